@@ -1,0 +1,94 @@
+#pragma once
+
+#include "DriverTypes.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace drv {
+
+class KeyedSession;
+
+// One handle on a keyed table file: the thread's own open state, position
+// and record buffer. The record image is exactly TableDef::recordSize bytes;
+// the handle reads into it and writes from it.
+//
+// The store is one SQLite file per disk name in the current directory
+// (<diskName>.db), one table named after the disk name, a column per field,
+// an index per key. Reads never stay open across window events: the session
+// closes them whenever the event loop is about to wait, and the next read
+// continues from the position it kept.
+class KeyedFile {
+public:
+    KeyedFile(KeyedSession &session, const TableDef &def, void *record);
+    ~KeyedFile();
+    KeyedFile(const KeyedFile &) = delete;
+    KeyedFile &operator=(const KeyedFile &) = delete;
+
+    const TableDef &def() const;
+    void *record() const;
+    QString fileName() const;   // <diskName>.db
+
+    // FileNotFound when the file is missing; AccessDenied when writing is
+    // refused (read-only file, or another program holding it);
+    // KeysInvalid when an index is missing or differs; InvalidRecordDeclaration
+    // when the file holds something that is not this table.
+    Result open(int accessMode = ReadWrite | DenyNone);
+    Result create();            // a new, empty file; never replaces an existing one
+    void close();
+    bool isOpen() const;
+    bool isReadOnly() const;
+    Result rebuildKeys();       // drops and builds every index again
+    // Driver options: "Recover=<seconds>", "QUICKSCAN=on|off".
+    Result send(std::string_view command);
+
+    // Reading. A key is an index into TableDef::keys; -1 is file order.
+    void set(int key);                      // before the first record of that order
+    void setFrom(int key);                  // next() gives the first record >= the buffer's key values
+    void setLast(int key);                  // previous() gives the last record
+    Result reset(int key, RecordPosition);  // next() gives that record, then the ones after it
+    Result next();                          // NoMoreRecords at the end
+    Result previous();
+    Result get(int key);                    // the record whose key equals the buffer's key values
+    Result get(RecordPosition position);
+    RecordPosition position() const;        // of the record last read or written
+    Result records(std::int64_t &count);
+
+    // Writing. put() refuses with RecordChanged when the stored record is no
+    // longer the one that was read; remove() deletes the record last read.
+    Result add();
+    Result put();
+    Result remove();
+
+private:
+    friend class KeyedSession;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A logical thread's connections to the table files, and its transactions.
+class KeyedSession {
+public:
+    KeyedSession();
+    ~KeyedSession();
+    KeyedSession(const KeyedSession &) = delete;
+    KeyedSession &operator=(const KeyedSession &) = delete;
+
+    // One transaction over open files of one group, waiting at most
+    // timeoutMs for other writers. TransactionFailed when it cannot start.
+    Result begin(const std::vector<KeyedFile *> &files, int timeoutMs);
+    Result commit();
+    Result rollback();
+    bool inTransaction() const;
+
+    // Closes every read that is open in any session of the process.
+    static void CloseAllReads();
+
+private:
+    friend class KeyedFile;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace drv

@@ -1,0 +1,176 @@
+#include "Cp1252.h"
+
+#include <array>
+
+namespace cp1252 {
+
+namespace {
+
+// 0x80..0x9F; undefined positions keep their own value.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+struct UpperTable {
+    std::array<unsigned char, 256> map{};
+    constexpr UpperTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            map[i] = static_cast<unsigned char>(i);
+        for (int i = 'a'; i <= 'z'; ++i)
+            map[i] = static_cast<unsigned char>(i - 32);
+        for (int i = 0xE0; i <= 0xFE; ++i) {
+            if (i != 0xF7)
+                map[i] = static_cast<unsigned char>(i - 32);
+        }
+        map[0x9A] = 0x8A; // š
+        map[0x9C] = 0x8C; // œ
+        map[0x9E] = 0x8E; // ž
+        map[0xFF] = 0x9F; // ÿ
+    }
+};
+constexpr UpperTable kUpper;
+
+} // namespace
+
+char16_t ToUnicode(unsigned char byte)
+{
+    if (byte >= 0x80 && byte < 0xA0)
+        return kHigh[byte - 0x80];
+    return byte;
+}
+
+unsigned char FromUnicode(char16_t ch)
+{
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
+        return static_cast<unsigned char>(ch);
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == ch)
+            return static_cast<unsigned char>(0x80 + i);
+    }
+    return '?';
+}
+
+QString ToQString(const char *bytes, qsizetype size)
+{
+    QString s(size, Qt::Uninitialized);
+    QChar *out = s.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QChar(ToUnicode(static_cast<unsigned char>(bytes[i])));
+    return s;
+}
+
+QByteArray FromQString(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append('?');
+            ++i;
+            continue;
+        }
+        out.append(static_cast<char>(FromUnicode(c.unicode())));
+    }
+    return out;
+}
+
+unsigned char Upper(unsigned char byte)
+{
+    return kUpper.map[byte];
+}
+
+QByteArray Upper(const QByteArray &bytes)
+{
+    QByteArray out = bytes;
+    for (char &c : out)
+        c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+void AppendUtf8(std::string &out, const char *bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            continue;
+        }
+        const char16_t u = ToUnicode(b);
+        if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    }
+}
+
+std::size_t FromUtf8(std::string_view utf8, char *out, std::size_t capacity)
+{
+    std::size_t n = 0;
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
+    const std::size_t size = utf8.size();
+    std::size_t i = 0;
+    while (i < size && n < capacity) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            out[n++] = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        std::size_t len = 0;
+        if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            len = 4;
+        }
+        bool ok = len != 0 && i + len <= size;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (!ok) {
+            out[n++] = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        out[n++] = static_cast<char>(cp > 0xFFFF ? '?' : FromUnicode(static_cast<char16_t>(cp)));
+        i += len;
+    }
+    return n;
+}
+
+bool IsValidUtf8(const char *bytes, std::size_t size)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes);
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = s[i];
+        std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > size || (len == 2 && b < 0xC2))
+            return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+} // namespace cp1252

@@ -1,0 +1,52 @@
+#include "DesktopSettings.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+namespace rt {
+
+bool DragFullWindows()
+{
+    BOOL on = FALSE;
+    SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &on, 0);
+    return on != FALSE;
+}
+
+void SetDragFullWindows(bool on)
+{
+    SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, on ? 1 : 0, nullptr, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+}
+
+} // namespace rt
+
+#else
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace rt {
+
+namespace {
+QSettings desktop()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QSettings(dir + QStringLiteral("/traspaso-desktop.conf"), QSettings::IniFormat);
+}
+} // namespace
+
+bool DragFullWindows()
+{
+    // Windows ships with full-window dragging on.
+    return desktop().value(QStringLiteral("Desktop/DragFullWindows"), 1).toInt() == 1;
+}
+
+void SetDragFullWindows(bool on)
+{
+    QSettings s = desktop();
+    s.setValue(QStringLiteral("Desktop/DragFullWindows"), on ? 1 : 0);
+    s.sync();
+}
+
+} // namespace rt
+
+#endif

@@ -1,0 +1,45 @@
+#include "StopDialog.h"
+
+#include "Halt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace rt {
+
+namespace {
+StopHandler &stopHandler()
+{
+    static StopHandler h;
+    return h;
+}
+
+bool askReal(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton *end = box.addButton(QApplication::translate("StopDialog", "End the program"),
+                                     QMessageBox::DestructiveRole);
+    QPushButton *goOn = box.addButton(QApplication::translate("StopDialog", "Go on"), QMessageBox::AcceptRole);
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(goOn);
+    box.exec();
+    return box.clickedButton() != end;
+}
+} // namespace
+
+void SetStopHandler(StopHandler handler)
+{
+    stopHandler() = std::move(handler);
+}
+
+void Stop(const QString &text)
+{
+    const bool goOn = stopHandler() ? stopHandler()(text) : askReal(text);
+    if (!goOn)
+        Halt(1, text);
+}
+
+} // namespace rt

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace rt { enum class Icon; }
+
 namespace fw {
 
 // The process's message service. Every question, notice and failure goes
@@ -54,9 +56,16 @@ public:
     QString SubsString(const ErrorStatusClass &status) const;
 
     bool silent() const { return m_silent; }
+    // Silent mode answers every box with its default button; this program
+    // never turns it on.
+    void setSilent(bool on);
 
 private:
     const ErrorEntry *find(MessageId id) const;
+    // A copy of the entry; an id that the table lacks ends the program.
+    ErrorEntry lookup(MessageId id) const;
+    [[noreturn]] void identifierNotFound(MessageId id) const;
+    int present(const QString &text, const QString &caption, rt::Icon icon, int buttons, int defaultButton) const;
     Level takeError(ErrorStatusClass &status);
     void makeCurrent(ErrorStatusClass &status, const ErrorEntry &entry);
 

@@ -1,4 +1,7 @@
-int main()
+#include "core/ProgramBody.h"
+#include "frame/Main.h"
+
+int main(int argc, char **argv)
 {
-    return 0;
+    return RunProgram(argc, argv, &Main);
 }

@@ -85,7 +85,9 @@ private:
 // The service as one thread sees it.
 class Errors {
 public:
+    Errors() = default;
     Errors(ErrorClass &service, ErrorStatusClass &status) : m_service(&service), m_status(&status) {}
+    explicit operator bool() const { return m_service && m_status; }
 
     ErrorClass &service() const { return *m_service; }
     ErrorStatusClass &status() const { return *m_status; }
@@ -105,8 +107,8 @@ public:
     }
 
 private:
-    ErrorClass *m_service;
-    ErrorStatusClass *m_status;
+    ErrorClass *m_service = nullptr;
+    ErrorStatusClass *m_status = nullptr;
 };
 
 } // namespace fw

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Procedure.h"
+
+// The process: starts the runtime, runs the program body with the given
+// main frame procedure on the first thread, and returns the exit code.
+int RunProgram(int argc, char **argv, Procedure Main);

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "runtime/FixedString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The record images of the tables, byte for byte: fields follow each other
+// with no gap, numbers little-endian.
+#pragma pack(push, 1)
+
+namespace PEO {
+struct RECORD {
+    std::int32_t ID = 0;
+    rt::String<30> FIRSTNAME;
+    rt::String<30> LASTNAME;
+    rt::String<1> GENDER;
+};
+enum Key { KeyId = 0, KeyLastName = 1 };
+} // namespace PEO
+
+namespace A_PEO {
+using RECORD = PEO::RECORD;
+enum Key { KeyId = 0, KeyLastName = 1 };
+} // namespace A_PEO
+
+namespace IDCAMPOS {
+struct RECORD {
+    rt::String<20> TABLA;
+    std::int16_t IDCAMPO = 0;
+    rt::String<20> CAMPO;
+    std::int16_t ORDEN = 0;
+};
+enum Key { IDCAMPOSIDCAMPO = 0, IDCAMPOSTABLA = 1 };
+} // namespace IDCAMPOS
+
+namespace MENUS {
+struct RECORD {
+    rt::CString<101> IDMENU;
+    rt::CString<101> DESCRIPCION;
+    std::int16_t EQUIVALENTE = 0;
+    std::int32_t USE = 0;
+};
+enum Key { KEYIDMENU = 0 };
+} // namespace MENUS
+
+namespace USUSU {
+struct RECORD {
+    rt::CString<31> USUARIO;
+    rt::CString<51> PASSWORD;
+};
+enum Key { KEYUSUARIO = 0 };
+} // namespace USUSU
+
+namespace USXMN {
+struct RECORD {
+    rt::CString<31> USUARIO;
+    rt::CString<101> IDMENU;
+    rt::CString<21> ACCION;
+};
+enum Key { KEYUSUARIO = 0, KEYIDMENU = 1 };
+} // namespace USXMN
+
+// The loader's text files: one line per record.
+namespace ARCTMP {
+struct RECORD {
+    rt::String<255> LINEA;
+};
+} // namespace ARCTMP
+
+namespace A1 {
+struct RECORD {
+    rt::String<255> TEXTLINE;
+};
+} // namespace A1
+
+// An entry of the global queue that the field picker lists.
+namespace ESTTBL {
+struct RECORD {
+    std::int16_t IDCAMPO = 0;
+    rt::CString<255> NOMBRE;
+};
+} // namespace ESTTBL
+
+#pragma pack(pop)
+
+static_assert(sizeof(PEO::RECORD) == 65);
+static_assert(offsetof(PEO::RECORD, FIRSTNAME) == 4 && offsetof(PEO::RECORD, LASTNAME) == 34
+              && offsetof(PEO::RECORD, GENDER) == 64);
+static_assert(sizeof(IDCAMPOS::RECORD) == 44);
+static_assert(offsetof(IDCAMPOS::RECORD, IDCAMPO) == 20 && offsetof(IDCAMPOS::RECORD, CAMPO) == 22
+              && offsetof(IDCAMPOS::RECORD, ORDEN) == 42);
+static_assert(sizeof(MENUS::RECORD) == 208);
+static_assert(offsetof(MENUS::RECORD, DESCRIPCION) == 101 && offsetof(MENUS::RECORD, EQUIVALENTE) == 202
+              && offsetof(MENUS::RECORD, USE) == 204);
+static_assert(sizeof(USUSU::RECORD) == 82 && offsetof(USUSU::RECORD, PASSWORD) == 31);
+static_assert(sizeof(USXMN::RECORD) == 153);
+static_assert(offsetof(USXMN::RECORD, IDMENU) == 31 && offsetof(USXMN::RECORD, ACCION) == 132);
+static_assert(sizeof(ARCTMP::RECORD) == 255 && sizeof(A1::RECORD) == 255);
+static_assert(sizeof(ESTTBL::RECORD) == 257);

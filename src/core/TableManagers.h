@@ -1,0 +1,181 @@
+#pragma once
+
+#include "Thread.h"
+#include "framework/FileManager.h"
+#include "framework/RelationManager.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// What every table manager of the dictionary does alike: its buffer, name,
+// error manager and keys, lazy opening, and the per-thread reference to it.
+class TableAccess : public fw::FileManager {
+public:
+    void Init() override;
+    void Kill() override;
+    fw::Level UseFile(fw::UseType use = fw::UseType::Uses) override;
+
+protected:
+    struct KeyRegistration {
+        int key;
+        const char *description;
+        bool autoNumber;
+    };
+    TableAccess(Thread &t, const char *name, drv::KeyedFile &file, std::vector<KeyRegistration> keys);
+    // Access:T of the thread: set to the manager, or cleared.
+    virtual void setReference(bool set) = 0;
+    virtual fw::FileManager *aliased() { return nullptr; }
+
+    Thread &m_thread;
+
+private:
+    const char *m_label;
+    drv::KeyedFile &m_handle;
+    std::vector<KeyRegistration> m_keyRegistrations;
+    bool m_usedOnce = false;
+};
+
+// What every relation manager of the dictionary does alike; it owns its table manager.
+class TableRelate : public fw::RelationManager {
+public:
+    // Initialises the table manager, then the framework part with transactions on.
+    virtual void Init();
+    void Kill() override;
+    TableAccess &access() const { return *m_access; }
+
+protected:
+    TableRelate(Thread &t, std::unique_ptr<TableAccess> access);
+    virtual void setReference(bool set) = 0;
+
+    Thread &m_thread;
+
+private:
+    std::unique_ptr<TableAccess> m_access;
+};
+
+namespace Hide::Access {
+
+class people final : public TableAccess {
+public:
+    explicit people(Thread &t);
+
+protected:
+    void setReference(bool set) override;
+};
+
+class A_PEOPLE final : public TableAccess {
+public:
+    explicit A_PEOPLE(Thread &t);
+
+protected:
+    void setReference(bool set) override;
+    fw::FileManager *aliased() override;
+};
+
+class IDCAMPOS final : public TableAccess {
+public:
+    explicit IDCAMPOS(Thread &t);
+    fw::Level ValidateFieldServer(unsigned id, bool handleErrors) override;
+
+protected:
+    void setReference(bool set) override;
+};
+
+class MENUS final : public TableAccess {
+public:
+    explicit MENUS(Thread &t);
+
+protected:
+    void setReference(bool set) override;
+};
+
+class USUSU final : public TableAccess {
+public:
+    explicit USUSU(Thread &t);
+
+protected:
+    void setReference(bool set) override;
+};
+
+class USXMN final : public TableAccess {
+public:
+    explicit USXMN(Thread &t);
+    fw::Level ValidateFieldServer(unsigned id, bool handleErrors) override;
+
+protected:
+    void setReference(bool set) override;
+
+private:
+    fw::Level lookUp(fw::FileManager &parent, int key, int thisField, const char *description,
+                     const char *table, bool handleErrors);
+};
+
+} // namespace Hide::Access
+
+namespace Hide::Relate {
+
+class people final : public TableRelate {
+public:
+    people(Thread &t, std::unique_ptr<Hide::Access::people> access);
+
+protected:
+    void setReference(bool set) override;
+};
+
+class A_PEOPLE final : public TableRelate {
+public:
+    A_PEOPLE(Thread &t, std::unique_ptr<Hide::Access::A_PEOPLE> access);
+    void Init() override;
+
+protected:
+    void setReference(bool set) override;
+};
+
+class IDCAMPOS final : public TableRelate {
+public:
+    IDCAMPOS(Thread &t, std::unique_ptr<Hide::Access::IDCAMPOS> access);
+
+protected:
+    void setReference(bool set) override;
+};
+
+class MENUS final : public TableRelate {
+public:
+    MENUS(Thread &t, std::unique_ptr<Hide::Access::MENUS> access);
+    void DeferedAddRelations() override;
+
+protected:
+    void setReference(bool set) override;
+};
+
+class USUSU final : public TableRelate {
+public:
+    USUSU(Thread &t, std::unique_ptr<Hide::Access::USUSU> access);
+    void DeferedAddRelations() override;
+
+protected:
+    void setReference(bool set) override;
+};
+
+class USXMN final : public TableRelate {
+public:
+    USXMN(Thread &t, std::unique_ptr<Hide::Access::USXMN> access);
+    void DeferedAddRelations() override;
+
+protected:
+    void setReference(bool set) override;
+};
+
+} // namespace Hide::Relate
+
+// The manager objects of one thread, in the order DctInit builds them.
+struct Thread::Managers {
+    std::unique_ptr<Hide::Relate::people> people;
+    std::unique_ptr<Hide::Relate::USXMN> USXMN;
+    std::unique_ptr<Hide::Relate::USUSU> USUSU;
+    std::unique_ptr<Hide::Relate::MENUS> MENUS;
+    std::unique_ptr<Hide::Relate::IDCAMPOS> IDCAMPOS;
+    std::unique_ptr<Hide::Relate::A_PEOPLE> A_PEOPLE;
+};

@@ -1,0 +1,34 @@
+#include "TableManagers.h"
+
+namespace Hide::Access {
+
+USUSU::USUSU(Thread &t)
+    : TableAccess(t, "USUSU", t.Files.USUSU, {{::USUSU::KEYUSUARIO, "Por Usuario", false}})
+{
+}
+
+void USUSU::setReference(bool set)
+{
+    m_thread.Access.USUSU = set ? this : nullptr;
+}
+
+} // namespace Hide::Access
+
+namespace Hide::Relate {
+
+USUSU::USUSU(Thread &t, std::unique_ptr<Hide::Access::USUSU> access) : TableRelate(t, std::move(access)) {}
+
+void USUSU::setReference(bool set)
+{
+    m_thread.Relate.USUSU = set ? this : nullptr;
+}
+
+// A user passes a new name on to the actions that refer to it, and cannot be
+// deleted while one does.
+void USUSU::DeferedAddRelations()
+{
+    AddRelation(*m_thread.Relate.USXMN, fw::RI::Cascade, fw::RI::Restrict, ::USXMN::KEYUSUARIO);
+    AddRelationLink(1, 1);   // USUSU:USUARIO -> USXMN:USUARIO
+}
+
+} // namespace Hide::Relate

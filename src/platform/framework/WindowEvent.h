@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace fw {
+
+// What happened in a window, as its window manager takes it.
+enum class Event {
+    None,
+    Accepted,       // a button pressed, an entry left with a changed value, a list choice made
+    NewSelection,   // a list's highlighted row changed
+    Selected,       // a control got the focus
+    AlertKey,       // a key the window asked to hear about
+    Timer,
+    OpenWindow,
+    CloseWindow,    // the close box, or a post to close
+    CloseDown,      // the frame is closing: every window goes
+    Completed,      // a form's record is to be written
+    Sized,
+    GainFocus,
+    LoseFocus,
+};
+
+struct WindowEvent {
+    Event event = Event::None;
+    QPointer<QWidget> control;   // the field the event belongs to; null for window events
+    int key = 0;                 // Qt key code with modifiers, for AlertKey
+};
+
+} // namespace fw

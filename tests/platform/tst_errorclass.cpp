@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -394,7 +395,7 @@ void TestErrorClass::procedureNamesPerThread()
 }
 
 // The second thread raises while the first one's box is on the screen: each
-// box shows its own thread's values, and the service is not locked meanwhile.
+// box shows its own thread's values. A lock kept while a box shows would hang here.
 void TestErrorClass::twoThreadsKeepTheirOwnDetails()
 {
     m_errors.SetFile(*m_status1, QStringLiteral("USUSU"));

@@ -8,7 +8,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <utility>
+#include <iterator>
 
 namespace fw {
 

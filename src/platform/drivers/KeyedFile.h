@@ -3,6 +3,7 @@
 #include "DriverTypes.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,11 +83,17 @@ public:
     Result rollback();
     bool inTransaction() const;
 
+    // How long an open waits for another program's write lock before it
+    // reports AccessDenied (default 1000 ms), and how long any other
+    // operation waits for a lock before it fails with DriverError (5000 ms).
+    void setTimeouts(int accessCheckMs, int busyMs);
+
     // Closes every read that is open in any session of the process.
     static void CloseAllReads();
 
 private:
     friend class KeyedFile;
+    friend void CloseReadsOfFile(const std::string &diskName);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace drv {
+
+// Cuts the bytes of an open file into lines, reading it in blocks. CR LF, LF
+// and a lone CR each end a line (the terminator is not part of it); bytes
+// after the last terminator make a last line. Lines have no length limit.
+class AsciiLineReader {
+public:
+    AsciiLineReader();
+
+    void start(int fd);  // reads fd from its current offset
+    // False at the end of the file, or on a read error (then error is errno).
+    bool nextLine(std::string &line, int &error);
+
+private:
+    bool fill(int &error);
+
+    int m_fd = -1;
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+};
+
+// Whether the whole file, read from its start, is valid UTF-8 (a byte-order
+// mark included). Leaves the offset at the end. False with error set when
+// it cannot be read.
+bool IsUtf8File(int fd, int &error);
+
+} // namespace drv

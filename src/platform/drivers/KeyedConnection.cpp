@@ -1,0 +1,134 @@
+#include "KeyedConnection.h"
+
+#include "KeyedCursor.h"
+#include "W1252Collation.h"
+
+#include <algorithm>
+
+namespace drv {
+
+namespace {
+
+std::string FileName(const TableDef &def)
+{
+    return std::string(def.diskName) + ".db";
+}
+
+} // namespace
+
+std::string KeyedConnection::Uri(const std::string &fileName, const char *mode)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : fileName) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[c >> 4]);
+            uri.push_back(hex[c & 0xF]);
+        }
+    }
+    return uri + "?mode=" + mode;
+}
+
+KeyedConnection::KeyedConnection(const TableDef &def)
+{
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(Uri(FileName(def), "rw").c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    m_db.reset(raw);
+    if (rc != SQLITE_OK)
+        throw sql::Error::FromDb(raw, rc);
+    sqlite3_extended_result_codes(raw, 1);
+    sql::Check(raw, RegisterNoCaseCollation(raw));
+    m_schemas.push_back({def.diskName, "main", 0});
+}
+
+KeyedConnection::~KeyedConnection()
+{
+    for (KeyedCursor *cursor : m_cursors)
+        cursor->detach();
+}
+
+std::string KeyedConnection::use(const TableDef &def)
+{
+    for (Schema &schema : m_schemas) {
+        if (schema.diskName == def.diskName) {
+            ++schema.users;
+            return schema.name;
+        }
+    }
+    // ATTACH is refused inside a transaction and while a statement runs.
+    closeReads();
+    sql::StmtPtr attach = sql::Prepare(m_db.get(), "ATTACH DATABASE ?1 AS ?2");
+    const std::string uri = Uri(FileName(def), "rw");
+    sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT));
+    sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 2, def.diskName, -1, SQLITE_STATIC));
+    sql::Step(m_db.get(), attach.get());
+    m_schemas.push_back({def.diskName, def.diskName, 1});
+    return def.diskName;
+}
+
+void KeyedConnection::release(const std::string &diskName)
+{
+    auto it = std::find_if(m_schemas.begin(), m_schemas.end(), [&](const Schema &s) { return s.diskName == diskName; });
+    if (it == m_schemas.end())
+        return;
+    if (it->users > 0)
+        --it->users;
+    if (it->users > 0 || it == m_schemas.begin() || inTransaction())
+        return;
+    closeReads();
+    sql::StmtPtr detach = sql::Prepare(m_db.get(), "DETACH DATABASE ?1");
+    sql::Check(m_db.get(), sqlite3_bind_text(detach.get(), 1, it->name.c_str(), -1, SQLITE_TRANSIENT));
+    try {
+        sql::Step(m_db.get(), detach.get());
+        m_schemas.erase(it);
+    } catch (const sql::Error &) {
+        // Still attached; harmless, and used again if the file is opened again.
+    }
+}
+
+bool KeyedConnection::hasFile(const std::string &diskName) const
+{
+    return std::any_of(m_schemas.begin(), m_schemas.end(), [&](const Schema &s) { return s.diskName == diskName; });
+}
+
+bool KeyedConnection::idle() const
+{
+    return std::all_of(m_schemas.begin(), m_schemas.end(), [](const Schema &s) { return s.users == 0; });
+}
+
+std::vector<std::string> KeyedConnection::schemaNames() const
+{
+    std::vector<std::string> names;
+    for (const Schema &schema : m_schemas)
+        names.push_back(schema.name);
+    return names;
+}
+
+void KeyedConnection::addCursor(KeyedCursor *cursor)
+{
+    m_cursors.push_back(cursor);
+}
+
+void KeyedConnection::removeCursor(KeyedCursor *cursor)
+{
+    m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), cursor), m_cursors.end());
+}
+
+void KeyedConnection::closeReads()
+{
+    for (KeyedCursor *cursor : m_cursors)
+        cursor->closeRead();
+}
+
+void KeyedConnection::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db.get(), ms);
+}
+
+} // namespace drv

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "DriverTypes.h"
+#include "Sqlite.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drv {
+
+class KeyedCursor;
+
+// One SQLite connection of a session: the first file opened on it is the
+// main database, the other files of its group are attached under their disk
+// names, so that one transaction spans them.
+class KeyedConnection {
+public:
+    // Opens <diskName>.db as the main database; never creates it.
+    explicit KeyedConnection(const TableDef &def);
+    ~KeyedConnection();
+    KeyedConnection(const KeyedConnection &) = delete;
+    KeyedConnection &operator=(const KeyedConnection &) = delete;
+
+    sqlite3 *db() const { return m_db.get(); }
+
+    // The schema under which the file of def is reached, attaching it when
+    // it is not there yet; counts one more user of it.
+    std::string use(const TableDef &def);
+    // One user fewer; an attached file nobody uses is detached.
+    void release(const std::string &diskName);
+    bool idle() const;
+    bool inTransaction() const { return sqlite3_get_autocommit(m_db.get()) == 0; }
+    int schemaCount() const { return static_cast<int>(m_schemas.size()); }
+    bool hasFile(const std::string &diskName) const;
+    std::vector<std::string> schemaNames() const;
+
+    void addCursor(KeyedCursor *cursor);
+    void removeCursor(KeyedCursor *cursor);
+    // Ends every read of this connection: no lock outlives a burst of reads.
+    void closeReads();
+
+    void setBusyTimeout(int ms);
+
+    // file:<name>?mode=rw, so that neither open nor ATTACH makes a missing file.
+    static std::string Uri(const std::string &fileName, const char *mode);
+
+private:
+    struct Schema {
+        std::string diskName;
+        std::string name;
+        int users = 0;
+    };
+
+    sql::DbPtr m_db;
+    std::vector<Schema> m_schemas;
+    std::vector<KeyedCursor *> m_cursors;
+};
+
+// Sets up, once per thread that runs a Qt event loop, the closing of every
+// read of that thread's sessions when the loop is about to wait.
+void CloseReadsWhenIdle();
+// Ends the reads of every connection of this thread's sessions that reaches
+// the file: a write never waits for a read of its own thread, and a read that
+// follows a write of this thread sees it.
+void CloseReadsOfFile(const std::string &diskName);
+
+} // namespace drv

@@ -1,0 +1,38 @@
+#include "KeyedErrors.h"
+
+namespace drv {
+
+Result FromSqlite(const sql::Error &error, int busyCode)
+{
+    int code = DriverError;
+    switch (error.code()) {
+    case SQLITE_CONSTRAINT:
+        if (error.extendedCode() == SQLITE_CONSTRAINT_UNIQUE || error.extendedCode() == SQLITE_CONSTRAINT_PRIMARYKEY)
+            code = DuplicateKey;
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        code = AccessDenied;
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        code = busyCode;
+        break;
+    default:
+        break;
+    }
+    Result result = Fail(code);
+    result.driverCode = error.extendedCode();
+    result.driverText = QString::fromStdString(error.text());
+    return result;
+}
+
+Result Failure(int code, std::string_view driverText)
+{
+    Result result = Fail(code);
+    result.driverText = QString::fromUtf8(driverText.data(), static_cast<qsizetype>(driverText.size()));
+    return result;
+}
+
+} // namespace drv

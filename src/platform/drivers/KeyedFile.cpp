@@ -1,0 +1,505 @@
+#include "KeyedErrors.h"
+#include "KeyedImpl.h"
+#include "KeyedSchema.h"
+#include "KeyedSql.h"
+#include "W1252Collation.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace drv {
+
+namespace {
+
+// Restores the normal busy timeout when an open's shorter wait is over.
+class BusyTimeout {
+public:
+    BusyTimeout(KeyedConnection &connection, int during, int after)
+        : m_connection(connection)
+        , m_after(after)
+    {
+        m_connection.setBusyTimeout(during);
+    }
+    ~BusyTimeout() { m_connection.setBusyTimeout(m_after); }
+    BusyTimeout(const BusyTimeout &) = delete;
+    BusyTimeout &operator=(const BusyTimeout &) = delete;
+
+private:
+    KeyedConnection &m_connection;
+    int m_after;
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+} // namespace
+
+KeyedFile::Impl::Impl(KeyedSession &s, const TableDef &d, void *r)
+    : session(s.d.get())
+    , def(d)
+    , record(static_cast<char *>(r))
+    , cursor(d)
+    , readImage(static_cast<std::size_t>(d.recordSize), '\0')
+{
+}
+
+sqlite3_stmt *KeyedFile::Impl::prepared(sql::StmtPtr &slot, const std::string &sql)
+{
+    if (!slot)
+        slot = sql::Prepare(db(), sql, true);
+    sqlite3_reset(slot.get());
+    sqlite3_clear_bindings(slot.get());
+    return slot.get();
+}
+
+void KeyedFile::Impl::remember(const char *image)
+{
+    std::memcpy(readImage.data(), image, readImage.size());
+}
+
+void KeyedFile::Impl::closeReadsForWrite()
+{
+    CloseReadsOfFile(def.diskName);
+}
+
+Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys)
+{
+    if (!session)
+        return Failure(FileNotOpen, "the session of this file has ended");
+    const QString name = QString::fromUtf8(def.diskName) + QStringLiteral(".db");
+    const QFileInfo info(name);
+    if (!info.exists())
+        return Fail(FileNotFound);
+    if (!info.isFile())
+        return Failure(DriverError, name.toStdString() + " is not a file");
+    try {
+        connection = session->connectionFor(def);
+        schema = connection->use(def);
+    } catch (const sql::Error &error) {
+        session->dropIfIdle(connection);
+        connection.reset();
+        return error.code() == SQLITE_CANTOPEN ? Fail(FileNotFound) : FromSqlite(error, AccessDenied);
+    }
+    Result result = verify(wantWrite, checkKeys);
+    if (!result) {
+        detach();
+        return result;
+    }
+    cursor.attach(db(), schema);
+    connection->addCursor(&cursor);
+    readOnly = !wantWrite;
+    open = true;
+    return {};
+}
+
+Result KeyedFile::Impl::verify(bool wantWrite, bool checkKeys)
+{
+    // Another program's lock held longer than this is a refusal of access.
+    BusyTimeout wait(*connection, session->accessCheckMs, session->busyMs);
+    try {
+        schema::Inspection inspection = schema::Inspect(db(), schema, def);
+        if (inspection.state == schema::State::Empty) {
+            // A file without any schema is one whose creation was cut short.
+            if (!wantWrite)
+                return Failure(FileNotFound, "the file is empty: its creation did not finish");
+            if (!schema::Create(db(), schema, def))
+                return Failure(InvalidRecordDeclaration, "the file holds something else");
+            inspection = schema::Inspect(db(), schema, def);
+        }
+        if (inspection.state != schema::State::Ours)
+            return Failure(InvalidRecordDeclaration, inspection.problem);
+        if (checkKeys) {
+            const std::string invalid = schema::InvalidKey(db(), schema, def);
+            if (!invalid.empty())
+                return Failure(KeysInvalid, invalid);
+        }
+        if (wantWrite) {
+            if (sqlite3_db_readonly(db(), schema.c_str()) == 1)
+                return Failure(AccessDenied, "the file cannot be written");
+            if (!connection->inTransaction()) {
+                // Takes this file's write lock, and only this file's, then
+                // gives it back unused.
+                sql::Transaction probe(db(), sql::Transaction::Deferred);
+                sql::Exec(db(), keyedsql::WriteProbe(def, schema));
+            }
+        }
+        schema::Configure(db(), schema, def, wantWrite);
+        wal = schema::IsWal(db(), schema);
+    } catch (const sql::Error &error) {
+        return FromSqlite(error, AccessDenied);
+    }
+    return {};
+}
+
+void KeyedFile::Impl::detach()
+{
+    if (!connection)
+        return;
+    connection->removeCursor(&cursor);
+    cursor.detach();
+    insert.reset();
+    update.reset();
+    remove.reset();
+    byRowid.reset();
+    count.reset();
+    connection->release(def.diskName);
+    if (session)
+        session->dropIfIdle(connection);
+    connection.reset();
+    schema.clear();
+    open = false;
+    readOnly = false;
+    position = 0;
+}
+
+KeyedFile::KeyedFile(KeyedSession &session, const TableDef &def, void *record)
+    : d(std::make_unique<Impl>(session, def, record))
+{
+    session.d->files.push_back(this);
+}
+
+KeyedFile::~KeyedFile()
+{
+    close();
+    if (d->session) {
+        auto &files = d->session->files;
+        files.erase(std::remove(files.begin(), files.end(), this), files.end());
+    }
+}
+
+const TableDef &KeyedFile::def() const
+{
+    return d->def;
+}
+
+void *KeyedFile::record() const
+{
+    return d->record;
+}
+
+QString KeyedFile::fileName() const
+{
+    return QString::fromUtf8(d->def.diskName) + QStringLiteral(".db");
+}
+
+Result KeyedFile::open(int accessMode)
+{
+    close();
+    // Sharing modes are not enforced: every handle lets others read and write.
+    const bool wantWrite = (accessMode & 0x0F) != ReadOnly;
+    return d->attach(wantWrite, true);
+}
+
+Result KeyedFile::create()
+{
+    if (!d->session)
+        return Failure(FileNotOpen, "the session of this file has ended");
+    // A connection of its own, allowed to make the file: the session's never are.
+    sqlite3 *raw = nullptr;
+    const std::string uri = KeyedConnection::Uri(std::string(d->def.diskName) + ".db", "rwc");
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    sql::DbPtr db(raw);
+    try {
+        if (rc != SQLITE_OK)
+            throw sql::Error::FromDb(raw, rc);
+        sqlite3_extended_result_codes(raw, 1);
+        sqlite3_busy_timeout(raw, d->session->busyMs);
+        sql::Check(raw, RegisterNoCaseCollation(raw));
+        if (!schema::Create(raw, "main", d->def))
+            return Failure(InvalidRecordDeclaration, "the file exists and holds something else; it was left as it is");
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    return {};
+}
+
+void KeyedFile::close()
+{
+    d->detach();
+}
+
+bool KeyedFile::isOpen() const
+{
+    return d->open;
+}
+
+bool KeyedFile::isReadOnly() const
+{
+    return d->readOnly;
+}
+
+Result KeyedFile::rebuildKeys()
+{
+    const bool wasOpen = d->open;
+    if (!wasOpen) {
+        Result attached = d->attach(true, false);
+        if (!attached)
+            return attached;
+    }
+    Result result;
+    if (d->readOnly) {
+        result = Failure(AccessDenied, "the file is open read-only");
+    } else {
+        d->closeReadsForWrite();
+        try {
+            schema::RebuildKeys(d->db(), d->schema, d->def);
+        } catch (const sql::Error &error) {
+            result = FromSqlite(error);
+        }
+    }
+    if (!wasOpen)
+        close();
+    return result;
+}
+
+Result KeyedFile::send(std::string_view command)
+{
+    const auto equals = command.find('=');
+    const std::string_view name = command.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : command.substr(equals + 1);
+    if (EqualsNoCase(name, "Recover") && !value.empty()
+        && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // SQLite recovers by itself what a dead program left behind: its
+        // locks go with its process, and the next open rolls back its hot
+        // journal. There is nothing to wait for.
+        return {};
+    }
+    if (EqualsNoCase(name, "QUICKSCAN") && (EqualsNoCase(value, "on") || EqualsNoCase(value, "off")))
+        return {};
+    return Failure(DriverError, "unknown driver command: " + std::string(command));
+}
+
+void KeyedFile::set(int key)
+{
+    d->badKey = key < -1 || key >= static_cast<int>(d->def.keys.size()) ? key + 1 : 0;
+    if (d->open && !d->badKey)
+        d->cursor.set(key);
+}
+
+void KeyedFile::setFrom(int key)
+{
+    d->badKey = key < -1 || key >= static_cast<int>(d->def.keys.size()) ? key + 1 : 0;
+    if (d->open && !d->badKey)
+        d->cursor.setFrom(key, d->record);
+}
+
+void KeyedFile::setLast(int key)
+{
+    d->badKey = key < -1 || key >= static_cast<int>(d->def.keys.size()) ? key + 1 : 0;
+    if (d->open && !d->badKey)
+        d->cursor.setLast(key);
+}
+
+Result KeyedFile::reset(int key, RecordPosition position)
+{
+    if (!d->open)
+        return Fail(FileNotOpen);
+    if (key < -1 || key >= static_cast<int>(d->def.keys.size()))
+        return Failure(DriverError, "the table has no key " + std::to_string(key));
+    try {
+        sqlite3_stmt *stmt = d->prepared(d->byRowid, keyedsql::SelectByRowid(d->def, d->schema));
+        sql::ResetOnExit reset(stmt);
+        sql::Check(d->db(), sqlite3_bind_int64(stmt, 1, position));
+        if (!sql::Step(d->db(), stmt))
+            return Fail(RecordNotFound);
+        codec::KeyValues values;
+        if (key >= 0)
+            values = codec::KeyFromRow(stmt, 1, d->def.keys[static_cast<std::size_t>(key)]);
+        d->badKey = 0;
+        d->cursor.resetTo(key, std::move(values), position);
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    return {};
+}
+
+Result KeyedFile::next()
+{
+    if (!d->open)
+        return Fail(FileNotOpen);
+    if (d->badKey)
+        return Failure(DriverError, "the table has no key " + std::to_string(d->badKey - 1));
+    try {
+        RecordPosition position = 0;
+        if (!d->cursor.next(d->record, position))
+            return Fail(NoMoreRecords);
+        d->position = position;
+        d->remember(d->record);
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    return {};
+}
+
+Result KeyedFile::previous()
+{
+    if (!d->open)
+        return Fail(FileNotOpen);
+    if (d->badKey)
+        return Failure(DriverError, "the table has no key " + std::to_string(d->badKey - 1));
+    try {
+        RecordPosition position = 0;
+        if (!d->cursor.previous(d->record, position))
+            return Fail(NoMoreRecords);
+        d->position = position;
+        d->remember(d->record);
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    return {};
+}
+
+Result KeyedFile::get(int key)
+{
+    if (!d->open)
+        return Fail(FileNotOpen);
+    if (key < 0 || key >= static_cast<int>(d->def.keys.size()))
+        return Failure(DriverError, "the table has no key " + std::to_string(key));
+    try {
+        sqlite3_stmt *stmt = d->cursor.statement(key, keyedsql::Read::Equal);
+        sql::ResetOnExit reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        codec::BindKey(d->db(), stmt, 1, codec::KeyFromImage(d->def, d->def.keys[static_cast<std::size_t>(key)], d->record));
+        if (!sql::Step(d->db(), stmt))
+            return Fail(RecordNotFound);
+        d->position = sqlite3_column_int64(stmt, 0);
+        codec::ReadFields(stmt, 1, d->def, d->record);
+        d->remember(d->record);
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    return {};
+}
+
+Result KeyedFile::get(RecordPosition position)
+{
+    if (!d->open)
+        return Fail(FileNotOpen);
+    try {
+        sqlite3_stmt *stmt = d->prepared(d->byRowid, keyedsql::SelectByRowid(d->def, d->schema));
+        sql::ResetOnExit reset(stmt);
+        sql::Check(d->db(), sqlite3_bind_int64(stmt, 1, position));
+        if (!sql::Step(d->db(), stmt))
+            return Fail(RecordNotFound);
+        d->position = position;
+        codec::ReadFields(stmt, 1, d->def, d->record);
+        d->remember(d->record);
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    return {};
+}
+
+RecordPosition KeyedFile::position() const
+{
+    return d->position;
+}
+
+Result KeyedFile::records(std::int64_t &count)
+{
+    count = 0;
+    if (!d->open)
+        return Fail(FileNotOpen);
+    try {
+        sqlite3_stmt *stmt = d->prepared(d->count, keyedsql::Count(d->def, d->schema));
+        sql::ResetOnExit reset(stmt);
+        if (sql::Step(d->db(), stmt))
+            count = sqlite3_column_int64(stmt, 0);
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    return {};
+}
+
+Result KeyedFile::add()
+{
+    if (!d->open)
+        return Fail(FileNotOpen);
+    if (d->readOnly)
+        return Failure(AccessDenied, "the file is open read-only");
+    d->closeReadsForWrite();
+    try {
+        sqlite3_stmt *stmt = d->prepared(d->insert, keyedsql::Insert(d->def, d->schema));
+        sql::ResetOnExit reset(stmt);
+        codec::BindFields(d->db(), stmt, 1, d->def, d->record);
+        sql::Step(d->db(), stmt);
+        d->position = sqlite3_last_insert_rowid(d->db());
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    d->remember(d->record);
+    codec::Canonicalize(d->def, d->readImage.data());
+    return {};
+}
+
+Result KeyedFile::put()
+{
+    if (!d->open)
+        return Fail(FileNotOpen);
+    if (d->readOnly)
+        return Failure(AccessDenied, "the file is open read-only");
+    if (d->position == 0)
+        return Failure(RecordNotFound, "no record has been read or written");
+    d->closeReadsForWrite();
+    try {
+        // The check and the change under one write lock, so that nobody
+        // changes the record in between.
+        sql::WriteScope scope(d->db());
+        {
+            sqlite3_stmt *stmt = d->prepared(d->byRowid, keyedsql::SelectByRowid(d->def, d->schema));
+            sql::ResetOnExit reset(stmt);
+            sql::Check(d->db(), sqlite3_bind_int64(stmt, 1, d->position));
+            if (!sql::Step(d->db(), stmt))
+                return Failure(RecordChanged, "the record has been deleted");
+            std::vector<char> stored(d->readImage.size(), '\0');
+            codec::ReadFields(stmt, 1, d->def, stored.data());
+            if (stored != d->readImage)
+                return Fail(RecordChanged);
+        }
+        sqlite3_stmt *stmt = d->prepared(d->update, keyedsql::Update(d->def, d->schema));
+        sql::ResetOnExit reset(stmt);
+        codec::BindFields(d->db(), stmt, 1, d->def, d->record);
+        sql::Check(d->db(), sqlite3_bind_int64(stmt, static_cast<int>(d->def.fields.size()) + 1, d->position));
+        sql::Step(d->db(), stmt);
+        scope.commit();
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    d->remember(d->record);
+    codec::Canonicalize(d->def, d->readImage.data());
+    return {};
+}
+
+Result KeyedFile::remove()
+{
+    if (!d->open)
+        return Fail(FileNotOpen);
+    if (d->readOnly)
+        return Failure(AccessDenied, "the file is open read-only");
+    if (d->position == 0)
+        return Failure(RecordNotFound, "no record has been read");
+    d->closeReadsForWrite();
+    try {
+        sqlite3_stmt *stmt = d->prepared(d->remove, keyedsql::Delete(d->def, d->schema));
+        sql::ResetOnExit reset(stmt);
+        sql::Check(d->db(), sqlite3_bind_int64(stmt, 1, d->position));
+        sql::Step(d->db(), stmt);
+        if (sqlite3_changes(d->db()) == 0)
+            return Fail(RecordNotFound);
+    } catch (const sql::Error &error) {
+        return FromSqlite(error);
+    }
+    d->position = 0;
+    return {};
+}
+
+} // namespace drv

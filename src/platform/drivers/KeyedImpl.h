@@ -1,0 +1,70 @@
+#pragma once
+
+// The private state behind KeyedFile and KeyedSession, shared by their two
+// source files.
+
+#include "KeyedConnection.h"
+#include "KeyedCursor.h"
+#include "KeyedFile.h"
+#include "Sqlite.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drv {
+
+struct KeyedSession::Impl {
+    // Keyed by group ("g:MENUS") or, for a file of no group, by disk name ("f:PEO").
+    std::map<std::string, std::shared_ptr<KeyedConnection>> connections;
+    std::shared_ptr<KeyedConnection> transaction;
+    std::vector<KeyedFile *> files;
+    int accessCheckMs = 1000;
+    int busyMs = 5000;
+
+    static std::string ConnectionKey(const TableDef &def);
+    std::shared_ptr<KeyedConnection> connectionFor(const TableDef &def);
+    // Forgets a connection that no open file and no transaction needs.
+    void dropIfIdle(const std::shared_ptr<KeyedConnection> &connection);
+    void closeReads();
+};
+
+struct KeyedFile::Impl {
+    Impl(KeyedSession &s, const TableDef &d, void *r);
+
+    KeyedSession::Impl *session;  // null once the session has ended
+    const TableDef &def;
+    char *record;
+
+    std::shared_ptr<KeyedConnection> connection;
+    std::string schema;
+    KeyedCursor cursor;
+    bool open = false;
+    bool readOnly = false;
+    bool wal = false;
+    int badKey = 0;  // a key index given to set() that the table does not have, plus one
+
+    RecordPosition position = 0;
+    // The record as last read or written: put() refuses when the stored one differs.
+    std::vector<char> readImage;
+
+    sql::StmtPtr insert;
+    sql::StmtPtr update;
+    sql::StmtPtr remove;
+    sql::StmtPtr byRowid;
+    sql::StmtPtr count;
+
+    sqlite3 *db() const { return connection->db(); }
+    sqlite3_stmt *prepared(sql::StmtPtr &slot, const std::string &sql);
+    // Reaches the file through the session's connection and checks that it
+    // is ours (and its keys, when checkKeys); on failure nothing stays attached.
+    Result attach(bool wantWrite, bool checkKeys);
+    Result verify(bool wantWrite, bool checkKeys);
+    void detach();
+    // Before any write: no read of this thread may hold the file.
+    void closeReadsForWrite();
+    void remember(const char *image);
+};
+
+} // namespace drv

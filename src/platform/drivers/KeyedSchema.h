@@ -1,0 +1,48 @@
+#pragma once
+
+#include "DriverTypes.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+
+// What makes a SQLite file one of our table files, and how it is made.
+namespace drv::schema {
+
+// PRAGMA application_id of every table file ("TRSP"), and the layout version
+// kept in PRAGMA user_version.
+inline constexpr int kApplicationId = 0x54525350;
+inline constexpr int kFormatVersion = 1;
+
+enum class State {
+    Ours,    // marked as ours, holding this table with these columns
+    Empty,   // no schema at all: a file whose creation was interrupted
+    Foreign, // anything else; never touched
+};
+
+struct Inspection {
+    State state = State::Foreign;
+    std::string problem;  // why the file is foreign
+};
+
+// Reads the file's marks and the table's columns. Throws sql::Error when
+// SQLite cannot read the file (not a database, damaged, locked).
+Inspection Inspect(sqlite3 *db, std::string_view schema, const TableDef &def);
+
+// Makes the table, its indexes and the marks in an empty file, and adds
+// what is missing to a file of ours; false, with nothing written, when the
+// file holds something else. Then sets the journal mode.
+bool Create(sqlite3 *db, std::string_view schema, const TableDef &def);
+
+// Empty when every key has its index as defined; otherwise which one does not.
+std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def);
+
+// Drops and builds every index of the table's keys, all or nothing.
+void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
+
+bool IsWal(sqlite3 *db, std::string_view schema);
+// Per connection: journal mode as the definition says, durable commits.
+void Configure(sqlite3 *db, std::string_view schema, const TableDef &def, bool writable);
+
+} // namespace drv::schema

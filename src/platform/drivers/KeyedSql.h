@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DriverTypes.h"
+
+#include <string>
+#include <string_view>
+
+// The SQL text of a keyed table file. Names come from the table definition
+// and are always quoted; values are always parameters.
+namespace drv::keyedsql {
+
+// The statements that read a table in one order (a key, or -1 for file order).
+// Every one selects rowid first, then the fields in order.
+enum class Read {
+    First,   // from the start of the order
+    Last,    // from the end, backwards
+    After,   // after (?1..?n, ?n+1 = rowid), forwards
+    Before,  // before (?1..?n, ?n+1 = rowid), backwards
+    Equal,   // the first record whose key equals ?1..?n
+};
+
+std::string TableName(const TableDef &def, std::string_view schema);
+std::string IndexName(const TableDef &def, int key);
+
+std::string CreateTable(const TableDef &def, std::string_view schema);
+// The definition as SQLite keeps it in sqlite_schema, to tell whether an
+// index is the one this key needs.
+std::string IndexDefinition(const TableDef &def, int key);
+std::string CreateIndex(const TableDef &def, std::string_view schema, int key);
+std::string DropIndex(const TableDef &def, std::string_view schema, int key);
+
+std::string Select(const TableDef &def, std::string_view schema, int key, Read read);
+std::string SelectByRowid(const TableDef &def, std::string_view schema);
+std::string Count(const TableDef &def, std::string_view schema);
+std::string Insert(const TableDef &def, std::string_view schema);
+// SET every field from ?1..?n WHERE rowid = ?n+1.
+std::string Update(const TableDef &def, std::string_view schema);
+std::string Delete(const TableDef &def, std::string_view schema);
+// A statement that takes the file's write lock and changes nothing.
+std::string WriteProbe(const TableDef &def, std::string_view schema);
+
+} // namespace drv::keyedsql

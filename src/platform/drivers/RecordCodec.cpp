@@ -1,0 +1,172 @@
+#include "RecordCodec.h"
+
+#include "Sqlite.h"
+#include "platform/runtime/Cp1252.h"
+
+#include <cstring>
+
+namespace drv::codec {
+
+namespace {
+
+std::int64_t ReadNumber(const FieldDef &field, const char *image)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(image + field.offset);
+    switch (field.type) {
+    case FieldType::Byte:
+        return p[0];
+    case FieldType::Short:
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    case FieldType::Long:
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+                                         | (static_cast<std::uint32_t>(p[2]) << 16)
+                                         | (static_cast<std::uint32_t>(p[3]) << 24));
+    default:
+        return 0;
+    }
+}
+
+void WriteNumber(const FieldDef &field, std::int64_t value, char *image)
+{
+    auto *p = reinterpret_cast<unsigned char *>(image + field.offset);
+    const auto v = static_cast<std::uint64_t>(value);
+    const int width = field.type == FieldType::Byte ? 1 : field.type == FieldType::Short ? 2 : 4;
+    for (int i = 0; i < width; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The stored length of a text field: STRING without its padding blanks,
+// CSTRING up to its terminator (at most size - 1 bytes).
+std::size_t TextLength(const FieldDef &field, const char *image)
+{
+    const char *p = image + field.offset;
+    if (field.type == FieldType::CString) {
+        const auto limit = static_cast<std::size_t>(field.size > 0 ? field.size - 1 : 0);
+        const void *nul = std::memchr(p, 0, limit);
+        return nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - p) : limit;
+    }
+    auto n = static_cast<std::size_t>(field.size);
+    while (n > 0 && p[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+std::string TextOf(const FieldDef &field, const char *image)
+{
+    std::string utf8;
+    const std::size_t n = TextLength(field, image);
+    utf8.reserve(n + n / 2);
+    cp1252::AppendUtf8(utf8, image + field.offset, n);
+    return utf8;
+}
+
+void BindText(sqlite3 *db, sqlite3_stmt *stmt, int param, const std::string &text)
+{
+    sql::Check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+} // namespace
+
+bool IsText(FieldType type)
+{
+    return type == FieldType::String || type == FieldType::CString;
+}
+
+void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image)
+{
+    int param = firstParam;
+    for (const FieldDef &field : def.fields) {
+        if (IsText(field.type))
+            BindText(db, stmt, param, TextOf(field, image));
+        else
+            sql::Check(db, sqlite3_bind_int64(stmt, param, ReadNumber(field, image)));
+        ++param;
+    }
+}
+
+void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image)
+{
+    int column = firstColumn;
+    for (const FieldDef &field : def.fields) {
+        char *out = image + field.offset;
+        const auto size = static_cast<std::size_t>(field.size);
+        if (!IsText(field.type)) {
+            WriteNumber(field, sqlite3_column_int64(stmt, column++), image);
+            continue;
+        }
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+        ++column;
+        if (field.type == FieldType::String) {
+            const std::size_t n = text ? cp1252::FromUtf8(std::string_view(text, bytes), out, size) : 0;
+            std::memset(out + n, ' ', size - n);
+        } else {
+            const std::size_t capacity = size > 0 ? size - 1 : 0;
+            const std::size_t n = text ? cp1252::FromUtf8(std::string_view(text, bytes), out, capacity) : 0;
+            std::memset(out + n, 0, size - n);
+        }
+    }
+}
+
+void Canonicalize(const TableDef &def, char *image)
+{
+    for (const FieldDef &field : def.fields) {
+        if (field.type != FieldType::CString)
+            continue;
+        const std::size_t n = TextLength(field, image);
+        std::memset(image + field.offset + n, 0, static_cast<std::size_t>(field.size) - n);
+    }
+}
+
+KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image)
+{
+    KeyValues values;
+    values.reserve(key.fields.size());
+    for (int index : key.fields) {
+        const FieldDef &field = def.fields[static_cast<std::size_t>(index)];
+        if (IsText(field.type))
+            values.emplace_back(TextOf(field, image));
+        else
+            values.emplace_back(ReadNumber(field, image));
+    }
+    return values;
+}
+
+KeyValues KeyFromRow(sqlite3_stmt *stmt, int firstColumn, const KeyDef &key)
+{
+    KeyValues values;
+    values.reserve(key.fields.size());
+    for (int index : key.fields) {
+        const int column = firstColumn + index;
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL:
+            values.emplace_back(std::monostate{});
+            break;
+        case SQLITE_INTEGER:
+            values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
+            break;
+        default: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            values.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+            break;
+        }
+        }
+    }
+    return values;
+}
+
+void BindKey(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const KeyValues &values)
+{
+    int param = firstParam;
+    for (const KeyValue &value : values) {
+        if (const auto *number = std::get_if<std::int64_t>(&value))
+            sql::Check(db, sqlite3_bind_int64(stmt, param, *number));
+        else if (const auto *text = std::get_if<std::string>(&value))
+            BindText(db, stmt, param, *text);
+        else
+            sql::Check(db, sqlite3_bind_null(stmt, param));
+        ++param;
+    }
+}
+
+} // namespace drv::codec

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DriverTypes.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+// Between the record image (Windows-1252 bytes, little-endian numbers) and
+// the columns of a table file (UTF-8 text, integers).
+namespace drv::codec {
+
+// A key component as SQLite compares it.
+using KeyValue = std::variant<std::monostate, std::int64_t, std::string>;
+using KeyValues = std::vector<KeyValue>;
+
+bool IsText(FieldType type);
+
+// Binds every field of the image to parameters firstParam, firstParam + 1, ...
+void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image);
+// Reads columns firstColumn, firstColumn + 1, ... into the image.
+void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image);
+// The image as it reads back once written: bytes after a CSTRING's
+// terminator are zero, a CSTRING that filled its field loses its last byte.
+void Canonicalize(const TableDef &def, char *image);
+
+KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image);
+// The key components of the current row of a statement whose columns from
+// firstColumn on are the table's fields in order.
+KeyValues KeyFromRow(sqlite3_stmt *stmt, int firstColumn, const KeyDef &key);
+void BindKey(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const KeyValues &values);
+
+} // namespace drv::codec

@@ -1,0 +1,120 @@
+// Writes the people table file of the current directory through the driver,
+// as a second program working on it at the same time as a test.
+//   helper_keyed_writer add wal|rollback <firstId> <count> [busyMs]
+//       adds count people (last name "W<id>"), one per transaction;
+//       creates the file when it is missing
+//   helper_keyed_writer create wal|rollback <id>
+//       create(), open(), add one person
+//   helper_keyed_writer rename <id> <firstName>
+//       reads the person by id and changes the first name (a WAL file)
+// Exits 0 when everything succeeded; otherwise prints "failed <code>
+// <driver text>" and exits 1.
+
+#include "platform/drivers/KeyedFile.h"
+
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace drv;
+
+TableDef People(Journal journal)
+{
+    return TableDef{
+        "people", "PEO", "PEO", 65,
+        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
+         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
+         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
+         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
+        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
+                .excludeEmpty = true, .autoNumber = true},
+         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
+        journal, ""};
+}
+
+void SetText(char *field, int size, const std::string &text)
+{
+    std::memset(field, ' ', static_cast<std::size_t>(size));
+    std::memcpy(field, text.data(), std::min(text.size(), static_cast<std::size_t>(size)));
+}
+
+int Failed(const Result &result)
+{
+    std::printf("failed %d %s\n", result.code, result.driverText.toUtf8().constData());
+    return 1;
+}
+
+Result OpenOrCreate(KeyedFile &file)
+{
+    Result result = file.open();
+    if (result.code == FileNotFound) {
+        result = file.create();
+        if (result)
+            result = file.open();
+    }
+    return result;
+}
+
+void Prime(char *record, int id)
+{
+    std::memset(record, ' ', 65);
+    qToLittleEndian<qint32>(id, record);
+    SetText(record + 34, 30, "W" + std::to_string(id));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const Journal journal = argc > 2 && std::strcmp(argv[2], "rollback") == 0 ? Journal::Rollback : Journal::Wal;
+    const TableDef def = People(journal);
+    char record[65];
+    KeyedSession session;
+    KeyedFile people(session, def, record);
+
+    if (mode == "add" && argc >= 5) {
+        if (argc >= 6)
+            session.setTimeouts(1000, std::atoi(argv[5]));
+        if (Result opened = OpenOrCreate(people); !opened)
+            return Failed(opened);
+        const int first = std::atoi(argv[3]);
+        const int count = std::atoi(argv[4]);
+        for (int id = first; id < first + count; ++id) {
+            Prime(record, id);
+            if (Result added = people.add(); !added)
+                return Failed(added);
+        }
+        std::printf("added %d\n", count);
+        return 0;
+    }
+    if (mode == "create" && argc >= 4) {
+        if (Result created = people.create(); !created)
+            return Failed(created);
+        if (Result opened = people.open(); !opened)
+            return Failed(opened);
+        Prime(record, std::atoi(argv[3]));
+        if (Result added = people.add(); !added)
+            return Failed(added);
+        return 0;
+    }
+    if (mode == "rename" && argc >= 4) {
+        if (Result opened = people.open(); !opened)
+            return Failed(opened);
+        std::memset(record, ' ', sizeof record);
+        qToLittleEndian<qint32>(std::atoi(argv[2]), record);
+        if (Result found = people.get(0); !found)
+            return Failed(found);
+        SetText(record + 4, 30, argv[3]);
+        if (Result changed = people.put(); !changed)
+            return Failed(changed);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: see the comment at the top of helper_keyed_writer.cpp\n");
+    return 64;
+}

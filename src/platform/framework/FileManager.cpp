@@ -356,13 +356,12 @@ Level FileManager::CancelAutoInc()
     return l;
 }
 
-int FileManager::duplicatedKey() const
+int FileManager::duplicatedKey(drv::RecordPosition own) const
 {
     QByteArray scratch = SaveBuffer();
     drv::KeyedFile probe(*m_session, Table(), scratch.data());
     if (!probe.open(drv::ReadOnly | drv::DenyNone))
         return -1;
-    const drv::RecordPosition own = m_primedAdded ? m_primedPosition : m_file->position();
     for (int k = 0; k < int(Table().keys.size()); ++k) {
         const drv::KeyDef &key = Table().keys[k];
         if (!key.unique)
@@ -380,7 +379,7 @@ Level FileManager::reportInsertFailure(const drv::Result &r)
 {
     SetErrors(r);
     if (r.code == drv::DuplicateKey) {
-        m_errors.SetKey(keyDescription(duplicatedKey()));
+        m_errors.SetKey(keyDescription(duplicatedKey(0)));
         m_errors.status().messageText = m_errors.status().keyName;
         return Throw(Msg::KeyDuplicated);
     }
@@ -397,7 +396,7 @@ Level FileManager::reportUpdateFailure(const drv::Result &r)
         return l;
     }
     case drv::DuplicateKey:
-        m_errors.SetKey(keyDescription(duplicatedKey()));
+        m_errors.SetKey(keyDescription(duplicatedKey(m_file->position())));
         m_errors.status().messageText = m_errors.status().keyName;
         return Throw(Msg::KeyDuplicated);
     default:
@@ -447,7 +446,7 @@ Level FileManager::numberAndAdd(bool report)
             }
             if (ownTransaction)
                 m_session->rollback();
-            if (r.code == drv::DuplicateKey && duplicatedKey() != key)
+            if (r.code == drv::DuplicateKey && duplicatedKey(0) != key)
                 return report ? reportInsertFailure(r) : (SetErrors(r), Notify);
         }
         SetErrors(r);

@@ -133,7 +133,8 @@ private:
     Level reportInsertFailure(const drv::Result &r);
     Level reportUpdateFailure(const drv::Result &r);
     Level readResult(const drv::Result &r, bool report);
-    int duplicatedKey() const;
+    // The unique key that the buffer's record would duplicate, other than at position own.
+    int duplicatedKey(drv::RecordPosition own) const;
     void keepAsRead();
 
     drv::KeyedSession *m_session = nullptr;

@@ -1,0 +1,280 @@
+// Field validation and the rules between MENUS, USUSU and USXMN, as the
+// user sees them in the message boxes and as they land on disk.
+#include "support/CoreFixture.h"
+
+#include "core/Globals.h"
+#include "core/TableManagers.h"
+
+#include <QProcess>
+#include <QTest>
+
+class TestRelations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitServices(); }
+    void init();
+    void cleanup();
+
+    void orderNumberValidation_data();
+    void orderNumberValidation();
+    void actionValidation_data();
+    void actionValidation();
+    void lookUpLeavesTheParentAsItWas();
+    void renamingAMenuEntryRenamesItsReferences();
+    void deletingAReferencedEntryIsRefused();
+    void failingChildWriteRollsEverythingBack();
+    void transactionThatCannotStartWritesNothing();
+
+private:
+    void addMenu(const char *id);
+    void addUser(const char *name);
+    fw::Level addAction(const char *user, const char *menu, const char *action);
+    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<Thread> m_t;
+};
+
+void TestRelations::init()
+{
+    m_cwd = std::make_unique<TempCwd>();
+    m_t = NewThread();
+    m_t->Relate.MENUS->SetOpenRelated();
+    m_t->Relate.MENUS->Open();
+    m_t->Relate.IDCAMPOS->Open();
+}
+
+void TestRelations::cleanup()
+{
+    m_t.reset();
+    m_cwd.reset();
+}
+
+void TestRelations::addMenu(const char *id)
+{
+    m_t->MENUS.IDMENU = id;
+    m_t->MENUS.DESCRIPCION = "d";
+    QCOMPARE(m_t->Access.MENUS->Insert(), fw::Benign);
+}
+
+void TestRelations::addUser(const char *name)
+{
+    m_t->USUSU.USUARIO = name;
+    QCOMPARE(m_t->Access.USUSU->Insert(), fw::Benign);
+}
+
+fw::Level TestRelations::addAction(const char *user, const char *menu, const char *action)
+{
+    m_t->USXMN.USUARIO = user;
+    m_t->USXMN.IDMENU = menu;
+    m_t->USXMN.ACCION = action;
+    return m_t->Access.USXMN->Insert();
+}
+
+void TestRelations::orderNumberValidation_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("zero") << 0 << true;
+    QTest::newRow("negative") << -3 << true;
+    QTest::newRow("one, although the message says greater than 1") << 1 << false;
+}
+
+void TestRelations::orderNumberValidation()
+{
+    QFETCH(int, order);
+    QFETCH(bool, refused);
+    BoxScript boxes;
+    m_t->IDCAMPOS.TABLA = "PEO";
+    m_t->IDCAMPOS.IDCAMPO = 2;
+    m_t->IDCAMPOS.ORDEN = std::int16_t(order);
+    const fw::Level l = m_t->Access.IDCAMPOS->Insert();
+    if (!refused) {
+        QCOMPARE(l, fw::Benign);
+        QVERIFY(boxes.shown().isEmpty());
+        return;
+    }
+    QCOMPARE(l, fw::Notify);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error de Rango"));
+    QCOMPARE(boxes.shown()[0].text, QStringLiteral("El valor de Orden debe ser mayor que 1."));
+    QCOMPARE(m_t->IDCAMPOS.ORDEN, std::int16_t(order));   // left in the buffer for correcting
+    QCOMPARE(RawQuery(QStringLiteral("IDCAMPOS.db"), QStringLiteral("SELECT count(*) FROM IDCAMPOS")), QStringList{"0"});
+    // Asked without messages, the check fails silently.
+    QCOMPARE(m_t->Access.IDCAMPOS->ValidateFieldServer(4, false), fw::Notify);
+    QCOMPARE(boxes.shown().size(), 1);
+}
+
+void TestRelations::actionValidation_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QString>("caption");   // empty: accepted
+    QTest::addColumn<QString>("text");
+
+    const QString notInTable = QStringLiteral("Error en Contenido de campo");
+    const QString notListed = QStringLiteral("Error en Valor");
+    const QString list = QStringLiteral("El valor del campo Accion debe estar en esta lista : "
+                                        "'Habilitar','Deshabilitar','Mostrar','Ocultar'.");
+    QTest::newRow("valid") << QByteArray("ana") << QByteArray("M1") << QByteArray("Habilitar") << QString() << QString();
+    QTest::newRow("user and menu in other letter case") << QByteArray("ANA") << QByteArray("m1") << QByteArray("Mostrar")
+                                                        << QString() << QString();
+    QTest::newRow("unknown user") << QByteArray("zoe") << QByteArray("M1") << QByteArray("Habilitar") << notInTable
+                                  << QStringLiteral("El valor de Usuario debe existir en tabla USUSU.");
+    QTest::newRow("unknown user and menu: only the user") << QByteArray("zoe") << QByteArray("M9") << QByteArray("Habilitar")
+                                                          << notInTable << QStringLiteral("El valor de Usuario debe existir en tabla USUSU.");
+    QTest::newRow("unknown menu") << QByteArray("ana") << QByteArray("M9") << QByteArray("Ocultar") << notInTable
+                                  << QStringLiteral("El valor de Id. Menu debe existir en tabla MENUS.");
+    QTest::newRow("action in lower case") << QByteArray("ana") << QByteArray("M1") << QByteArray("habilitar") << notListed << list;
+    QTest::newRow("action with a trailing blank") << QByteArray("ana") << QByteArray("M1") << QByteArray("Habilitar ")
+                                                  << notListed << list;
+    QTest::newRow("empty action") << QByteArray("ana") << QByteArray("M1") << QByteArray() << notListed << list;
+}
+
+void TestRelations::actionValidation()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, menu);
+    QFETCH(QByteArray, action);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    addUser("ana");
+    addMenu("M1");
+    BoxScript boxes;
+    const fw::Level l = addAction(user.constData(), menu.constData(), action.constData());
+    if (caption.isEmpty()) {
+        QCOMPARE(l, fw::Benign);
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT count(*) FROM USXMN")), QStringList{"1"});
+        return;
+    }
+    QCOMPARE(l, fw::Notify);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown()[0].caption, caption);
+    QCOMPARE(boxes.shown()[0].text, text);
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT count(*) FROM USXMN")), QStringList{"0"});
+}
+
+void TestRelations::lookUpLeavesTheParentAsItWas()
+{
+    addUser("ana");
+    addUser("eva");
+    addUser("luz");
+    addMenu("M1");
+    auto &users = *m_t->Access.USUSU;
+    users.SetKey(USUSU::KEYUSUARIO);
+    QCOMPARE(users.Next(), fw::Benign);   // ana
+    QCOMPARE(users.Next(), fw::Benign);   // eva
+    for (const char *who : {"luz", "zoe"}) {
+        BoxScript boxes;
+        addAction(who, "M1", "Habilitar");
+        QCOMPARE(m_t->USUSU.USUARIO.bytes(), QByteArray("eva"));
+        QCOMPARE(users.Next(), fw::Benign);
+        QCOMPARE(m_t->USUSU.USUARIO.bytes(), QByteArray("luz"));
+        users.SetKey(USUSU::KEYUSUARIO);
+        users.Next();
+        users.Next();
+    }
+}
+
+void TestRelations::renamingAMenuEntryRenamesItsReferences()
+{
+    addUser("ana");
+    addUser("eva");
+    addMenu("M1");
+    addMenu("M2");
+    QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
+    QCOMPARE(addAction("eva", "M1", "Ocultar"), fw::Benign);
+    QCOMPARE(addAction("eva", "M2", "Mostrar"), fw::Benign);
+
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    m_t->MENUS.IDMENU = "M7";
+    BoxScript boxes;
+    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
+    QVERIFY(boxes.shown().isEmpty());
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS ORDER BY IDMENU")),
+             (QStringList{"M2", "M7"}));
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT USUARIO, IDMENU FROM USXMN ORDER BY USUARIO, IDMENU")),
+             (QStringList{"ana|M7", "eva|M2", "eva|M7"}));
+}
+
+void TestRelations::deletingAReferencedEntryIsRefused()
+{
+    addUser("ana");
+    addMenu("M1");
+    addMenu("M2");
+    QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
+
+    BoxScript boxes;
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    QCOMPARE(m_t->Relate.MENUS->Delete(false), fw::Notify);
+    QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
+    QCOMPARE(boxes.shown()[0].text,
+             QStringLiteral("Este registro esta siendo referenciado desde la tabla USXMN. Este registro no puede ser "
+                            "eliminado mientras exista esta referencia."));
+
+    m_t->MENUS.IDMENU = "M2";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    QCOMPARE(m_t->Relate.MENUS->Delete(false), fw::Benign);
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+
+    // A user with references stays too.
+    m_t->USUSU.USUARIO = "ANA";
+    QCOMPARE(m_t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
+    QCOMPARE(m_t->Relate.USUSU->Delete(false), fw::Notify);
+    QCOMPARE(RawQuery(QStringLiteral("USUSU.db"), QStringLiteral("SELECT USUARIO FROM USUSU")), QStringList{"ana"});
+}
+
+void TestRelations::failingChildWriteRollsEverythingBack()
+{
+    addUser("ana");
+    addMenu("M1");
+    QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
+    // A reference to an entry that no longer exists, left by another program.
+    RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("INSERT INTO USXMN VALUES('ana', 'm9', 'Mostrar')"));
+
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    m_t->MENUS.IDMENU = "M9";   // ana's M1 would become a duplicate of ana's m9
+    BoxScript boxes;
+    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Notify);
+    QCOMPARE(boxes.captions(), QStringList{"Error Clave Duplicada"});
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+             (QStringList{"M1", "m9"}));
+    // The edit stays in the buffer; the record can still be written once corrected.
+    QCOMPARE(m_t->MENUS.IDMENU.bytes(), QByteArray("M9"));
+    m_t->MENUS.IDMENU = "M5";
+    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+             (QStringList{"M5", "m9"}));
+}
+
+void TestRelations::transactionThatCannotStartWritesNothing()
+{
+    addUser("ana");
+    addMenu("M1");
+    QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+
+    QProcess holder;
+    holder.setWorkingDirectory(m_cwd->path());
+    holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("hold"), QStringLiteral("USXMN.db")});
+    QVERIFY(holder.waitForReadyRead(10000));
+
+    m_t->MENUS.IDMENU = "M2";
+    BoxScript boxes;
+    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Notify);
+    QCOMPARE(boxes.captions(), QStringList{"Transacción Cancelada"});
+    QVERIFY2(boxes.shown()[0].text.startsWith(QStringLiteral("Error: (")), qPrintable(boxes.shown()[0].text));
+    QVERIFY(boxes.shown()[0].text.endsWith(QStringLiteral(") al intentar enmarcar una transacción sobre tabla MENUS.")));
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+}
+
+QTEST_GUILESS_MAIN(TestRelations)
+#include "tst_relations.moc"

@@ -1,0 +1,372 @@
+// The table managers as a procedure uses them: lazy opening with creation,
+// the opening ladder's messages, auto-numbering, duplicate keys, the alias.
+#include "support/CoreFixture.h"
+
+#include "core/Globals.h"
+#include "core/TableManagers.h"
+#include "framework/MessageIds.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+class TestTableManagers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitServices(); }
+    void init()
+    {
+        m_cwd = std::make_unique<TempCwd>();
+        m_t = NewThread();
+    }
+    void cleanup()
+    {
+        m_t.reset();
+        m_cwd.reset();
+    }
+
+    void missingFileIsCreatedOnFirstUseWithoutAMessage();
+    void startingAndAnnouncingCreatesNoFile();
+    void autoNumbering_data();
+    void autoNumbering();
+    void autoNumberingAfterCancelledInsert();
+    void duplicateKeys_data();
+    void duplicateKeys();
+    void aliasSeesTheOthersWrites();
+    void twoThreadsKeepTheirOwnPositions();
+    void secondProcessWritesTheSameFile();
+    void damagedKeysAreRebuilt();
+    void fileThatIsNotOursEndsTheProgramUntouched_data();
+    void fileThatIsNotOursEndsTheProgramUntouched();
+    void writeDeniedOpensReadOnly();
+    void useBeforeOpenIsAProgrammingError();
+
+private:
+    void addPerson(Thread &t, const char *first, const char *last, const char *gender = "F");
+    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<Thread> m_t;
+};
+
+void TestTableManagers::addPerson(Thread &t, const char *first, const char *last, const char *gender)
+{
+    t.PEO.FIRSTNAME = first;
+    t.PEO.LASTNAME = last;
+    t.PEO.GENDER = gender;
+    QCOMPARE(t.Access.people->Insert(), fw::Benign);
+}
+
+void TestTableManagers::missingFileIsCreatedOnFirstUseWithoutAMessage()
+{
+    BoxScript boxes;
+    QVERIFY(!QFile::exists(QStringLiteral("PEO.db")));
+    m_t->Relate.people->Open();
+    QVERIFY(!QFile::exists(QStringLiteral("PEO.db")));   // announced, not opened
+    m_t->Access.people->SetKey(PEO::KeyId);
+    QCOMPARE(m_t->Access.people->Next(), fw::Notify);    // empty
+    QVERIFY(QFile::exists(QStringLiteral("PEO.db")));
+    QVERIFY(boxes.shown().isEmpty());
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"0"});
+}
+
+void TestTableManagers::startingAndAnnouncingCreatesNoFile()
+{
+    m_t->Relate.MENUS->SetOpenRelated();
+    m_t->Relate.MENUS->Open();
+    m_t->Access.USXMN->UseFile(fw::UseType::Benign);
+    m_t->Relate.MENUS->Close();
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList());
+}
+
+void TestTableManagers::autoNumbering_data()
+{
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<int>("shown");      // what the buffer carries before the insert
+    QTest::addColumn<int>("expected");
+    QTest::newRow("empty table") << QList<int>{} << 0 << 1;
+    QTest::newRow("after the highest, not the last added") << QList<int>{7, 12, 3} << 0 << 13;
+    QTest::newRow("whatever the buffer shows") << QList<int>{4} << 99 << 5;
+}
+
+void TestTableManagers::autoNumbering()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(int, shown);
+    QFETCH(int, expected);
+    auto &people = *m_t->Access.people;
+    m_t->Relate.people->Open();
+    people.UseFile();
+    for (int id : stored)
+        RawQuery(QStringLiteral("PEO.db"),
+                 QStringLiteral("INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(%1, 'x', 'y', 'M')").arg(id));
+    m_t->PEO.ID = shown;
+    addPerson(*m_t, "Ana", "Perez");
+    QCOMPARE(m_t->PEO.ID, expected);
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT FIRSTNAME, LASTNAME FROM PEO WHERE ID = %1").arg(expected)),
+             QStringList{"Ana|Perez"});
+}
+
+void TestTableManagers::autoNumberingAfterCancelledInsert()
+{
+    auto &people = *m_t->Access.people;
+    m_t->Relate.people->Open();
+    addPerson(*m_t, "Ana", "Perez");
+    addPerson(*m_t, "Luis", "Gomez");
+
+    // Priming adds the numbered record at once ...
+    QCOMPARE(people.PrimeRecord(), fw::Benign);
+    QCOMPARE(m_t->PEO.ID, 3);
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"3"});
+    // ... and cancelling the insert leaves nothing behind.
+    QCOMPARE(m_t->Relate.people->CancelAutoInc(), fw::Benign);
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO ORDER BY ID")), (QStringList{"1", "2"}));
+
+    addPerson(*m_t, "Eva", "Ruiz");
+    QCOMPARE(m_t->PEO.ID, 3);
+
+    // A primed record that is completed is written again as a change.
+    QCOMPARE(people.PrimeRecord(), fw::Benign);
+    m_t->PEO.FIRSTNAME = "Marta";
+    QCOMPARE(people.Insert(), fw::Benign);
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, FIRSTNAME FROM PEO ORDER BY ID")),
+             (QStringList{"1|Ana", "2|Luis", "3|Eva", "4|Marta"}));
+}
+
+void TestTableManagers::duplicateKeys_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("first");   // the fields of the first record
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QString>("keyDescription"); // empty: both are stored
+
+    QTest::newRow("user name in other letter case") << "USUSU" << QStringList{"josé", "a"} << QStringList{"JOSÉ", "b"} << "Por Usuario";
+    QTest::newRow("user name with ñ and Ñ") << "USUSU" << QStringList{"Muñoz", "a"} << QStringList{"MUÑOZ", "b"} << "Por Usuario";
+    QTest::newRow("different users") << "USUSU" << QStringList{"ana", "a"} << QStringList{"eva", "b"} << "";
+    QTest::newRow("map rows of table names differing in case") << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"}
+                                                               << QStringList{"peo", "2", "x", "1"} << "";
+    QTest::newRow("map row with the same order") << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"}
+                                                 << QStringList{"PEO", "3", "x", "1"} << "Por Id. Campo";
+    QTest::newRow("map row with the same field") << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"}
+                                                 << QStringList{"PEO", "2", "x", "2"} << "Por Id. Campos";
+}
+
+void TestTableManagers::duplicateKeys()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QString, keyDescription);
+
+    fw::FileManager &file = table == QLatin1String("USUSU") ? static_cast<fw::FileManager &>(*m_t->Access.USUSU)
+                                                             : *m_t->Access.IDCAMPOS;
+    fw::RelationManager &relate = table == QLatin1String("USUSU") ? static_cast<fw::RelationManager &>(*m_t->Relate.USUSU)
+                                                                   : *m_t->Relate.IDCAMPOS;
+    relate.Open();
+    auto fill = [&](const QStringList &values) {
+        for (int i = 0; i < values.size(); ++i)
+            file.Field(i + 1).assign(cp1252::FromQString(values[i]));
+    };
+    BoxScript boxes;
+    fill(first);
+    QCOMPARE(file.Insert(), fw::Benign);
+    fill(second);
+    const fw::Level l = file.Insert();
+    const QString rows = table + QLatin1String(".db");
+    if (keyDescription.isEmpty()) {
+        QCOMPARE(l, fw::Benign);
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(RawQuery(rows, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{"2"});
+    } else {
+        QCOMPARE(l, fw::Notify);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error Clave Duplicada"));
+        QCOMPARE(boxes.shown()[0].text,
+                 QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") + keyDescription);
+        QCOMPARE(RawQuery(rows, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{"1"});
+    }
+}
+
+void TestTableManagers::aliasSeesTheOthersWrites()
+{
+    m_t->Relate.people->Open();
+    m_t->Relate.A_PEOPLE->Open();
+    addPerson(*m_t, "Ana", "Perez");
+    m_t->A_PEO.ID = 1;
+    QCOMPARE(m_t->Access.A_PEOPLE->Fetch(A_PEO::KeyId), fw::Benign);
+    QCOMPARE(m_t->A_PEO.LASTNAME.text(), QStringLiteral("Perez"));
+
+    m_t->A_PEO.LASTNAME = QStringLiteral("Pérez Gil");
+    QCOMPARE(m_t->Access.A_PEOPLE->Update(), fw::Benign);
+    m_t->PEO.ID = 1;
+    QCOMPARE(m_t->Access.people->Fetch(PEO::KeyId), fw::Benign);
+    QCOMPARE(m_t->PEO.LASTNAME.text(), QStringLiteral("Pérez Gil"));
+
+    m_t->A_PEO.FIRSTNAME = "Eva";
+    m_t->A_PEO.LASTNAME = "Ruiz";
+    QCOMPARE(m_t->Access.A_PEOPLE->Insert(), fw::Benign);
+    QCOMPARE(m_t->A_PEO.ID, 2);
+    m_t->Access.people->SetKey(PEO::KeyLastName);
+    QStringList order;
+    while (m_t->Access.people->Next() == fw::Benign)
+        order << m_t->PEO.FIRSTNAME.text();
+    QCOMPARE(order, (QStringList{"Ana", "Eva"}));
+}
+
+void TestTableManagers::twoThreadsKeepTheirOwnPositions()
+{
+    m_t->Relate.people->Open();
+    for (const char *last : {"A", "B", "C", "D"})
+        addPerson(*m_t, "x", last);
+    auto other = NewThread();
+    other->Relate.people->Open();
+    m_t->Access.people->SetKey(PEO::KeyId);
+    other->Access.people->SetKey(PEO::KeyId);
+    QStringList mine, theirs;
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(m_t->Access.people->Next(), fw::Benign);
+        mine << m_t->PEO.LASTNAME.text();
+    }
+    QCOMPARE(other->Access.people->Next(), fw::Benign);
+    theirs << other->PEO.LASTNAME.text();
+    QCOMPARE(m_t->Access.people->Next(), fw::Benign);
+    mine << m_t->PEO.LASTNAME.text();
+    QCOMPARE(other->Access.people->Next(), fw::Benign);
+    theirs << other->PEO.LASTNAME.text();
+    QCOMPARE(mine, (QStringList{"A", "B", "C"}));
+    QCOMPARE(theirs, (QStringList{"A", "B"}));
+    other->Relate.people->Close();
+}
+
+void TestTableManagers::secondProcessWritesTheSameFile()
+{
+    m_t->Relate.people->Open();
+    addPerson(*m_t, "first", "here");
+    QProcess writer;
+    writer.setWorkingDirectory(m_cwd->path());
+    writer.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("200")});
+    QVERIFY(writer.waitForStarted());
+    for (int i = 0; i < 200; ++i)
+        addPerson(*m_t, "here", "here");
+    QVERIFY(writer.waitForFinished(60000));
+    QCOMPARE(writer.exitCode(), 0);
+    // Every record of both writers is there, each with a number of its own.
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), count(DISTINCT ID), max(ID) FROM PEO")),
+             QStringList{"401|401|401"});
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE FIRSTNAME = 'there'")),
+             QStringList{"200"});
+}
+
+void TestTableManagers::damagedKeysAreRebuilt()
+{
+    m_t->Relate.people->Open();
+    addPerson(*m_t, "Ana", "Perez");
+    m_t->Relate.people->Close();
+    RawQuery(QStringLiteral("PEO.db"), QStringLiteral("DROP INDEX PEO_KeyLastName"));
+
+    auto t = NewThread();
+    BoxScript boxes;
+    t->Relate.people->Open();
+    t->Access.people->SetKey(PEO::KeyLastName);
+    QCOMPARE(t->Access.people->Next(), fw::Benign);
+    QCOMPARE(t->PEO.FIRSTNAME.text(), QStringLiteral("Ana"));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Clave Inválida"));
+    QCOMPARE(boxes.shown()[0].text, QStringLiteral("PEO : Clave inválida. Clave debe ser reconstruida."));
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"),
+                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PEO_KeyLastName'")),
+             QStringList{"1"});
+    t->Relate.people->Close();
+}
+
+void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a database") << QByteArray("Ana;Perez;F\nLuis;Gomez;M\n").repeated(50);
+    QTest::newRow("a database of something else") << QByteArray();   // made in the test
+    QTest::newRow("truncated") << QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\x01');
+}
+
+void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched()
+{
+    QFETCH(QByteArray, content);
+    if (content.isEmpty()) {
+        RawQuery(QStringLiteral("PEO.db"), QString());   // creates nothing: the file must exist first
+        QFile f(QStringLiteral("PEO.db"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        RawQuery(QStringLiteral("PEO.db"), QStringLiteral("CREATE TABLE invoices(number INTEGER, total REAL)"));
+        RawQuery(QStringLiteral("PEO.db"), QStringLiteral("INSERT INTO invoices VALUES(1, 9.5)"));
+    } else {
+        QFile f(QStringLiteral("PEO.db"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QFile before(QStringLiteral("PEO.db"));
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+
+    BoxScript boxes;
+    m_t->Relate.people->Open();
+    bool halted = false;
+    try {
+        m_t->Access.people->SetKey(PEO::KeyId);
+        m_t->Access.people->Next();
+    } catch (const Halted &h) {
+        halted = true;
+        QCOMPARE(h.exitCode, 1);
+    }
+    QVERIFY(halted);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error de Acceso"));
+    QVERIFY2(boxes.shown()[0].text.startsWith(QStringLiteral("Archivo (PEO) no pudo ser abierto.  Error: ")),
+             qPrintable(boxes.shown()[0].text));
+    QVERIFY(boxes.shown()[0].text.endsWith(QStringLiteral("Press OK to end this application")));
+    QFile after(QStringLiteral("PEO.db"));
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
+}
+
+void TestTableManagers::writeDeniedOpensReadOnly()
+{
+    m_t->Relate.people->Open();
+    addPerson(*m_t, "Ana", "Perez");
+    m_t->Relate.people->Close();
+
+    QProcess holder;
+    holder.setWorkingDirectory(m_cwd->path());
+    holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("hold")});
+    QVERIFY(holder.waitForReadyRead(10000));   // it says when it holds the file
+
+    auto t = NewThread();
+    BoxScript boxes;
+    t->Relate.people->Open();
+    t->Access.people->SetKey(PEO::KeyId);
+    QCOMPARE(t->Access.people->Next(), fw::Benign);
+    QCOMPARE(t->PEO.FIRSTNAME.text(), QStringLiteral("Ana"));
+    QCOMPARE(boxes.captions(), QStringList{"Acceso Denegado"});
+    QCOMPARE(boxes.shown()[0].text, QStringLiteral("No pudo obtener acceso de escritura en Tabla PEO"));
+    QVERIFY(t->Access.people->File().isReadOnly());
+    holder.kill();
+    holder.waitForFinished();
+    t->Relate.people->Close();
+}
+
+void TestTableManagers::useBeforeOpenIsAProgrammingError()
+{
+    BoxScript boxes;
+    bool halted = false;
+    try {
+        m_t->Access.people->SetKey(PEO::KeyId);
+        m_t->Access.people->Next();
+    } catch (const Halted &) {
+        halted = true;
+    }
+    QVERIFY(halted);
+    QCOMPARE(boxes.captions(), QStringList{"Error de Uso"});
+    QVERIFY(boxes.shown()[0].text.startsWith(
+        QStringLiteral("Se ha intentado utilizar la tabla (PEO) antes de estar ABIERTA")));
+}
+
+QTEST_GUILESS_MAIN(TestTableManagers)
+#include "tst_tablemanagers.moc"

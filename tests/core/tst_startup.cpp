@@ -16,6 +16,7 @@ private slots:
     void firstRunLeavesTheIniFileAndNoTable();
     void draggingIsBorrowedAndGivenBack_data();
     void draggingIsBorrowedAndGivenBack();
+    void noDisplayIsSaidInOneLine();
 
 private:
     struct Run {
@@ -100,6 +101,24 @@ void TestStartup::draggingIsBorrowedAndGivenBack()
     QCOMPARE(s.value(QStringLiteral("Desktop/DragFullWindows"), 1).toInt(), afterwards);
     if (atStart == 0)
         QCOMPARE(QFileInfo(settingsFile).lastModified(), untouched);
+}
+
+void TestStartup::noDisplayIsSaidInOneLine()
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(HELPER_DIR "/helper_program"), {QStringLiteral("normal")});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    QCOMPARE(err.count(QLatin1Char('\n')), 0);
+    QVERIFY2(err.contains(QStringLiteral("display")), qPrintable(err));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -109,8 +109,7 @@ Result KeyedFile::Impl::verify(bool wantWrite, bool checkKeys)
             // A file without any schema is one whose creation was cut short.
             if (!wantWrite)
                 return Failure(FileNotFound, "the file is empty: its creation did not finish");
-            if (!schema::Create(db(), schema, def))
-                return Failure(InvalidRecordDeclaration, "the file holds something else");
+            schema::Create(db(), schema, def);
             inspection = schema::Inspect(db(), schema, def);
         }
         if (inspection.state != schema::State::Ours)
@@ -214,8 +213,9 @@ Result KeyedFile::create()
         sqlite3_extended_result_codes(raw, 1);
         sqlite3_busy_timeout(raw, d->session->busyMs);
         sql::Check(raw, RegisterNoCaseCollation(raw));
-        if (!schema::Create(raw, "main", d->def))
-            return Failure(InvalidRecordDeclaration, "the file exists and holds something else; it was left as it is");
+        const schema::Inspection found = schema::Create(raw, "main", d->def);
+        if (found.state == schema::State::Foreign)
+            return Failure(InvalidRecordDeclaration, found.problem + "; the file was left as it is");
     } catch (const sql::Error &error) {
         return FromSqlite(error);
     }

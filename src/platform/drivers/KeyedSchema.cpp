@@ -75,28 +75,24 @@ Inspection Inspect(sqlite3 *db, std::string_view schema, const TableDef &def)
     return {State::Ours, {}};
 }
 
-bool Create(sqlite3 *db, std::string_view schema, const TableDef &def)
+Inspection Create(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     {
         // BEGIN IMMEDIATE: two programs creating the same file at once take
         // turns, and the second finds the first one's table.
         sql::Transaction transaction(db, sql::Transaction::Immediate);
-        const long long application = Pragma(db, schema, "application_id");
-        const long long objects = SchemaObjects(db, schema);
-        const bool empty = objects == 0 && (application == 0 || application == kApplicationId);
-        if (!empty && application != kApplicationId)
-            return false;
+        const Inspection found = Inspect(db, schema, def);
+        if (found.state != State::Empty)
+            return found;
         sql::Exec(db, keyedsql::CreateTable(def, schema));
         for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
             sql::Exec(db, keyedsql::CreateIndex(def, schema, key));
-        if (empty) {
-            sql::Exec(db, "PRAGMA " + Quote(schema) + ".application_id = " + std::to_string(kApplicationId));
-            sql::Exec(db, "PRAGMA " + Quote(schema) + ".user_version = " + std::to_string(kFormatVersion));
-        }
+        sql::Exec(db, "PRAGMA " + Quote(schema) + ".application_id = " + std::to_string(kApplicationId));
+        sql::Exec(db, "PRAGMA " + Quote(schema) + ".user_version = " + std::to_string(kFormatVersion));
         transaction.commit();
     }
     Configure(db, schema, def, true);
-    return true;
+    return {State::Empty, {}};
 }
 
 std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def)

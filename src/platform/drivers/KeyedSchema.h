@@ -30,10 +30,10 @@ struct Inspection {
 // SQLite cannot read the file (not a database, damaged, locked).
 Inspection Inspect(sqlite3 *db, std::string_view schema, const TableDef &def);
 
-// Makes the table, its indexes and the marks in an empty file, and adds
-// what is missing to a file of ours; false, with nothing written, when the
-// file holds something else. Then sets the journal mode.
-bool Create(sqlite3 *db, std::string_view schema, const TableDef &def);
+// Makes the table, its indexes and the marks in an empty file, then sets the
+// journal mode. A file that already holds a schema is left as it is, ours or
+// not: the inspection made under the write lock says which it was.
+Inspection Create(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 // Empty when every key has its index as defined; otherwise which one does not.
 std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def);

@@ -1,0 +1,603 @@
+// Opening and creating keyed-table files: missing, foreign, damaged, held by
+// another program, read-only; and the files left exactly as they were when
+// they are not ours.
+
+#include "platform/drivers/KeyedFile.h"
+#include "platform/drivers/KeyedSchema.h"
+#include "platform/drivers/KeyedSql.h"
+#include "platform/drivers/W1252Collation.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace drv;
+
+namespace {
+
+TableDef MakePeople(Journal journal)
+{
+    return TableDef{
+        "people", "PEO", "PEO", 65,
+        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
+         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
+         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
+         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
+        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
+                .excludeEmpty = true, .autoNumber = true},
+         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
+        journal, ""};
+}
+
+// Handles keep their definition by reference, as the dictionary's are static.
+const TableDef &People(Journal journal = Journal::Wal)
+{
+    static const TableDef wal = MakePeople(Journal::Wal);
+    static const TableDef rollback = MakePeople(Journal::Rollback);
+    return journal == Journal::Wal ? wal : rollback;
+}
+
+QByteArray Person(qint32 id, const QByteArray &last)
+{
+    QByteArray image(65, ' ');
+    qToLittleEndian(id, image.data());
+    image.replace(34, last.size(), last);
+    return image;
+}
+
+void Load(QByteArray &record, const QByteArray &image)
+{
+    std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
+}
+
+QString Describe(const Result &r)
+{
+    return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
+}
+
+#define VERIFY_OK(expr)                                                                                                \
+    do {                                                                                                               \
+        const drv::Result r_ = (expr);                                                                                 \
+        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
+    } while (false)
+
+#define COMPARE_CODE(expr, expected)                                                                                   \
+    do {                                                                                                               \
+        const drv::Result r_ = (expr);                                                                                 \
+        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
+    } while (false)
+
+// A plain connection, as the sqlite3 tool would have.
+struct Db {
+    sqlite3 *db = nullptr;
+    explicit Db(const QString &file, bool create = false)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
+                        nullptr);
+        RegisterNoCaseCollation(db);
+    }
+    ~Db() { sqlite3_close(db); }
+    bool exec(const QByteArray &sql) const { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    QByteArray text(const QByteArray &sql) const
+    {
+        sqlite3_stmt *stmt = nullptr;
+        QByteArray out;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+};
+
+QByteArray Contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList Files()
+{
+    return QDir::current().entryList(QDir::Files, QDir::Name);
+}
+
+// A program holding a lock on a file until it is told to let go.
+class Holder {
+public:
+    explicit Holder(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(HELPER_DIR "/helper_keyed_holder"), arguments);
+        m_held = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
+    }
+    ~Holder() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};
+
+} // namespace
+
+class TestKeyedOpen : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousDir;
+
+    void fill(const TableDef &def, int count)
+    {
+        KeyedSession session;
+        QByteArray record(def.recordSize, ' ');
+        KeyedFile file(session, def, record.data());
+        VERIFY_OK(file.create());
+        VERIFY_OK(file.open());
+        for (int id = 1; id <= count; ++id) {
+            Load(record, Person(id, "Name" + QByteArray::number(id % 7)));
+            VERIFY_OK(file.add());
+        }
+    }
+
+    // Makes a file that some other program, or a damage, left as PEO.db.
+    void makeForeign(const QString &kind)
+    {
+        if (kind == "text file") {
+            QFile f("PEO.db");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 300; ++i)
+                f.write("Juan:Perez:M\r\n");
+            return;
+        }
+        if (kind == "zeros") {
+            QFile f("PEO.db");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, '\0'));
+            return;
+        }
+        if (kind == "truncated") {
+            fill(People(Journal::Rollback), 3000);
+            QVERIFY(QFile::resize("PEO.db", 8192));
+            return;
+        }
+        if (kind == "newer layout") {
+            fill(People(Journal::Rollback), 3);
+            QVERIFY(Db("PEO.db").exec("PRAGMA user_version = 2"));
+            return;
+        }
+        Db db("PEO.db", true);
+        const QByteArray ours = QByteArray::number(schema::kApplicationId);
+        const QByteArray people = "CREATE TABLE PEO(ID INTEGER, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);"
+                                  "INSERT INTO PEO VALUES(1, 'a', 'b', 'c');";
+        if (kind == "other application")
+            QVERIFY(db.exec("PRAGMA application_id = 305419896;" + people));
+        else if (kind == "unmarked database with the table")
+            QVERIFY(db.exec(people));
+        else if (kind == "our mark, other columns")
+            QVERIFY(db.exec("PRAGMA application_id = " + ours + "; CREATE TABLE PEO(ID INTEGER, NAME TEXT);"));
+        else if (kind == "our mark, columns in another order")
+            QVERIFY(db.exec("PRAGMA application_id = " + ours
+                            + "; CREATE TABLE PEO(FIRSTNAME TEXT, ID INTEGER, LASTNAME TEXT, GENDER TEXT);"));
+        else if (kind == "our mark, column of another type")
+            QVERIFY(db.exec("PRAGMA application_id = " + ours
+                            + "; CREATE TABLE PEO(ID TEXT, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);"));
+        else if (kind == "our mark, another table")
+            QVERIFY(db.exec("PRAGMA application_id = " + ours + "; CREATE TABLE OTHER(X);"));
+        else
+            QFAIL("unknown kind");
+    }
+
+private slots:
+    void init()
+    {
+        m_previousDir = QDir::currentPath();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_previousDir);
+        m_dir.reset();
+    }
+
+    void missingFileThenCreateThenOpen_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("WAL journal") << true;
+        QTest::newRow("rollback journal") << false;
+    }
+
+    void missingFileThenCreateThenOpen()
+    {
+        QFETCH(bool, wal);
+        const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, def, record.data());
+        QCOMPARE(file.fileName(), QStringLiteral("PEO.db"));
+
+        COMPARE_CODE(file.open(), FileNotFound);
+        COMPARE_CODE(file.open(ReadOnly | DenyNone), FileNotFound);
+        QVERIFY(!file.isOpen());
+        QCOMPARE(Files(), QStringList());
+
+        VERIFY_OK(file.create());
+        QVERIFY(!file.isOpen());
+        VERIFY_OK(file.open());
+        QVERIFY(file.isOpen());
+        QVERIFY(!file.isReadOnly());
+        std::int64_t count = -1;
+        VERIFY_OK(file.records(count));
+        QCOMPARE(count, 0);
+
+        Db db("PEO.db");
+        QCOMPARE(db.text("PRAGMA application_id"), QByteArray::number(schema::kApplicationId));
+        QCOMPARE(db.text("PRAGMA user_version"), QByteArray::number(schema::kFormatVersion));
+        QCOMPARE(db.text("PRAGMA journal_mode"), QByteArray(wal ? "wal" : "delete"));
+        QCOMPARE(db.text("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema ORDER BY name)"),
+                 QByteArray("PEO PEO_KeyId PEO_KeyLastName"));
+    }
+
+    void createKeepsAnExistingFile()
+    {
+        fill(People(), 3);
+        const QByteArray before = Contents("PEO.db");
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        VERIFY_OK(file.create());
+        VERIFY_OK(file.open());
+        std::int64_t count = 0;
+        VERIFY_OK(file.records(count));
+        QCOMPARE(count, 3);
+        file.close();
+        QCOMPARE(Contents("PEO.db"), before);
+    }
+
+    void foreignFilesLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("driverCode");  // SQLite's primary code, or 0 when the driver found it
+        QTest::newRow("text file") << "text file" << int(DriverError) << SQLITE_NOTADB;
+        QTest::newRow("zeros") << "zeros" << int(DriverError) << SQLITE_NOTADB;
+        QTest::newRow("truncated") << "truncated" << int(DriverError) << SQLITE_CORRUPT;
+        QTest::newRow("newer layout") << "newer layout" << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("other application") << "other application" << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("unmarked database with the table")
+            << "unmarked database with the table" << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("our mark, other columns") << "our mark, other columns" << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("our mark, columns in another order")
+            << "our mark, columns in another order" << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("our mark, column of another type")
+            << "our mark, column of another type" << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("our mark, another table") << "our mark, another table" << int(InvalidRecordDeclaration) << 0;
+    }
+
+    void foreignFilesLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(int, driverCode);
+        makeForeign(kind);
+        const QByteArray before = Contents("PEO.db");
+        const QStringList files = Files();
+
+        {
+            KeyedSession session;
+            QByteArray record(65, ' ');
+            KeyedFile file(session, People(), record.data());
+            for (int mode : {ReadWrite | DenyNone, ReadOnly | DenyNone}) {
+                const Result r = file.open(mode);
+                QVERIFY2(r.code == code, qPrintable(Describe(r)));
+                QCOMPARE(r.driverCode & 0xFF, driverCode);
+                QVERIFY(!r.text.isEmpty());
+                QVERIFY(!file.isOpen());
+            }
+            COMPARE_CODE(file.create(), code);
+            COMPARE_CODE(file.rebuildKeys(), code);
+        }
+        QCOMPARE(Files(), files);
+        QVERIFY(Contents("PEO.db") == before);
+    }
+
+    void emptyFileAdoptedAsNew()
+    {
+        QFile empty("PEO.db");
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        COMPARE_CODE(file.open(ReadOnly | DenyNone), FileNotFound);
+        QCOMPARE(QFileInfo("PEO.db").size(), 0);
+
+        VERIFY_OK(file.open());
+        Load(record, Person(1, "Uno"));
+        VERIFY_OK(file.add());
+        Db db("PEO.db");
+        QCOMPARE(db.text("PRAGMA application_id"), QByteArray::number(schema::kApplicationId));
+        QCOMPARE(db.text("SELECT LASTNAME FROM PEO"), QByteArray("Uno"));
+    }
+
+    void directoryInTheWay()
+    {
+        QVERIFY(QDir::current().mkdir("PEO.db"));
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        COMPARE_CODE(file.open(), DriverError);
+        QVERIFY(file.create().code != NoError);
+        QVERIFY(QFileInfo("PEO.db").isDir());
+    }
+
+    void damagedKeys_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<int>("code");
+        QTest::newRow("index dropped") << QByteArray("DROP INDEX PEO_KeyLastName") << int(KeysInvalid);
+        QTest::newRow("index on another column")
+            << QByteArray("DROP INDEX PEO_KeyLastName; CREATE INDEX PEO_KeyLastName ON PEO(FIRSTNAME COLLATE "
+                          "W1252_NOCASE)")
+            << int(KeysInvalid);
+        QTest::newRow("unique index made plain")
+            << QByteArray("DROP INDEX PEO_KeyId; CREATE INDEX PEO_KeyId ON PEO(ID) WHERE ID <> 0") << int(KeysInvalid);
+        QTest::newRow("collation removed")
+            << QByteArray("DROP INDEX PEO_KeyLastName; CREATE INDEX PEO_KeyLastName ON PEO(LASTNAME)")
+            << int(KeysInvalid);
+        QTest::newRow("empty values no longer left out")
+            << QByteArray("DROP INDEX PEO_KeyId; CREATE UNIQUE INDEX PEO_KeyId ON PEO(ID)") << int(KeysInvalid);
+        QTest::newRow("an index of someone else does no harm")
+            << QByteArray("CREATE INDEX PEO_Gender ON PEO(GENDER)") << int(NoError);
+    }
+
+    void damagedKeys()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(int, code);
+        fill(People(), 5);
+        QVERIFY(Db("PEO.db").exec(damage));
+
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        COMPARE_CODE(file.open(), code);
+        if (code == NoError)
+            return;
+        QVERIFY(!file.isOpen());
+        VERIFY_OK(file.rebuildKeys());
+        QVERIFY(!file.isOpen());
+        VERIFY_OK(file.open());
+
+        const TableDef &def = People();
+        Db db("PEO.db");
+        for (int key = 0; key < 2; ++key) {
+            const QByteArray name = QByteArray::fromStdString(keyedsql::IndexName(def, key));
+            QCOMPARE(db.text("SELECT sql FROM sqlite_schema WHERE name = '" + name + "'"),
+                     QByteArray::fromStdString(keyedsql::IndexDefinition(def, key)));
+        }
+        std::int64_t count = 0;
+        VERIFY_OK(file.records(count));
+        QCOMPARE(count, 5);
+        Load(record, Person(3, "Again"));
+        COMPARE_CODE(file.add(), DuplicateKey);
+    }
+
+    void rebuildRefusedByDuplicates()
+    {
+        fill(People(), 2);
+        {
+            Db db("PEO.db");
+            QVERIFY(db.exec("DROP INDEX PEO_KeyId; INSERT INTO PEO VALUES(1, 'x', 'Twin', 'M')"));
+        }
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        COMPARE_CODE(file.open(), KeysInvalid);
+        const Result r = file.rebuildKeys();
+        QVERIFY2(r.code == DuplicateKey, qPrintable(Describe(r)));
+        QVERIFY2(r.driverText.contains("PEO:KeyId"), qPrintable(r.driverText));
+        QCOMPARE(r.driverCode, SQLITE_CONSTRAINT_UNIQUE);
+
+        // All or nothing: the other index is still there, the records too.
+        Db db("PEO.db");
+        QCOMPARE(db.text("SELECT count(*) FROM sqlite_schema WHERE name = 'PEO_KeyLastName'"), QByteArray("1"));
+        QCOMPARE(db.text("SELECT count(*) FROM PEO"), QByteArray("3"));
+        COMPARE_CODE(file.open(), KeysInvalid);
+    }
+
+    void accessDeniedWhileAnotherProgramWrites_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("readable");  // whether a read-only open gets through
+        QTest::newRow("WAL file, writer active") << true << "immediate" << true;
+        QTest::newRow("rollback file, writer active") << false << "immediate" << true;
+        QTest::newRow("rollback file, writer committing") << false << "exclusive" << false;
+    }
+
+    void accessDeniedWhileAnotherProgramWrites()
+    {
+        QFETCH(bool, wal);
+        QFETCH(QString, lock);
+        QFETCH(bool, readable);
+        const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
+        fill(def, 2);
+
+        KeyedSession session;
+        session.setTimeouts(300, 300);
+        QByteArray record(65, ' ');
+        KeyedFile file(session, def, record.data());
+        {
+            Holder holder({"sqlite", "PEO.db", lock});
+            QVERIFY(holder.held());
+            const Result denied = file.open(ReadWrite | DenyNone);
+            QVERIFY2(denied.code == AccessDenied, qPrintable(Describe(denied)));
+            QCOMPARE(denied.driverCode & 0xFF, SQLITE_BUSY);
+            VERIFY_OK(file.send("Recover=10"));
+            COMPARE_CODE(file.open(ReadWrite | DenyNone), AccessDenied);
+
+            const Result readOnly = file.open(ReadOnly | DenyNone);
+            if (!readable) {
+                COMPARE_CODE(readOnly, AccessDenied);
+            } else {
+                VERIFY_OK(readOnly);
+                QVERIFY(file.isReadOnly());
+                file.set(0);
+                VERIFY_OK(file.next());
+                QCOMPARE(qFromLittleEndian<qint32>(record.constData()), 1);
+                COMPARE_CODE(file.add(), AccessDenied);
+                COMPARE_CODE(file.put(), AccessDenied);
+                COMPARE_CODE(file.remove(), AccessDenied);
+            }
+            file.close();
+        }
+        VERIFY_OK(file.open(ReadWrite | DenyNone));
+        Load(record, Person(3, "Three"));
+        VERIFY_OK(file.add());
+    }
+
+    void writeFailsWhileAnotherProgramHoldsTheLock()
+    {
+        fill(People(), 2);
+        KeyedSession session;
+        session.setTimeouts(300, 300);
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        VERIFY_OK(file.open());
+        Holder holder({"sqlite", "PEO.db", "immediate"});
+        QVERIFY(holder.held());
+        Load(record, Person(3, "Three"));
+        const Result r = file.add();
+        QVERIFY2(r.code == DriverError, qPrintable(Describe(r)));
+        QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
+        QVERIFY(!r.driverText.isEmpty());
+        holder.release();
+        VERIFY_OK(file.add());
+    }
+
+    void readOnlyOpenRefusesWrites()
+    {
+        fill(People(), 2);
+        const QByteArray before = Contents("PEO.db");
+        {
+            KeyedSession session;
+            QByteArray record(65, ' ');
+            KeyedFile file(session, People(), record.data());
+            VERIFY_OK(file.open(ReadOnly | DenyNone));
+            QVERIFY(file.isReadOnly());
+            file.set(-1);
+            VERIFY_OK(file.next());
+            record[10] = 'X';
+            COMPARE_CODE(file.put(), AccessDenied);
+            COMPARE_CODE(file.remove(), AccessDenied);
+            COMPARE_CODE(file.add(), AccessDenied);
+            COMPARE_CODE(file.rebuildKeys(), AccessDenied);
+        }
+        QVERIFY(Contents("PEO.db") == before);
+    }
+
+    void driverCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("code");
+        QTest::newRow("lock recovery") << "Recover=10" << int(NoError);
+        QTest::newRow("lock recovery, other case") << "recover=0" << int(NoError);
+        QTest::newRow("quick scan on") << "QUICKSCAN=on" << int(NoError);
+        QTest::newRow("quick scan off") << "QUICKSCAN=off" << int(NoError);
+        QTest::newRow("recovery without seconds") << "Recover=" << int(DriverError);
+        QTest::newRow("recovery with a word") << "Recover=ten" << int(DriverError);
+        QTest::newRow("quick scan with a number") << "QUICKSCAN=1" << int(DriverError);
+        QTest::newRow("unknown command") << "BUFFERS=8" << int(DriverError);
+        QTest::newRow("empty") << "" << int(DriverError);
+    }
+
+    void driverCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, code);
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        const QByteArray bytes = command.toUtf8();
+        const Result r = file.send(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        QCOMPARE(r.code, code);
+        if (code != NoError)
+            QVERIFY(r.driverText.contains(command));
+    }
+
+    void twoProgramsCreatingAtOnce()
+    {
+        for (int round = 0; round < 3; ++round) {
+            const QString sub = QStringLiteral("round%1").arg(round);
+            QVERIFY(QDir::current().mkdir(sub));
+            QVERIFY(QDir::setCurrent(sub));
+            QProcess first;
+            QProcess second;
+            first.start(QStringLiteral(HELPER_DIR "/helper_keyed_writer"), {"create", "wal", "1"});
+            second.start(QStringLiteral(HELPER_DIR "/helper_keyed_writer"), {"create", "wal", "2"});
+            QVERIFY(first.waitForFinished(20000));
+            QVERIFY(second.waitForFinished(20000));
+            QVERIFY2(first.exitCode() == 0, first.readAll().constData());
+            QVERIFY2(second.exitCode() == 0, second.readAll().constData());
+
+            KeyedSession session;
+            QByteArray record(65, ' ');
+            KeyedFile file(session, People(), record.data());
+            VERIFY_OK(file.open());
+            std::int64_t count = 0;
+            VERIFY_OK(file.records(count));
+            QCOMPARE(count, 2);
+            file.close();
+            QVERIFY(QDir::setCurrent(".."));
+        }
+    }
+
+    void codeTexts_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2") << int(FileNotFound) << "File Not Found";
+        QTest::newRow("5") << int(AccessDenied) << "Access Denied";
+        QTest::newRow("33") << int(NoMoreRecords) << "No Records";
+        QTest::newRow("35") << int(RecordNotFound) << "Record Not Found";
+        QTest::newRow("37") << int(FileNotOpen) << "File Not Open";
+        QTest::newRow("40") << int(DuplicateKey) << "Creates Duplicate Key";
+        QTest::newRow("46") << int(KeysInvalid) << "Invalid Key File";
+        QTest::newRow("47") << int(InvalidRecordDeclaration) << "Invalid Record Declaration";
+        QTest::newRow("56") << int(TransactionFailed) << "Transaction Failed";
+        QTest::newRow("89") << int(RecordChanged) << "Record Changed By Another Station";
+        QTest::newRow("90") << int(DriverError) << "File System Error";
+        QTest::newRow("unknown") << 123 << "Error 123";
+    }
+
+    void codeTexts()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(CodeText(code), text);
+        QCOMPARE(Fail(code).text, text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyedOpen)
+#include "tst_keyed_open.moc"

@@ -2,7 +2,9 @@
 // as a second program working on it at the same time as a test.
 //   helper_keyed_writer add wal|rollback <firstId> <count> [busyMs]
 //       adds count people (last name "W<id>"), one per transaction;
-//       creates the file when it is missing
+//       count 0: until its standard input closes, with a pause of 1 ms
+//       between two people (SQLite's locks queue nobody: a writer that
+//       never pauses starves the others). Creates a missing file.
 //   helper_keyed_writer create wal|rollback <id>
 //       create(), open(), add one person
 //   helper_keyed_writer rename <id> <firstName>
@@ -13,6 +15,9 @@
 #include "platform/drivers/KeyedFile.h"
 
 #include <QtEndian>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +65,13 @@ Result OpenOrCreate(KeyedFile &file)
     return result;
 }
 
+bool StdinClosed()
+{
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    char byte;
+    return poll(&in, 1, 0) > 0 && read(STDIN_FILENO, &byte, 1) <= 0;
+}
+
 void Prime(char *record, int id)
 {
     std::memset(record, ' ', 65);
@@ -85,12 +97,16 @@ int main(int argc, char **argv)
             return Failed(opened);
         const int first = std::atoi(argv[3]);
         const int count = std::atoi(argv[4]);
-        for (int id = first; id < first + count; ++id) {
-            Prime(record, id);
-            if (Result added = people.add(); !added)
-                return Failed(added);
+        int added = 0;
+        while (count > 0 ? added < count : !StdinClosed()) {
+            Prime(record, first + added);
+            if (Result result = people.add(); !result)
+                return Failed(result);
+            ++added;
+            if (count == 0)
+                usleep(1000);
         }
-        std::printf("added %d\n", count);
+        std::printf("added %d\n", added);
         return 0;
     }
     if (mode == "create" && argc >= 4) {

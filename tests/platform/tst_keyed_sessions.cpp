@@ -1,0 +1,731 @@
+// Several handles, sessions and programs on the same keyed-table files:
+// aliases, positions, records changed elsewhere, reads that give way to
+// writers, and transactions over a group of files.
+
+#include "platform/drivers/KeyedFile.h"
+#include "platform/drivers/W1252Collation.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+using namespace drv;
+
+namespace {
+
+TableDef MakePeople(const char *label, Journal journal)
+{
+    return TableDef{
+        label, "PEO", "PEO", 65,
+        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
+         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
+         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
+         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
+        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
+                .excludeEmpty = true, .autoNumber = true},
+         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
+        journal, ""};
+}
+
+const TableDef &People(Journal journal = Journal::Wal)
+{
+    static const TableDef wal = MakePeople("people", Journal::Wal);
+    static const TableDef rollback = MakePeople("people", Journal::Rollback);
+    return journal == Journal::Wal ? wal : rollback;
+}
+
+const TableDef &AliasPeople()
+{
+    static const TableDef def = MakePeople("A_PEOPLE", Journal::Wal);
+    return def;
+}
+
+const TableDef &Menus()
+{
+    static const TableDef def{
+        "MENUS", "MENUS", "MENUS", 208,
+        {{"MENUS:IDMENU", "IDMENU", FieldType::CString, 0, 101},
+         {"MENUS:DESCRIPCION", "DESCRIPCION", FieldType::CString, 101, 101},
+         {"MENUS:EQUIVALENTE", "EQUIVALENTE", FieldType::Short, 202, 2},
+         {"MENUS:USE", "USE", FieldType::Long, 204, 4}},
+        {KeyDef{.label = "MENUS:KEYIDMENU", .name = "KEYIDMENU", .fields = {0}, .unique = true, .noCase = true,
+                .primary = true}},
+        Journal::Rollback, "REL"};
+    return def;
+}
+
+const TableDef &UserMenus()
+{
+    static const TableDef def{
+        "USXMN", "USXMN", "USXMN", 153,
+        {{"USXMN:USUARIO", "USUARIO", FieldType::CString, 0, 31},
+         {"USXMN:IDMENU", "IDMENU", FieldType::CString, 31, 101},
+         {"USXMN:ACCION", "ACCION", FieldType::CString, 132, 21}},
+        {KeyDef{.label = "USXMN:KEYUSUARIO", .name = "KEYUSUARIO", .fields = {0, 1}, .unique = true, .noCase = true,
+                .primary = true},
+         KeyDef{.label = "USXMN:KEYIDMENU", .name = "KEYIDMENU", .fields = {1, 0}, .unique = true, .noCase = true}},
+        Journal::Rollback, "REL"};
+    return def;
+}
+
+// Two files of one group kept in WAL mode, where SQLite cannot commit them
+// atomically together.
+const TableDef &WalGroupFile(int n)
+{
+    static const TableDef first{"GA", "GA", "GA", 4, {{"GA:N", "N", FieldType::Long, 0, 4}}, {}, Journal::Wal, "WALGROUP"};
+    static const TableDef second{"GB", "GB", "GB", 4, {{"GB:N", "N", FieldType::Long, 0, 4}}, {}, Journal::Wal, "WALGROUP"};
+    return n == 0 ? first : second;
+}
+
+QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first = "Ana")
+{
+    QByteArray image(65, ' ');
+    qToLittleEndian(id, image.data());
+    image.replace(4, first.size(), first);
+    image.replace(34, last.size(), last);
+    return image;
+}
+
+QByteArray Menu(const QByteArray &id)
+{
+    QByteArray image(208, '\0');
+    image.replace(0, id.size(), id);
+    image.replace(101, 5, "Texto");
+    return image;
+}
+
+QByteArray UserMenu(const QByteArray &user, const QByteArray &menu, const QByteArray &action)
+{
+    QByteArray image(153, '\0');
+    image.replace(0, user.size(), user);
+    image.replace(31, menu.size(), menu);
+    image.replace(132, action.size(), action);
+    return image;
+}
+
+void Load(QByteArray &record, const QByteArray &image)
+{
+    std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
+}
+
+void SetFirstName(QByteArray &record, const QByteArray &name)
+{
+    std::memset(record.data() + 4, ' ', 30);
+    std::memcpy(record.data() + 4, name.constData(), static_cast<std::size_t>(name.size()));
+}
+
+qint32 IdOf(const QByteArray &record)
+{
+    return qFromLittleEndian<qint32>(record.constData());
+}
+
+QString Describe(const Result &r)
+{
+    return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
+}
+
+#define VERIFY_OK(expr)                                                                                                \
+    do {                                                                                                               \
+        const drv::Result r_ = (expr);                                                                                 \
+        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
+    } while (false)
+
+#define COMPARE_CODE(expr, expected)                                                                                   \
+    do {                                                                                                               \
+        const drv::Result r_ = (expr);                                                                                 \
+        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
+    } while (false)
+
+struct Db {
+    sqlite3 *db = nullptr;
+    explicit Db(const QString &file)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        RegisterNoCaseCollation(db);
+    }
+    ~Db() { sqlite3_close(db); }
+    QByteArray text(const QByteArray &sql) const
+    {
+        sqlite3_stmt *stmt = nullptr;
+        QByteArray out;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+};
+
+QByteArray Contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QList<int> IdsInKeyOrder(KeyedFile &file, QByteArray &record, bool *ok = nullptr)
+{
+    QList<int> ids;
+    file.set(0);
+    Result r;
+    while ((r = file.next()).ok())
+        ids << IdOf(record);
+    if (ok)
+        *ok = r.code == NoMoreRecords;
+    return ids;
+}
+
+// A program holding a lock on a file until it is told to let go.
+class Holder {
+public:
+    explicit Holder(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(HELPER_DIR "/helper_keyed_holder"), arguments);
+        m_held = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
+    }
+    ~Holder() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};
+
+// Runs helper_keyed_writer to its end; returns its exit code, output in *out.
+int Write(const QStringList &arguments, QByteArray *out = nullptr)
+{
+    QProcess writer;
+    writer.start(QStringLiteral(HELPER_DIR "/helper_keyed_writer"), arguments);
+    if (!writer.waitForFinished(30000))
+        return -1;
+    if (out)
+        *out = writer.readAllStandardOutput();
+    return writer.exitStatus() == QProcess::NormalExit ? writer.exitCode() : -2;
+}
+
+} // namespace
+
+class TestKeyedSessions : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousDir;
+
+    void fill(const TableDef &def, const QList<QByteArray> &images)
+    {
+        KeyedSession session;
+        QByteArray record(def.recordSize, ' ');
+        KeyedFile file(session, def, record.data());
+        VERIFY_OK(file.create());
+        VERIFY_OK(file.open());
+        for (const QByteArray &image : images) {
+            Load(record, image);
+            VERIFY_OK(file.add());
+        }
+    }
+
+    void fillPeople(const TableDef &def, int first, int last)
+    {
+        QList<QByteArray> people;
+        for (int id = first; id <= last; ++id)
+            people << Person(id, "Name" + QByteArray::number(id));
+        fill(def, people);
+    }
+
+private slots:
+    void init()
+    {
+        m_previousDir = QDir::currentPath();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_previousDir);
+        m_dir.reset();
+    }
+
+    void aliasSharesTheFile()
+    {
+        fill(People(), {});
+        KeyedSession session;
+        QByteArray peopleRecord(65, ' ');
+        QByteArray aliasRecord(65, ' ');
+        KeyedFile people(session, People(), peopleRecord.data());
+        KeyedFile alias(session, AliasPeople(), aliasRecord.data());
+        VERIFY_OK(people.open());
+        VERIFY_OK(alias.open());
+        QCOMPARE(alias.fileName(), people.fileName());
+
+        Load(peopleRecord, Person(1, "Uno"));
+        VERIFY_OK(people.add());
+        Load(aliasRecord, Person(1, ""));
+        VERIFY_OK(alias.get(0));
+        QCOMPARE(aliasRecord, Person(1, "Uno"));
+
+        Load(aliasRecord, Person(2, "Dos"));
+        VERIFY_OK(alias.add());
+        Load(peopleRecord, Person(0, "dos"));
+        VERIFY_OK(people.get(1));
+        QCOMPARE(IdOf(peopleRecord), 2);
+        for (int id = 3; id <= 6; ++id) {
+            Load(peopleRecord, Person(id, "N"));
+            VERIFY_OK(people.add());
+        }
+
+        // Each handle keeps its own place in its own order.
+        people.set(0);
+        alias.setLast(0);
+        QList<int> seen;
+        for (const char *step : {"p+", "p+", "a-", "p+", "a-", "a-", "p-", "a+"}) {
+            KeyedFile &file = step[0] == 'p' ? people : alias;
+            VERIFY_OK(step[1] == '+' ? file.next() : file.previous());
+            seen << IdOf(step[0] == 'p' ? peopleRecord : aliasRecord);
+        }
+        QCOMPARE(seen, (QList<int>{1, 2, 6, 3, 5, 4, 2, 5}));
+
+        // A record removed through one handle is gone for the other.
+        Load(aliasRecord, Person(3, ""));
+        VERIFY_OK(alias.get(0));
+        Load(peopleRecord, Person(3, ""));
+        VERIFY_OK(people.get(0));
+        VERIFY_OK(alias.remove());
+        COMPARE_CODE(people.remove(), RecordNotFound);
+    }
+
+    void twoSessionsKeepTheirPositions()
+    {
+        fillPeople(People(), 1, 8);
+        KeyedSession first;
+        KeyedSession second;
+        QByteArray one(65, ' ');
+        QByteArray two(65, ' ');
+        KeyedFile a(first, People(), one.data());
+        KeyedFile b(second, People(), two.data());
+        VERIFY_OK(a.open());
+        VERIFY_OK(b.open());
+        a.set(0);
+        b.set(0);
+        VERIFY_OK(a.next());
+        VERIFY_OK(a.next());
+        for (int i = 0; i < 5; ++i)
+            VERIFY_OK(b.next());
+        QCOMPARE(IdOf(one), 2);
+        QCOMPARE(IdOf(two), 5);
+
+        // The second session removes the third person and adds a tenth; the
+        // first one's next reads see both changes, in its own order.
+        Load(two, Person(3, ""));
+        VERIFY_OK(b.get(0));
+        VERIFY_OK(b.remove());
+        Load(two, Person(10, "Diez"));
+        VERIFY_OK(b.add());
+
+        QList<int> rest;
+        while (a.next().ok())
+            rest << IdOf(one);
+        QCOMPARE(rest, (QList<int>{4, 5, 6, 7, 8, 10}));
+        VERIFY_OK(b.reset(0, b.position()));
+        VERIFY_OK(b.previous());
+        VERIFY_OK(b.previous());
+        QCOMPARE(IdOf(two), 8);
+    }
+
+    void recordChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("changed through the alias") << "alias" << false;
+        QTest::newRow("changed through another session") << "session" << false;
+        QTest::newRow("deleted through another session") << "session" << true;
+        QTest::newRow("changed by another program") << "program" << false;
+    }
+
+    void recordChangedElsewhere()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, deleted);
+        fillPeople(People(), 1, 3);
+
+        KeyedSession session;
+        KeyedSession otherSession;
+        QByteArray mine(65, ' ');
+        QByteArray theirs(65, ' ');
+        KeyedFile file(session, People(), mine.data());
+        KeyedFile alias(session, AliasPeople(), theirs.data());
+        KeyedFile elsewhere(otherSession, People(), theirs.data());
+        VERIFY_OK(file.open());
+        Load(mine, Person(2, ""));
+        VERIFY_OK(file.get(0));
+
+        if (other == "program") {
+            QByteArray out;
+            QVERIFY2(Write({"rename", "2", "Otro"}, &out) == 0, out.constData());
+        } else {
+            KeyedFile &changer = other == "alias" ? alias : elsewhere;
+            VERIFY_OK(changer.open());
+            Load(theirs, Person(2, ""));
+            VERIFY_OK(changer.get(0));
+            if (deleted) {
+                VERIFY_OK(changer.remove());
+            } else {
+                SetFirstName(theirs, "Otro");
+                VERIFY_OK(changer.put());
+            }
+        }
+
+        SetFirstName(mine, "Mio");
+        COMPARE_CODE(file.put(), RecordChanged);
+        Db db("PEO.db");
+        QCOMPARE(db.text("SELECT coalesce(max(FIRSTNAME), '-') FROM PEO WHERE ID = 2"),
+                 QByteArray(deleted ? "-" : "Otro"));
+        if (deleted)
+            return;
+
+        // Read again, the change goes through.
+        VERIFY_OK(file.get(file.position()));
+        QCOMPARE(mine.mid(4, 4), QByteArray("Otro"));
+        SetFirstName(mine, "Mio");
+        VERIFY_OK(file.put());
+        QCOMPARE(db.text("SELECT FIRSTNAME FROM PEO WHERE ID = 2"), QByteArray("Mio"));
+        // What this handle wrote is what it checks against next time.
+        SetFirstName(mine, "Mio otra vez");
+        VERIFY_OK(file.put());
+    }
+
+    void secondProgramWritesMeanwhile_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("WAL journal") << true;
+        QTest::newRow("rollback journal") << false;
+    }
+
+    // Another program adds people one by one, until told to stop, while this
+    // one reads the whole table again and again and adds people of its own.
+    void secondProgramWritesMeanwhile()
+    {
+        QFETCH(bool, wal);
+        const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
+        fillPeople(def, 1, 50);
+
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, def, record.data());
+        VERIFY_OK(file.open());
+
+        QProcess writer;
+        writer.start(QStringLiteral(HELPER_DIR "/helper_keyed_writer"), {"add", wal ? "wal" : "rollback", "100000", "0"});
+        QVERIFY(writer.waitForStarted());
+        int mine = 0;
+        QList<qsizetype> theirsSeen;  // how many of the other program's people each read met
+        while (theirsSeen.size() < 2000 && writer.state() == QProcess::Running) {
+            bool complete = false;
+            const QList<int> ids = IdsInKeyOrder(file, record, &complete);
+            QVERIFY(complete);
+            QVERIFY(std::is_sorted(ids.begin(), ids.end()));
+            QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
+            const qsizetype theirs = ids.size() - 50 - mine;
+            QVERIFY(theirs >= (theirsSeen.isEmpty() ? 0 : theirsSeen.last()));
+            theirsSeen << theirs;
+            Load(record, Person(5000 + mine, "Mine"));
+            VERIFY_OK(file.add());
+            ++mine;
+            QCoreApplication::processEvents();
+            // Enough once this program has seen the other one's count grow
+            // between its own reads and writes three times.
+            if (QSet<qsizetype>(theirsSeen.begin(), theirsSeen.end()).size() >= 4 && mine >= 10)
+                break;
+        }
+        writer.closeWriteChannel();
+        writer.waitForFinished(20000);
+        const QByteArray out = writer.readAllStandardOutput();
+        QVERIFY2(writer.state() == QProcess::NotRunning, out.constData());
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(writer.exitCode() == 0 && out.startsWith("added "), out.constData());
+        QVERIFY2(QSet<qsizetype>(theirsSeen.begin(), theirsSeen.end()).size() >= 4,
+                 qPrintable("the other program's writes never showed up between this program's reads: " + out));
+        const int theirs = out.mid(6).trimmed().toInt();
+        QVERIFY(theirs >= theirsSeen.last());
+
+        QList<int> expected;
+        for (int id = 1; id <= 50; ++id)
+            expected << id;
+        for (int id = 5000; id < 5000 + mine; ++id)
+            expected << id;
+        for (int id = 100000; id < 100000 + theirs; ++id)
+            expected << id;
+        QCOMPARE(IdsInKeyOrder(file, record), expected);
+    }
+
+    void readsGiveWayToWriters_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::addColumn<bool>("eventLoop");  // or KeyedSession::CloseAllReads()
+        QTest::addColumn<bool>("blocksWhileReading");
+        QTest::newRow("rollback journal, event loop waits") << false << true << true;
+        QTest::newRow("rollback journal, reads closed on demand") << false << false << true;
+        QTest::newRow("WAL journal never blocks the writer") << true << true << false;
+    }
+
+    // A read in the middle of a burst may hold the file; once the event loop
+    // is about to wait, no read holds it, and reading goes on where it was.
+    void readsGiveWayToWriters()
+    {
+        QFETCH(bool, wal);
+        QFETCH(bool, eventLoop);
+        QFETCH(bool, blocksWhileReading);
+        const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
+        const QString journal = wal ? "wal" : "rollback";
+        fillPeople(def, 1, 5);
+
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, def, record.data());
+        VERIFY_OK(file.open());
+        file.set(0);
+        VERIFY_OK(file.next());
+        QCOMPARE(IdOf(record), 1);
+
+        QByteArray out;
+        const int during = Write({"add", journal, "100", "1", "300"}, &out);
+        if (blocksWhileReading) {
+            QCOMPARE(during, 1);
+            QVERIFY2(out.startsWith("failed 90"), out.constData());
+        } else {
+            QVERIFY2(during == 0, out.constData());
+        }
+
+        if (eventLoop) {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        } else {
+            KeyedSession::CloseAllReads();
+        }
+        QVERIFY2(Write({"add", journal, "101", "1", "300"}, &out) == 0, out.constData());
+
+        QList<int> rest;
+        while (file.next().ok())
+            rest << IdOf(record);
+        QList<int> expected{2, 3, 4, 5};
+        if (!blocksWhileReading)
+            expected << 100;
+        expected << 101;
+        QCOMPARE(rest, expected);
+    }
+
+    void transactionCommitsBothFiles()
+    {
+        fill(Menus(), {Menu("M0")});
+        fill(UserMenus(), {});
+        KeyedSession session;
+        KeyedSession reader;
+        QByteArray menu(208, '\0');
+        QByteArray link(153, '\0');
+        QByteArray seen(208, '\0');
+        KeyedFile menus(session, Menus(), menu.data());
+        KeyedFile links(session, UserMenus(), link.data());
+        KeyedFile watcher(reader, Menus(), seen.data());
+        VERIFY_OK(menus.open());
+        VERIFY_OK(links.open());
+        VERIFY_OK(watcher.open());
+
+        VERIFY_OK(session.begin({&menus, &links}, 2000));
+        QVERIFY(session.inTransaction());
+        Load(menu, Menu("M1"));
+        VERIFY_OK(menus.add());
+        Load(link, UserMenu("ana", "M1", "Mostrar"));
+        VERIFY_OK(links.add());
+
+        // Not there for anyone else before the commit.
+        QCOMPARE(Db("USXMN.db").text("SELECT count(*) FROM USXMN"), QByteArray("0"));
+        watcher.set(0);
+        VERIFY_OK(watcher.next());
+        QCOMPARE(seen.left(3), QByteArray("M0\0", 3));
+        // The watcher's read is still open (it holds the rollback-journal
+        // file); the commit must not wait for a read of its own thread.
+        VERIFY_OK(session.commit());
+        QVERIFY(!session.inTransaction());
+
+        QCOMPARE(Db("MENUS.db").text("SELECT group_concat(IDMENU) FROM MENUS"), QByteArray("M0,M1"));
+        QCOMPARE(Db("USXMN.db").text("SELECT USUARIO || IDMENU || ACCION FROM USXMN"), QByteArray("anaM1Mostrar"));
+        VERIFY_OK(watcher.next());
+        QCOMPARE(seen.left(3), QByteArray("M1\0", 3));
+    }
+
+    void rollbackLeavesBothFilesUnchanged()
+    {
+        fill(Menus(), {Menu("M1")});
+        fill(UserMenus(), {UserMenu("ana", "M1", "Mostrar")});
+        const QByteArray menusBefore = Contents("MENUS.db");
+        const QByteArray linksBefore = Contents("USXMN.db");
+
+        KeyedSession session;
+        QByteArray menu(208, '\0');
+        QByteArray link(153, '\0');
+        KeyedFile menus(session, Menus(), menu.data());
+        KeyedFile links(session, UserMenus(), link.data());
+        VERIFY_OK(menus.open());
+        VERIFY_OK(links.open());
+
+        VERIFY_OK(session.begin({&menus, &links}, 2000));
+        Load(menu, Menu("m1"));
+        VERIFY_OK(menus.get(0));  // found in other case
+        std::memcpy(menu.data(), "M2", 3);
+        VERIFY_OK(menus.put());
+        Load(menu, Menu("M3"));
+        VERIFY_OK(menus.add());
+        links.set(0);
+        VERIFY_OK(links.next());
+        VERIFY_OK(links.remove());
+        Load(link, UserMenu("luis", "M2", "Ocultar"));
+        VERIFY_OK(links.add());
+        VERIFY_OK(session.rollback());
+        QVERIFY(!session.inTransaction());
+
+        menus.close();
+        links.close();
+        QVERIFY(Contents("MENUS.db") == menusBefore);
+        QVERIFY(Contents("USXMN.db") == linksBefore);
+        QCOMPARE(QDir::current().entryList({"*-journal", "*-wal"}, QDir::Files), QStringList());
+    }
+
+    void transactionRefused_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<int>("code");
+        QTest::newRow("files of different groups") << "menus people" << int(TransactionFailed);
+        QTest::newRow("a file that is not open") << "menus closed" << int(FileNotOpen);
+        QTest::newRow("a transaction already active") << "again" << int(TransactionFailed);
+        QTest::newRow("no files") << "" << int(TransactionFailed);
+        QTest::newRow("a file open read-only") << "readonly" << int(AccessDenied);
+        QTest::newRow("a group in WAL mode") << "walgroup" << int(TransactionFailed);
+        QTest::newRow("one file of no group") << "people" << int(NoError);
+        QTest::newRow("a file and its alias") << "people alias" << int(NoError);
+    }
+
+    void transactionRefused()
+    {
+        QFETCH(QString, files);
+        QFETCH(int, code);
+        fill(Menus(), {});
+        fill(UserMenus(), {});
+        fill(People(), {});
+        fill(WalGroupFile(0), {});
+        fill(WalGroupFile(1), {});
+
+        KeyedSession session;
+        QByteArray menu(208, '\0');
+        QByteArray link(153, '\0');
+        QByteArray person(65, ' ');
+        QByteArray alias(65, ' ');
+        QByteArray ga(4, '\0');
+        QByteArray gb(4, '\0');
+        KeyedFile menus(session, Menus(), menu.data());
+        KeyedFile links(session, UserMenus(), link.data());
+        KeyedFile people(session, People(), person.data());
+        KeyedFile aliasPeople(session, AliasPeople(), alias.data());
+        KeyedFile first(session, WalGroupFile(0), ga.data());
+        KeyedFile second(session, WalGroupFile(1), gb.data());
+        VERIFY_OK(menus.open());
+        VERIFY_OK(people.open());
+        VERIFY_OK(aliasPeople.open());
+
+        std::vector<KeyedFile *> chosen;
+        if (files == "menus people") {
+            chosen = {&menus, &people};
+        } else if (files == "menus closed") {
+            chosen = {&menus, &links};
+        } else if (files == "again") {
+            VERIFY_OK(links.open());
+            VERIFY_OK(session.begin({&menus}, 1000));
+            chosen = {&menus, &links};
+        } else if (files == "readonly") {
+            VERIFY_OK(links.open(ReadOnly | DenyNone));
+            chosen = {&menus, &links};
+        } else if (files == "walgroup") {
+            VERIFY_OK(first.open());
+            VERIFY_OK(second.open());
+            chosen = {&first, &second};
+        } else if (files == "people") {
+            chosen = {&people};
+        } else if (files == "people alias") {
+            chosen = {&people, &aliasPeople};
+        }
+        const bool wasActive = session.inTransaction();
+        const Result r = session.begin(chosen, 1000);
+        QVERIFY2(r.code == code, qPrintable(Describe(r)));
+        QCOMPARE(session.inTransaction(), code == NoError || wasActive);
+        if (code != NoError)
+            QVERIFY(!r.driverText.isEmpty());
+        if (session.inTransaction())
+            VERIFY_OK(session.rollback());
+        COMPARE_CODE(session.commit(), DriverError);
+    }
+
+    void transactionWaitsThenFails()
+    {
+        fill(Menus(), {});
+        fill(UserMenus(), {});
+        KeyedSession session;
+        QByteArray menu(208, '\0');
+        QByteArray link(153, '\0');
+        KeyedFile menus(session, Menus(), menu.data());
+        KeyedFile links(session, UserMenus(), link.data());
+        VERIFY_OK(menus.open());
+        VERIFY_OK(links.open());
+        {
+            Holder holder({"sqlite", "USXMN.db", "immediate"});
+            QVERIFY(holder.held());
+            const Result r = session.begin({&menus, &links}, 300);
+            QVERIFY2(r.code == TransactionFailed, qPrintable(Describe(r)));
+            QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
+            QVERIFY(!session.inTransaction());
+        }
+        VERIFY_OK(session.begin({&menus, &links}, 300));
+        Load(menu, Menu("M1"));
+        VERIFY_OK(menus.add());
+        VERIFY_OK(session.commit());
+        QCOMPARE(Db("MENUS.db").text("SELECT count(*) FROM MENUS"), QByteArray("1"));
+    }
+
+    void sessionEndRollsBack()
+    {
+        fill(Menus(), {});
+        fill(UserMenus(), {});
+        {
+            KeyedSession session;
+            QByteArray menu(208, '\0');
+            KeyedFile menus(session, Menus(), menu.data());
+            VERIFY_OK(menus.open());
+            VERIFY_OK(session.begin({&menus}, 1000));
+            Load(menu, Menu("M1"));
+            VERIFY_OK(menus.add());
+        }
+        QCOMPARE(Db("MENUS.db").text("SELECT count(*) FROM MENUS"), QByteArray("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyedSessions)
+#include "tst_keyed_sessions.moc"

@@ -1,31 +1,82 @@
 #include "Main.h"
 
+#include "AppFrame.h"
+#include "AppIcon.h"
+#include "core/Procedure.h"
+#include "core/TableManagers.h"
 #include "core/Thread.h"
-#include "runtime/Completion.h"
+#include "framework/FrameRegistry.h"
+#include "framework/WindowManager.h"
+#include "loader/CatCargarDatos.h"
+#include "people/Browsepeople.h"
 
-#include <QCloseEvent>
-#include <QMainWindow>
-#include <QMdiArea>
+#include <QApplication>
+#include <QPushButton>
+
+#include <memory>
 
 namespace {
-class Frame : public QMainWindow {
-public:
-    rt::Completion closed;
 
-protected:
-    void closeEvent(QCloseEvent *e) override
+class ThisWindow : public fw::WindowManager {
+public:
+    explicit ThisWindow(Thread &t) : WindowManager(t, t.Errors()), m_t(t) { ProcedureName = QStringLiteral("Main"); }
+
+    fw::Level Init() override
     {
-        e->accept();
-        closed.set();
+        if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
+            return l;
+        // The frame reads neither table; it only keeps them announced while it runs.
+        m_t.Relate.MENUS->SetOpenRelated();
+        m_t.Relate.MENUS->Open();
+        m_t.Access.USXMN->UseFile(fw::UseType::Benign);
+        m_filesOpened = true;
+
+        QApplication::setWindowIcon(AppIcon());
+        m_frame = std::make_unique<AppFrame>();
+        fw::FrameRegistry::SetFrame(m_frame.get(), m_frame->area());
+        SetWindow(m_frame.get());
+        Watch(m_frame->browsePeople());
+        Watch(m_frame->browseOtros());
+        Watch(m_frame->cargar());
+        Open();
+        return fw::Benign;
     }
+
+    fw::Level Kill() override
+    {
+        if (WindowManager::Kill() != fw::Benign)
+            return fw::Notify;
+        if (m_filesOpened)
+            m_t.Relate.MENUS->Close();
+        m_filesOpened = false;
+        fw::FrameRegistry::ClearFrame();
+        return fw::Benign;
+    }
+
+    QCoro::Task<fw::Level> TakeAccepted() override
+    {
+        // The Browse menu's routine; the other menus carry standard actions only.
+        const QAction *entry = CurrentEvent().action;
+        if (entry && entry == m_frame->browsePeople())
+            Start(&Browsepeople, 50000);
+        else if (entry && entry == m_frame->browseOtros())
+            Start(&CatCargarDatos, 25000);
+        const fw::Level result = co_await WindowManager::TakeAccepted();
+        if (field() && field() == m_frame->cargar())
+            Start(&CatCargarDatos, 25000);
+        co_return result;
+    }
+
+private:
+    Thread &m_t;
+    std::unique_ptr<AppFrame> m_frame;
+    bool m_filesOpened = false;
 };
+
 } // namespace
 
-QCoro::Task<> Main(Thread &)
+QCoro::Task<> Main(Thread &t)
 {
-    Frame frame;
-    frame.setWindowTitle(QStringLiteral("Application"));
-    frame.setCentralWidget(new QMdiArea(&frame));
-    frame.show();
-    co_await frame.closed;
+    ThisWindow window(t);
+    co_await window.Run();
 }

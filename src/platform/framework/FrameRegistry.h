@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class QMainWindow;
+class QMdiArea;
+class QWidget;
+
+namespace fw {
+
+// The application frame, one for the process: where MDI children open and
+// where the status text of the focused control is shown.
+class FrameRegistry {
+public:
+    static void SetFrame(QMainWindow *frame, QMdiArea *area);
+    static void ClearFrame();
+    static QMainWindow *frame();
+    static QMdiArea *area();
+
+    // The text the frame's first status-bar zone shows while the control has focus.
+    static void SetStatusText(QWidget *control, const QString &text);
+    static QString StatusText(const QWidget *control);
+};
+
+} // namespace fw

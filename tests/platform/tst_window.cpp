@@ -1,0 +1,353 @@
+#include "framework/Controls.h"
+#include "framework/ErrorClass.h"
+#include "framework/FrameRegistry.h"
+#include "framework/WindowManager.h"
+#include "runtime/LogicalThread.h"
+#include "runtime/MessageBox.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct TestThread : rt::LogicalThread {
+    TestThread() : LogicalThread(0) {}
+    fw::ErrorStatusClass status{*this};
+};
+
+fw::ErrorClass &service()
+{
+    static fw::ErrorClass s;
+    return s;
+}
+
+// A window with one button that, when pressed, runs `onCall` and awaits it.
+class Window : public fw::WindowManager {
+public:
+    Window(TestThread &t, const QString &name, const QString &caption)
+        : WindowManager(t, fw::Errors(service(), t.status)), m_caption(caption)
+    {
+        ProcedureName = name;
+    }
+
+    std::function<QCoro::Task<fw::Response>()> onCall;
+    std::function<bool()> mayClose = [] { return true; };
+    fw::Response called = fw::NoResponse;
+    bool inCall = false;
+    int timers = 0;
+    QPushButton *call = nullptr;
+    QPushButton *ok = nullptr;
+    QLineEdit *entry = nullptr;
+    rt::String<20> text;
+
+    fw::Level Init() override
+    {
+        WindowManager::Init();
+        CreateWindow({QStringLiteral("QuickWindow"), m_caption, QSize(120, 60)});
+        fw::Controls c(*this);
+        entry = c.entry(QStringLiteral("?TEXT"), {4, 4, 80, 10}, text, QStringLiteral("@S20"));
+        call = c.button(QStringLiteral("?CALL"), QStringLiteral("&Call"), {4, 20, 40, 14});
+        ok = c.button(QStringLiteral("?OK"), QStringLiteral("&OK"), {50, 20, 40, 14});
+        AddItem(ok, fw::RequestCompleted);
+        FirstField = entry;
+        Open();
+        return fw::Benign;
+    }
+
+    QCoro::Task<fw::Level> TakeAccepted() override
+    {
+        const fw::Level l = co_await WindowManager::TakeAccepted();
+        if (field() == call && onCall) {
+            inCall = true;
+            called = co_await onCall();
+            inCall = false;
+        }
+        co_return l;
+    }
+
+    QCoro::Task<fw::Level> TakeWindowEvent() override
+    {
+        if (event() == fw::Event::Timer)
+            ++timers;
+        if ((event() == fw::Event::CloseWindow) && !mayClose())
+            co_return fw::Notify;
+        co_return co_await WindowManager::TakeWindowEvent();
+    }
+
+private:
+    QString m_caption;
+};
+
+QCoro::Task<> run(fw::WindowManager &w, fw::Response &out, bool &done)
+{
+    out = co_await w.Run();
+    done = true;
+}
+
+// A procedure: its window on the given thread, returning GlobalResponse as a caller reads it.
+QCoro::Task<fw::Response> procedure(TestThread &t, Window *&open, const QString &name)
+{
+    Window w(t, name, name);
+    open = &w;
+    co_await w.Run();
+    open = nullptr;
+    co_return fw::Response(t.GlobalResponse);
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void calledWindowIsAwaited_data();
+    void calledWindowIsAwaited();
+    void threadsEndInAnyOrder_data();
+    void threadsEndInAnyOrder();
+    void closeIsDecidedByTheLoop();
+    void timerWaitsOnceDuringMessage();
+    void entryAcceptedOnlyWhenChanged();
+
+private:
+    std::unique_ptr<QMainWindow> m_frame;
+    QMdiArea *m_area = nullptr;
+    std::unique_ptr<TestThread> m_statusThread;
+};
+
+void TestWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_statusThread = std::make_unique<TestThread>();
+    static const fw::ErrorEntry table[] = {{10, fw::User, QStringLiteral("Cambios no seran Realizados!"),
+                                            QStringLiteral("¿Desea Ud.cancelar?")}};
+    service().Init(m_statusThread->status, table);
+    m_frame = std::make_unique<QMainWindow>();
+    m_area = new QMdiArea;
+    m_frame->setCentralWidget(m_area);
+    m_frame->resize(800, 600);
+    m_frame->show();
+    fw::FrameRegistry::SetFrame(m_frame.get(), m_area);
+}
+
+void TestWindow::cleanupTestCase()
+{
+    fw::FrameRegistry::ClearFrame();
+    m_frame.reset();
+}
+
+void TestWindow::calledWindowIsAwaited_data()
+{
+    QTest::addColumn<bool>("byOk");
+    QTest::addColumn<int>("response");
+    QTest::newRow("OK ends it completed") << true << int(fw::RequestCompleted);
+    QTest::newRow("close box ends it cancelled") << false << int(fw::RequestCancelled);
+}
+
+void TestWindow::calledWindowIsAwaited()
+{
+    QFETCH(bool, byOk);
+    QFETCH(int, response);
+    TestThread t;
+    Window caller(t, QStringLiteral("Caller"), QStringLiteral("Caller"));
+    Window *callee = nullptr;
+    caller.onCall = [&]() -> QCoro::Task<fw::Response> {
+        t.GlobalRequest = fw::ChangeRecord;
+        return procedure(t, callee, QStringLiteral("Callee"));
+    };
+    fw::Response out = fw::NoResponse;
+    bool done = false;
+    run(caller, out, done);
+    QVERIFY(caller.isOpen());
+    caller.SetTimer(1);
+    QTRY_VERIFY(caller.timers > 0);
+
+    QTest::mouseClick(caller.call, Qt::LeftButton);
+    QTRY_VERIFY(callee != nullptr);
+    QVERIFY(caller.inCall);
+    QCOMPARE(callee->OriginalRequest, fw::ChangeRecord);
+    QCOMPARE(int(t.GlobalRequest), 0);
+    QVERIFY(!caller.topLevel()->isEnabled());
+    QVERIFY(callee->topLevel()->isEnabled());
+    QCOMPARE(service().procedureName(t.status), QStringLiteral("Callee"));
+    // The caller's events wait: its timer keeps ticking, but no handler of it runs.
+    const int timersBefore = caller.timers;
+    QTest::qWait(60);
+    QCOMPARE(caller.timers, timersBefore);
+
+    if (byOk)
+        QTest::mouseClick(callee->ok, Qt::LeftButton);
+    else
+        callee->topLevel()->close();
+    QTRY_VERIFY(!caller.inCall);
+    QCOMPARE(int(caller.called), response);
+    QVERIFY(callee == nullptr);
+    QVERIFY(caller.topLevel()->isEnabled());
+    QCOMPARE(service().procedureName(t.status), QStringLiteral("Caller"));
+    QTRY_VERIFY(caller.timers > timersBefore);
+
+    QTest::mouseClick(caller.ok, Qt::LeftButton);
+    QTRY_VERIFY(done);
+    QCOMPARE(out, fw::RequestCompleted);
+    QCOMPARE(int(t.GlobalResponse), int(fw::RequestCompleted));
+    QCOMPARE(service().procedureName(t.status), QString());
+}
+
+void TestWindow::threadsEndInAnyOrder_data()
+{
+    QTest::addColumn<bool>("firstClosesFirst");
+    QTest::newRow("first thread's form closes first") << true;
+    QTest::newRow("second thread's form closes first") << false;
+}
+
+// Two threads each wait for a window they called; neither wait holds up the other.
+void TestWindow::threadsEndInAnyOrder()
+{
+    QFETCH(bool, firstClosesFirst);
+    TestThread t1;
+    TestThread t2;
+    Window a(t1, QStringLiteral("A"), QStringLiteral("A"));
+    Window b(t2, QStringLiteral("B"), QStringLiteral("B"));
+    Window *calledByA = nullptr;
+    Window *calledByB = nullptr;
+    a.onCall = [&] { return procedure(t1, calledByA, QStringLiteral("A2")); };
+    b.onCall = [&] { return procedure(t2, calledByB, QStringLiteral("B2")); };
+    fw::Response outA = fw::NoResponse, outB = fw::NoResponse;
+    bool doneA = false, doneB = false;
+    run(a, outA, doneA);
+    run(b, outB, doneB);
+    QTest::mouseClick(a.call, Qt::LeftButton);
+    QTRY_VERIFY(calledByA);
+    QTest::mouseClick(b.call, Qt::LeftButton);
+    QTRY_VERIFY(calledByB);
+    QVERIFY(!a.topLevel()->isEnabled());
+    QVERIFY(!b.topLevel()->isEnabled());
+
+    Window *firstWindow = firstClosesFirst ? calledByA : calledByB;
+    Window &firstCaller = firstClosesFirst ? a : b;
+    Window &otherCaller = firstClosesFirst ? b : a;
+    QTest::mouseClick(firstWindow->ok, Qt::LeftButton);
+    QTRY_VERIFY(!firstCaller.inCall);
+    QVERIFY(firstCaller.topLevel()->isEnabled());
+    QVERIFY(otherCaller.inCall);
+    QVERIFY(!otherCaller.topLevel()->isEnabled());
+    Window *second = firstClosesFirst ? calledByB : calledByA;
+    QTest::mouseClick(second->ok, Qt::LeftButton);
+    QTRY_VERIFY(!otherCaller.inCall);
+    QCOMPARE(a.called, fw::RequestCompleted);
+    QCOMPARE(b.called, fw::RequestCompleted);
+
+    a.topLevel()->close();
+    b.topLevel()->close();
+    QTRY_VERIFY(doneA && doneB);
+}
+
+// Qt's close is only a request: the window's loop decides, and a refusal keeps it open.
+void TestWindow::closeIsDecidedByTheLoop()
+{
+    TestThread t;
+    Window w(t, QStringLiteral("W"), QStringLiteral("W"));
+    bool allow = false;
+    int asked = 0;
+    w.mayClose = [&] {
+        ++asked;
+        return allow;
+    };
+    fw::Response out = fw::NoResponse;
+    bool done = false;
+    run(w, out, done);
+    QPointer<QMdiSubWindow> sub = w.subWindow();
+    QVERIFY(sub);
+    sub->close();
+    QTRY_COMPARE(asked, 1);
+    QTest::qWait(20);
+    QVERIFY(sub);
+    QVERIFY(sub->isVisible());
+    QVERIFY(!done);
+
+    allow = true;
+    sub->close();
+    QTRY_VERIFY(done);
+    QCOMPARE(out, fw::RequestCancelled);
+    QCOMPARE(int(t.GlobalResponse), int(fw::RequestCancelled));
+    QTRY_VERIFY(!sub);
+}
+
+// A message box runs a nested loop: the timer ticks meanwhile, but its
+// events wait for the handler to return, and they wait as one.
+void TestWindow::timerWaitsOnceDuringMessage()
+{
+    TestThread t;
+    Window w(t, QStringLiteral("W"), QStringLiteral("W"));
+    int timersInBox = -1;
+    int timersBeforeBox = -1;
+    w.onCall = [&]() -> QCoro::Task<fw::Response> {
+        timersBeforeBox = w.timers;
+        rt::SetMessageBoxHandler([&](const rt::MessageBoxRequest &) {
+            QTest::qWait(80);
+            timersInBox = w.timers;
+            w.SetTimer(0);
+            return int(rt::BUTTON_OK);
+        });
+        rt::Message({QStringLiteral("text"), QStringLiteral("caption")});
+        rt::SetMessageBoxHandler({});
+        co_return fw::RequestCompleted;
+    };
+    fw::Response out = fw::NoResponse;
+    bool done = false;
+    run(w, out, done);
+    w.SetTimer(1);
+    QTRY_VERIFY(w.timers > 0);
+    QTest::mouseClick(w.call, Qt::LeftButton);
+    QTRY_COMPARE(w.called, fw::RequestCompleted);
+    QCOMPARE(timersInBox, timersBeforeBox);
+    QTRY_COMPARE(w.timers, timersBeforeBox + 1);
+    QTest::qWait(30);
+    QCOMPARE(w.timers, timersBeforeBox + 1);
+    w.topLevel()->close();
+    QTRY_VERIFY(done);
+}
+
+// Leaving an entry is an accepted event only when its value changed; the variable then holds it.
+void TestWindow::entryAcceptedOnlyWhenChanged()
+{
+    TestThread t;
+    struct Counting : Window {
+        using Window::Window;
+        QStringList accepted;
+        QCoro::Task<fw::Level> TakeAccepted() override
+        {
+            if (field() == entry)
+                accepted << text.text();
+            co_return co_await Window::TakeAccepted();
+        }
+    } w(t, QStringLiteral("W"), QStringLiteral("W"));
+    fw::Response out = fw::NoResponse;
+    bool done = false;
+    run(w, out, done);
+    w.topLevel()->activateWindow();
+    QTRY_VERIFY(w.entry->hasFocus());
+    QTest::keyClick(w.entry, Qt::Key_Tab);
+    QTest::qWait(20);
+    QVERIFY(w.accepted.isEmpty());
+    w.entry->setFocus();
+    QTest::keyClicks(w.entry, QStringLiteral("Pe"));
+    QTest::sendKeyEvent(QTest::Click, w.entry, Qt::Key_Ntilde, QStringLiteral("ñ"), Qt::NoModifier);
+    QTest::keyClicks(w.entry, QStringLiteral("a"));
+    QTest::keyClick(w.entry, Qt::Key_Tab);
+    QTRY_COMPARE(w.accepted, QStringList{QStringLiteral("Peña")});
+    QCOMPARE(w.text.trimmed(), QByteArray("Pe\xF1" "a"));
+    w.topLevel()->close();
+    QTRY_VERIFY(done);
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"

@@ -70,7 +70,8 @@ int StepStringClass::GetPercentile(const QByteArray &value) const
     if (m_high == m_low)
         return 50;
     const long double p = (place(value) - m_low) * 100.0L / (m_high - m_low);
-    return int(std::clamp<long double>(std::floor(p), 1.0L, 100.0L));
+    // A hair above, so that a value exactly at a step is not rounded below it.
+    return int(std::clamp<long double>(std::floor(p + 1e-9L), 1.0L, 100.0L));
 }
 
 QByteArray StepStringClass::GetValue(int percentile) const

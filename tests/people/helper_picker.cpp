@@ -1,0 +1,53 @@
+// Opens the people picker in the current directory, printing every message
+// box it raises and the halt that ends the process, if any.
+#include "core/DefaultErrors.h"
+#include "core/Globals.h"
+#include "core/Thread.h"
+#include "people/SeleccionarPeople.h"
+#include "runtime/Halt.h"
+#include "runtime/MessageBox.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void print(const char *key, const QString &value)
+{
+    std::printf("%s=%s\n", key, value.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QCoro::Task<> pick(Thread &t)
+{
+    co_await SeleccionarPeople(t);
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    auto first = std::make_unique<Thread>(0);
+    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
+    DctInit(*first);
+    rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) {
+        print("caption", r.caption);
+        return r.defaultButton;
+    });
+    rt::SetHaltHandler([](int exitCode, const QString &) { print("halt", QString::number(exitCode)); });
+    auto t = std::make_unique<Thread>(0);
+    pick(*t);
+    // A picker that opened shows its list; then it is closed as the user would.
+    QTimer::singleShot(200, [] {
+        print("opened", QStringLiteral("yes"));
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                w->close();
+        }
+    });
+    return app.exec();
+}

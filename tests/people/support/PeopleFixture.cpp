@@ -1,0 +1,295 @@
+#include "PeopleFixture.h"
+
+#include "core/DefaultErrors.h"
+#include "core/Dictionary.h"
+#include "core/Globals.h"
+#include "core/TableManagers.h"
+#include "drivers/W1252Collation.h"
+#include "framework/Controls.h"
+#include "runtime/Halt.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+bool WaitFor(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+BoxScript::BoxScript()
+{
+    rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
+        m_shown.append({r.caption, rt::BoxText(r.text)});
+        return r.defaultButton;
+    });
+}
+
+BoxScript::~BoxScript()
+{
+    rt::SetMessageBoxHandler({});
+}
+
+QStringList BoxScript::captions() const
+{
+    QStringList c;
+    for (const ShownBox &b : m_shown)
+        c << b.caption;
+    return c;
+}
+
+void InitServices()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    static std::unique_ptr<Thread> owner;
+    if (!GlobalErrors.isInitialised()) {
+        owner = std::make_unique<Thread>(0);
+        GlobalErrors.Init(owner->GlobalErrorStatus, traspaso::DefaultErrors());
+    }
+    rt::SetHaltHandler([](int, const QString &message) { throw std::runtime_error(message.toStdString()); });
+}
+
+TempCwd::TempCwd() : m_previous(QDir::currentPath())
+{
+    QDir::setCurrent(m_dir.path());
+}
+
+TempCwd::~TempCwd()
+{
+    QDir::setCurrent(m_previous);
+}
+
+std::unique_ptr<Thread> NewThread()
+{
+    auto t = std::make_unique<Thread>(0);
+    if (!t->managers)
+        DctInit(*t);
+    return t;
+}
+
+namespace {
+
+template <typename Fill>
+void writeRows(Thread &t, drv::KeyedFile &file, int count, Fill fill)
+{
+    drv::Result r = file.open();
+    if (r.code == drv::FileNotFound) {
+        file.create();
+        r = file.open();
+    }
+    if (!r)
+        throw std::runtime_error(("cannot open " + file.fileName()).toStdString());
+    t.Session.begin({&file}, 5000);
+    for (int i = 0; i < count; ++i) {
+        fill(i);
+        if (!file.add())
+            throw std::runtime_error("cannot add a row");
+    }
+    t.Session.commit();
+    file.close();
+}
+
+} // namespace
+
+void AddPeople(Thread &t, const std::vector<Person> &people)
+{
+    writeRows(t, t.Files.people, int(people.size()), [&](int i) {
+        const Person &p = people[std::size_t(i)];
+        t.PEO.ID = p.id;
+        t.PEO.FIRSTNAME = p.first;
+        t.PEO.LASTNAME = p.last;
+        t.PEO.GENDER = p.gender;
+    });
+}
+
+void AddNumberedPeople(Thread &t, int count)
+{
+    writeRows(t, t.Files.people, count, [&](int i) {
+        t.PEO.ID = i + 1;
+        t.PEO.FIRSTNAME = QStringLiteral("First %1").arg(i + 1);
+        t.PEO.LASTNAME = QStringLiteral("Last %1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        t.PEO.GENDER = (i % 2) ? "F" : "M";
+    });
+}
+
+void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows)
+{
+    writeRows(t, t.Files.IDCAMPOS, int(rows.size()), [&](int i) {
+        const FieldMapRow &r = rows[std::size_t(i)];
+        t.IDCAMPOS.TABLA = r.tabla;
+        t.IDCAMPOS.ORDEN = r.orden;
+        t.IDCAMPOS.IDCAMPO = r.idcampo;
+        t.IDCAMPOS.CAMPO = r.campo;
+    });
+}
+
+QStringList RawQuery(const QString &file, const QString &sql)
+{
+    QStringList rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("<cannot open>")};
+    }
+    drv::RegisterNoCaseCollation(db);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList cols;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+            rows << cols.join(QLatin1Char('|'));
+        }
+    } else {
+        rows << QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+ListWindow::ListWindow(Thread &thread, fw::RelationManager &primaryRelation, const QString &format,
+                       Controls controls, Setup setup)
+    : WindowManager(thread, thread.Errors()), t(thread), primary(primaryRelation), m_format(format),
+      m_controls(controls), m_setup(std::move(setup))
+{
+    ProcedureName = QStringLiteral("ListWindow");
+}
+
+fw::Level ListWindow::Init()
+{
+    if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
+        return l;
+    fw::WindowSpec spec;
+    spec.name = QStringLiteral("ListWindow");
+    spec.caption = QStringLiteral("List");
+    spec.size = {263, 207};
+    CreateWindow(spec);
+    fw::Controls c(*this);
+    list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?BROWSE:1"), {8, 8, 247, 142}));
+    list->setFormat(m_format);
+    int left = 8;
+    auto button = [&](bool wanted, const char *name, const char *text) -> QPushButton * {
+        if (!wanted)
+            return nullptr;
+        QPushButton *b = c.button(QString::fromLatin1(name), QString::fromLatin1(text), {left, 166, 28, 14});
+        left += 30;
+        return b;
+    };
+    insert = button(m_controls.insert, "?INSERT", "&Insert");
+    change = button(m_controls.change, "?CHANGE", "&Change");
+    del = button(m_controls.del, "?DELETE", "&Delete");
+    view = button(m_controls.view, "?VIEW", "&View");
+    print = button(m_controls.print, "?PRINT", "&Print");
+    query = button(m_controls.query, "?QUERY", "&Query");
+    select = button(m_controls.select, "?SELECT", "&Select");
+    toolbox = button(m_controls.toolbox, "?TOOLBOX", "&Toolbox");
+    FirstField = list;
+    primary.Open();
+    BRW.Init(list, primary, *this);
+    BRW.InsertControl = insert;
+    BRW.ChangeControl = change;
+    BRW.DeleteControl = del;
+    BRW.ViewControl = view;
+    BRW.PrintControl = print;
+    BRW.QueryControl = query;
+    BRW.SelectControl = select;
+    BRW.ToolControl = toolbox;
+    BRW.AskProcedure = 1;
+    BRW.PrintProcedure = 2;
+    if (m_setup)
+        m_setup(*this);
+    Open();
+    return fw::Benign;
+}
+
+QCoro::Task<fw::Response> ListWindow::Run(int number, fw::Request asked)
+{
+    calls.push_back({number, asked, BRW.File().SaveBuffer()});
+    co_return procedure ? procedure(calls.back()) : fw::RequestCancelled;
+}
+
+RunningList::RunningList(std::unique_ptr<ListWindow> window) : m_window(std::move(window))
+{
+    m_task.emplace(m_window->Run());
+}
+
+RunningList::~RunningList()
+{
+    close();
+}
+
+bool RunningList::close()
+{
+    if (!m_task || m_task->isReady())
+        return true;
+    m_window->Post(fw::Event::CloseWindow);
+    const bool ended = WaitFor([this] { return m_task->isReady(); });
+    if (ended)
+        m_window->primary.Close();
+    return ended;
+}
+
+QList<int> ShownIds(fw::BrowseClass &browse)
+{
+    QList<int> ids;
+    for (int i = 0; i < browse.RecordsInQueue(); ++i) {
+        QByteArray image = browse.QueueRow(i).record;
+        ids << int(fw::WhatField(image.data(), browse.File().Table(), 1).number());
+    }
+    return ids;
+}
+
+QStringList ShownColumn(fw::BrowseClass &browse, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < browse.RecordsInQueue(); ++i)
+        texts << browse.model().index(i, column).data().toString();
+    return texts;
+}
+
+int HighlightedId(fw::BrowseClass &browse)
+{
+    const int row = browse.CurrentChoice();
+    if (row < 0)
+        return -1;
+    QByteArray image = browse.QueueRow(row).record;
+    return int(fw::WhatField(image.data(), browse.File().Table(), 1).number());
+}
+
+namespace {
+
+int idOf(const fw::BrowseModel &model, int row)
+{
+    QByteArray image = model.row(row).record;
+    return int(fw::WhatField(image.data(), Dct::people(), 1).number());
+}
+
+} // namespace
+
+QList<int> ShownIds(const fw::BrowseView *list)
+{
+    QList<int> ids;
+    const auto *model = qobject_cast<const fw::BrowseModel *>(list->model());
+    for (int i = 0; model && i < model->size(); ++i)
+        ids << idOf(*model, i);
+    return ids;
+}
+
+int HighlightedId(const fw::BrowseView *list)
+{
+    const auto *model = qobject_cast<const fw::BrowseModel *>(list->model());
+    const int row = list->currentIndex().row();
+    return model && row >= 0 && row < model->size() ? idOf(*model, row) : -1;
+}

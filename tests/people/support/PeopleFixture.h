@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/Thread.h"
+#include "framework/BrowseClass.h"
+#include "framework/BrowseView.h"
+#include "framework/WindowManager.h"
+#include "runtime/MessageBox.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What the user saw in one message box.
+struct ShownBox {
+    QString caption;
+    QString text;
+};
+
+// Stands in for the user at the message box: records every box and answers
+// with its default button.
+class BoxScript {
+public:
+    BoxScript();
+    ~BoxScript();
+    const QList<ShownBox> &shown() const { return m_shown; }
+    QStringList captions() const;
+
+private:
+    QList<ShownBox> m_shown;
+};
+
+// The message service with its table; halts throw instead of ending the process.
+void InitServices();
+
+// A temporary directory made the current one for the length of a test.
+class TempCwd {
+public:
+    TempCwd();
+    ~TempCwd();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// A logical thread with its managers built.
+std::unique_ptr<Thread> NewThread();
+
+struct Person {
+    std::int32_t id;
+    const char *first;
+    const char *last;
+    const char *gender;
+};
+// Writes the people into PEO.db in one transaction, with the identifiers given.
+void AddPeople(Thread &t, const std::vector<Person> &people);
+// People 1..count, named after their number.
+void AddNumberedPeople(Thread &t, int count);
+
+struct FieldMapRow {
+    const char *tabla;
+    std::int16_t orden;
+    std::int16_t idcampo;
+    const char *campo;
+};
+void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows);
+
+// Rows of a raw query on a table file, columns joined by '|'.
+QStringList RawQuery(const QString &file, const QString &sql);
+
+// A window with one list for the tests to drive: the update controls asked
+// for, a list manager set up by the test, and an update procedure that
+// records what it was asked and answers as the test says.
+class ListWindow : public fw::WindowManager {
+public:
+    struct Controls {
+        bool insert = false, change = false, del = false, view = false, print = false, query = false,
+             select = false, toolbox = false;
+    };
+    using Setup = std::function<void(ListWindow &)>;
+
+    ListWindow(Thread &t, fw::RelationManager &primary, const QString &format, Controls controls, Setup setup);
+
+    fw::Level Init() override;
+    using fw::WindowManager::Run;
+    QCoro::Task<fw::Response> Run(int number, fw::Request asked) override;
+
+    struct Call {
+        int number;
+        fw::Request request;
+        QByteArray buffer;   // the record buffer as the procedure found it
+    };
+    std::vector<Call> calls;
+    // Runs inside the update procedure; its result is the response.
+    std::function<fw::Response(const Call &)> procedure;
+
+    Thread &t;
+    fw::RelationManager &primary;
+    fw::BrowseClass BRW;
+    fw::BrowseView *list = nullptr;
+    QPushButton *insert = nullptr, *change = nullptr, *del = nullptr, *view = nullptr, *print = nullptr,
+                *query = nullptr, *select = nullptr, *toolbox = nullptr;
+
+private:
+    QString m_format;
+    Controls m_controls;
+    Setup m_setup;
+};
+
+// Starts the window's procedure and waits until its list has been read.
+class RunningList {
+public:
+    explicit RunningList(std::unique_ptr<ListWindow> window);
+    ~RunningList();
+    ListWindow &operator*() { return *m_window; }
+    ListWindow *operator->() { return m_window.get(); }
+    // Closes the window and waits for its procedure to end.
+    bool close();
+
+private:
+    std::unique_ptr<ListWindow> m_window;
+    std::optional<QCoro::Task<fw::Response>> m_task;
+};
+
+// Identifiers (field 1) of the list's rows, top to bottom.
+QList<int> ShownIds(fw::BrowseClass &browse);
+// The column's text of every row.
+QStringList ShownColumn(fw::BrowseClass &browse, int column);
+int HighlightedId(fw::BrowseClass &browse);
+// The same, read from a list control showing people.
+QList<int> ShownIds(const fw::BrowseView *list);
+int HighlightedId(const fw::BrowseView *list);
+// Waits, letting events run, until done() holds; false on time-out.
+bool WaitFor(const std::function<bool()> &done, int ms = 5000);

@@ -1,0 +1,594 @@
+// The list manager over real table files: reading page by page as the user
+// moves, the whole view at once, ranges read again at every reset, the
+// filter locator, and the update controls with the keys and popup that
+// stand for them.
+
+#include "support/PeopleFixture.h"
+
+#include "core/TableManagers.h"
+#include "framework/FilterLocatorClass.h"
+#include "framework/StepLocatorClass.h"
+#include "framework/StepLongClass.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QApplication>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <map>
+
+Q_DECLARE_METATYPE(ListWindow::Controls)
+
+namespace {
+
+const char *const kPeopleFormat = "44L(2)|M~Id~@S10@71L(2)|M~First Name~@S30@87L(2)|M~Last Name~@S30@"
+                                  "28L(11)|M~Gender~L(2)@S1@";
+const char *const kFieldMapFormat =
+    "0L(2)|_M*~TABLA~C@s20@28R(2)|_M*~Orden~L@n-7@30R(2)|_M*~Id.~C@n-7@80L(2)|_M*~Campo~C@s20@";
+
+enum PeopleColumn { IdColumn, FirstNameColumn, LastNameColumn, GenderColumn };
+enum FieldMapColumn { TablaColumn, OrdenColumn, IdCampoColumn, CampoColumn };
+
+// The people in identifier order, page by page, four columns.
+ListWindow::Setup peopleById(bool fileLoaded = false)
+{
+    return [fileLoaded](ListWindow &w) {
+        w.BRW.FileLoaded = fileLoaded;
+        w.BRW.AddSortOrder(std::make_unique<fw::StepLongClass>(), PEO::KeyId);
+        auto locator = std::make_unique<fw::StepLocatorClass>();
+        locator->Init(w.BRW.FieldNumber(&w.t.PEO.ID));
+        w.BRW.AddLocator(std::move(locator));
+        w.BRW.AddField(&w.t.PEO.ID);
+        w.BRW.AddField(&w.t.PEO.FIRSTNAME);
+        w.BRW.AddField(&w.t.PEO.LASTNAME);
+        w.BRW.AddField(&w.t.PEO.GENDER);
+    };
+}
+
+std::unique_ptr<ListWindow> peopleList(Thread &t, ListWindow::Controls controls = {},
+                                       ListWindow::Setup setup = peopleById())
+{
+    return std::make_unique<ListWindow>(t, *t.Relate.people, QString::fromLatin1(kPeopleFormat), controls,
+                                        std::move(setup));
+}
+
+bool consecutive(const QList<int> &ids)
+{
+    for (qsizetype i = 1; i < ids.size(); ++i) {
+        if (ids[i] != ids[i - 1] + 1)
+            return false;
+    }
+    return true;
+}
+
+QList<int> range(int first, int last)
+{
+    QList<int> out;
+    for (int i = first; i <= last; ++i)
+        out << i;
+    return out;
+}
+
+QMenu *openPopup(ListWindow &w)
+{
+    const QPoint at = w.list->visualRect(w.BRW.model().index(0, 0)).center();
+    QTest::mouseClick(w.list->viewport(), Qt::RightButton, {}, at);
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+QStringList visibleEntries(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions()) {
+        if (a->isVisible())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    return out;
+}
+
+void wheel(QWidget *viewport, int notches)
+{
+    const QPointF at(10, 10);
+    QWheelEvent e(at, viewport->mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &e);
+}
+
+} // namespace
+
+class TestBrowseList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitServices(); }
+    void init()
+    {
+        m_cwd = std::make_unique<TempCwd>();
+        m_t = NewThread();
+    }
+    void cleanup()
+    {
+        m_t.reset();
+        m_cwd.reset();
+    }
+
+    void modelStaysConsistentWhileTheUserMoves();
+    void pagesDownAndUpThroughTheWholeTable();
+    void arrowKeysMoveOneRecordAtATime();
+    void endAndHome();
+    void wheelScrollsThePage();
+    void rowsKeepTheirRecordPositions();
+    void fileLoadedListHoldsEveryRecord();
+    void rangeIsReadAgainAtEveryReset();
+    void filterLocatorKeepsTheNamesThatContainTheText();
+    void filterLocatorTakesNoMoreThanItsLimit();
+    void updateControlsRunTheUpdateProcedure_data();
+    void updateControlsRunTheUpdateProcedure();
+    void completedUpdatesShowTheirRecord();
+    void popupEntriesStandForTheControls_data();
+    void popupEntriesStandForTheControls();
+    void popupEntryRunsAsItsControl();
+    void emptyTableShowsAnEmptyList();
+    void tableThatCannotBeOpenedIsReportedByItsManager();
+    void pickerOverAnEmptyTableOpensAndCloses();
+
+private:
+    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<Thread> m_t;
+};
+
+void TestBrowseList::modelStaysConsistentWhileTheUserMoves()
+{
+    AddNumberedPeople(*m_t, 120);
+    RunningList w(peopleList(*m_t));
+    QAbstractItemModelTester tester(&w->BRW.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home})
+        QTest::keyClick(w->list, Qt::Key(key));
+    wheel(w->list->viewport(), -2);
+    QTest::keyClick(w->list, Qt::Key_5);
+    QVERIFY(w->BRW.RecordsInQueue() > 0);
+}
+
+void TestBrowseList::pagesDownAndUpThroughTheWholeTable()
+{
+    AddNumberedPeople(*m_t, 300);
+    RunningList w(peopleList(*m_t));
+    const int page = w->BRW.Items();
+    QVERIFY(page > 3 && page < 300);
+    QCOMPARE(ShownIds(w->BRW), range(1, page));
+
+    // Forward: every page is a run of consecutive records and each record turns up once, in order.
+    QList<int> seen = ShownIds(w->BRW);
+    for (int guard = 0; guard < 300 && HighlightedId(w->BRW) != 300; ++guard) {
+        QTest::keyClick(w->list, Qt::Key_PageDown);
+        const QList<int> ids = ShownIds(w->BRW);
+        QCOMPARE(ids.size(), page);
+        QVERIFY2(consecutive(ids), qPrintable(QStringLiteral("page %1").arg(ids.first())));
+        for (int id : ids) {
+            if (id > seen.last())
+                seen << id;
+        }
+    }
+    QCOMPARE(seen, range(1, 300));
+    QCOMPARE(ShownIds(w->BRW), range(301 - page, 300));
+
+    // And back again.
+    QList<int> back = ShownIds(w->BRW);
+    for (int guard = 0; guard < 300 && HighlightedId(w->BRW) != 1; ++guard) {
+        QTest::keyClick(w->list, Qt::Key_PageUp);
+        const QList<int> ids = ShownIds(w->BRW);
+        QCOMPARE(ids.size(), page);
+        QVERIFY(consecutive(ids));
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            if (*it < back.first())
+                back.prepend(*it);
+        }
+    }
+    QCOMPARE(back, range(1, 300));
+    QCOMPARE(ShownIds(w->BRW), range(1, page));
+}
+
+void TestBrowseList::arrowKeysMoveOneRecordAtATime()
+{
+    AddNumberedPeople(*m_t, 60);
+    RunningList w(peopleList(*m_t));
+    const int page = w->BRW.Items();
+    for (int id = 2; id <= 60; ++id) {
+        QTest::keyClick(w->list, Qt::Key_Down);
+        QCOMPARE(HighlightedId(w->BRW), id);
+        QVERIFY(consecutive(ShownIds(w->BRW)));
+        QCOMPARE(ShownIds(w->BRW).size(), page);
+    }
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QCOMPARE(HighlightedId(w->BRW), 60);
+    QCOMPARE(ShownIds(w->BRW), range(61 - page, 60));
+    for (int id = 59; id >= 1; --id) {
+        QTest::keyClick(w->list, Qt::Key_Up);
+        QCOMPARE(HighlightedId(w->BRW), id);
+    }
+    QCOMPARE(ShownIds(w->BRW), range(1, page));
+}
+
+void TestBrowseList::endAndHome()
+{
+    AddNumberedPeople(*m_t, 200);
+    RunningList w(peopleList(*m_t));
+    const int page = w->BRW.Items();
+    QTest::keyClick(w->list, Qt::Key_End);
+    QCOMPARE(ShownIds(w->BRW), range(201 - page, 200));
+    QCOMPARE(HighlightedId(w->BRW), 200);
+    QCOMPARE(w->list->thumbBar()->value(), 100);
+    QTest::keyClick(w->list, Qt::Key_Home);
+    QCOMPARE(ShownIds(w->BRW), range(1, page));
+    QCOMPARE(HighlightedId(w->BRW), 1);
+    QCOMPARE(w->list->thumbBar()->value(), 1);
+}
+
+void TestBrowseList::wheelScrollsThePage()
+{
+    AddNumberedPeople(*m_t, 100);
+    RunningList w(peopleList(*m_t));
+    const int lines = QApplication::wheelScrollLines();
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QCOMPARE(HighlightedId(w->BRW), 4);
+    wheel(w->list->viewport(), -1);
+    QCOMPARE(ShownIds(w->BRW).first(), 1 + lines);
+    QVERIFY(consecutive(ShownIds(w->BRW)));
+    // The highlighted record stays highlighted while it is on the page.
+    QCOMPARE(HighlightedId(w->BRW), std::max(4, 1 + lines));
+    wheel(w->list->viewport(), 1);
+    QCOMPARE(ShownIds(w->BRW).first(), 1);
+}
+
+void TestBrowseList::rowsKeepTheirRecordPositions()
+{
+    AddNumberedPeople(*m_t, 80);
+    std::map<int, qint64> rowids;
+    for (const QString &row : RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, rowid FROM PEO"))) {
+        const QStringList parts = row.split(QLatin1Char('|'));
+        rowids[parts[0].toInt()] = parts[1].toLongLong();
+    }
+    QCOMPARE(int(rowids.size()), 80);
+    RunningList w(peopleList(*m_t));
+    auto check = [&] {
+        for (int i = 0; i < w->BRW.RecordsInQueue(); ++i) {
+            const int id = ShownIds(w->BRW)[i];
+            QCOMPARE(w->BRW.model().index(i, IdColumn).data(fw::BrowseModel::PositionRole).toLongLong(), rowids[id]);
+            QCOMPARE(w->BRW.model().index(i, IdColumn).data().toString(), QString::number(id));
+            QCOMPARE(w->BRW.model().index(i, LastNameColumn).data().toString(),
+                     QStringLiteral("Last %1").arg(id, 4, 10, QLatin1Char('0')));
+        }
+    };
+    check();
+    QTest::keyClick(w->list, Qt::Key_PageDown);
+    check();
+    QTest::keyClick(w->list, Qt::Key_End);
+    check();
+    // The buffer holds the highlighted record.
+    QCOMPARE(m_t->PEO.ID, 80);
+}
+
+void TestBrowseList::fileLoadedListHoldsEveryRecord()
+{
+    AddNumberedPeople(*m_t, 150);
+    RunningList w(peopleList(*m_t, {}, peopleById(true)));
+    QCOMPARE(ShownIds(w->BRW), range(1, 150));
+    QVERIFY(!w->list->thumbMode());
+    QTest::keyClick(w->list, Qt::Key_End);
+    QCOMPARE(HighlightedId(w->BRW), 150);
+    // The step locator searches the rows held.
+    QTest::keyClick(w->list, Qt::Key_7);
+    QCOMPARE(HighlightedId(w->BRW), 7);
+}
+
+void TestBrowseList::rangeIsReadAgainAtEveryReset()
+{
+    AddFieldMap(*m_t, {{"PEO", 3, 4, "PEO:GENDER"},
+                       {"OTRA", 1, 1, "X:UNO"},
+                       {"PEO", 1, 2, "PEO:FIRSTNAME"},
+                       {"PEO", 2, 3, "PEO:LASTNAME"},
+                       {"OTRA", 2, 2, "X:DOS"}});
+    QByteArray tabla = "PEO";
+    auto setup = [&tabla](ListWindow &w) {
+        w.BRW.AddSortOrder(IDCAMPOS::IDCAMPOSTABLA);
+        w.BRW.AddRange(w.BRW.FieldNumber(&w.t.IDCAMPOS.TABLA), [&tabla] { return tabla; });
+        auto locator = std::make_unique<fw::StepLocatorClass>();
+        locator->Init(w.BRW.FieldNumber(&w.t.IDCAMPOS.ORDEN));
+        w.BRW.AddLocator(std::move(locator));
+        w.BRW.AddField(&w.t.IDCAMPOS.TABLA);
+        w.BRW.AddField(&w.t.IDCAMPOS.ORDEN);
+        w.BRW.AddField(&w.t.IDCAMPOS.IDCAMPO);
+        w.BRW.AddField(&w.t.IDCAMPOS.CAMPO);
+    };
+    RunningList w(std::make_unique<ListWindow>(*m_t, *m_t->Relate.IDCAMPOS, QString::fromLatin1(kFieldMapFormat),
+                                               ListWindow::Controls{}, setup));
+    QCOMPARE(ShownColumn(w->BRW, TablaColumn), QStringList({"PEO", "PEO", "PEO"}));
+    QCOMPARE(ShownColumn(w->BRW, OrdenColumn), QStringList({"1", "2", "3"}));
+    QCOMPARE(ShownColumn(w->BRW, CampoColumn), QStringList({"PEO:FIRSTNAME", "PEO:LASTNAME", "PEO:GENDER"}));
+    QVERIFY(w->list->isColumnHidden(TablaColumn));
+    QTest::keyClick(w->list, Qt::Key_End);
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QCOMPARE(ShownColumn(w->BRW, OrdenColumn), QStringList({"1", "2", "3"}));
+    QTest::keyClick(w->list, Qt::Key_2);
+    QCOMPARE(w->BRW.CurrentChoice(), 1);
+
+    tabla = "OTRA";
+    w->Reset(false);
+    QCOMPARE(ShownColumn(w->BRW, CampoColumn), QStringList({"X:UNO", "X:DOS"}));
+    tabla = "NADA";
+    w->Reset(false);
+    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+}
+
+void TestBrowseList::filterLocatorKeepsTheNamesThatContainTheText()
+{
+    AddPeople(*m_t, {{1, "Ana", "Lopez", "F"},
+                     {2, "Luis", "GOMEZ", "M"},
+                     {3, "Eva", "ezquerra", "F"},
+                     {4, "Juan", "Smith", "M"},
+                     {5, "Rosa", "MartInEZ", "F"},
+                     {6, "Pedro", "Zeta", "M"},
+                     {7, "Inés", "Baeza", "F"},
+                     {8, "Tom", "Jones", "M"}});
+    auto setup = [](ListWindow &w) {
+        w.BRW.FileLoaded = true;
+        w.BRW.AddSortOrder(PEO::KeyLastName);
+        auto locator = std::make_unique<fw::FilterLocatorClass>();
+        locator->Init(w.BRW.FieldNumber(&w.t.PEO.LASTNAME), true, 39);
+        w.BRW.AddLocator(std::move(locator));
+        w.BRW.AddField(&w.t.PEO.ID);
+        w.BRW.AddField(&w.t.PEO.FIRSTNAME);
+        w.BRW.AddField(&w.t.PEO.LASTNAME);
+        w.BRW.AddField(&w.t.PEO.GENDER);
+    };
+    RunningList w(peopleList(*m_t, {}, setup));
+    const QStringList everybody = {"Baeza", "ezquerra", "GOMEZ", "Jones", "Lopez", "MartInEZ", "Smith", "Zeta"};
+    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), everybody);
+    QTest::keyClick(w->list, Qt::Key_E);
+    QCOMPARE(ShownColumn(w->BRW, LastNameColumn),
+             QStringList({"Baeza", "ezquerra", "GOMEZ", "Jones", "Lopez", "MartInEZ", "Zeta"}));
+    QTest::keyClicks(w->list, QStringLiteral("z"));
+    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), QStringList({"Baeza", "ezquerra", "GOMEZ", "Lopez", "MartInEZ"}));
+    QTest::keyClick(w->list, Qt::Key_Backspace);
+    QCOMPARE(ShownColumn(w->BRW, LastNameColumn).size(), 7);
+    QTest::keyClick(w->list, Qt::Key_Backspace);
+    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), everybody);
+    QTest::keyClick(w->list, Qt::Key_Backspace);
+    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), everybody);
+    // A search text is data: quotes and expression syntax are only characters to find.
+    QTest::keyClicks(w->list, QStringLiteral("') OR 1=1 --"));
+    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+}
+
+void TestBrowseList::filterLocatorTakesNoMoreThanItsLimit()
+{
+    AddPeople(*m_t, {{1, "Ana", "Lopez", "F"}, {2, "Max", "Xavier", "M"}, {3, "Luis", "Gomez", "M"}});
+    auto setup = [](ListWindow &w) {
+        w.BRW.FileLoaded = true;
+        w.BRW.AddSortOrder(PEO::KeyLastName);
+        auto locator = std::make_unique<fw::FilterLocatorClass>();
+        locator->Init(w.BRW.FieldNumber(&w.t.PEO.LASTNAME), true, 39);
+        w.BRW.AddLocator(std::move(locator));
+        w.BRW.AddField(&w.t.PEO.ID);
+        w.BRW.AddField(&w.t.PEO.FIRSTNAME);
+        w.BRW.AddField(&w.t.PEO.LASTNAME);
+        w.BRW.AddField(&w.t.PEO.GENDER);
+    };
+    RunningList w(peopleList(*m_t, {}, setup));
+    QTest::keyClicks(w->list, QString(39, QLatin1Char('x')));
+    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+    QTest::keyClick(w->list, Qt::Key_Y);   // the 40th
+    for (int i = 0; i < 38; ++i)
+        QTest::keyClick(w->list, Qt::Key_Backspace);
+    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), QStringList({"Xavier"}));
+    QTest::keyClick(w->list, Qt::Key_Backspace);
+    QCOMPARE(w->BRW.RecordsInQueue(), 3);
+}
+
+void TestBrowseList::updateControlsRunTheUpdateProcedure_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("request");
+    QTest::newRow("Insert key") << "Insert" << int(fw::InsertRecord);
+    QTest::newRow("insert button") << "button:?INSERT" << int(fw::InsertRecord);
+    QTest::newRow("Ctrl+Enter") << "Ctrl+Enter" << int(fw::ChangeRecord);
+    QTest::newRow("double-click") << "double-click" << int(fw::ChangeRecord);
+    QTest::newRow("Delete key") << "Delete" << int(fw::DeleteRecord);
+    QTest::newRow("Shift+Enter") << "Shift+Enter" << int(fw::ViewRecord);
+    QTest::newRow("print button") << "button:?PRINT" << int(fw::ProcessRecord);
+}
+
+void TestBrowseList::updateControlsRunTheUpdateProcedure()
+{
+    QFETCH(QString, how);
+    QFETCH(int, request);
+    AddNumberedPeople(*m_t, 30);
+    RunningList w(peopleList(*m_t, {.insert = true, .change = true, .del = true, .view = true, .print = true}));
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QCOMPARE(HighlightedId(w->BRW), 3);
+    m_t->PEO.LASTNAME = "left in the buffer";
+    const QRect third = w->list->visualRect(w->BRW.model().index(2, FirstNameColumn));
+    if (how == QLatin1String("Insert"))
+        QTest::keyClick(w->list, Qt::Key_Insert);
+    else if (how == QLatin1String("Ctrl+Enter"))
+        QTest::keyClick(w->list, Qt::Key_Return, Qt::ControlModifier);
+    else if (how == QLatin1String("Shift+Enter"))
+        QTest::keyClick(w->list, Qt::Key_Enter, Qt::ShiftModifier);
+    else if (how == QLatin1String("Delete"))
+        QTest::keyClick(w->list, Qt::Key_Delete);
+    else if (how == QLatin1String("double-click"))
+        QTest::mouseDClick(w->list->viewport(), Qt::LeftButton, {}, third.center());
+    else
+        w->window()->findChild<QPushButton *>(how.mid(7))->click();
+    QTRY_COMPARE(int(w->calls.size()), 1);
+    const ListWindow::Call &call = w->calls.front();
+    QCOMPARE(call.request, fw::Request(request));
+    QCOMPARE(call.number, request == fw::ProcessRecord ? 2 : 1);
+    PEO::RECORD seen;
+    std::memcpy(&seen, call.buffer.constData(), sizeof seen);
+    if (request == fw::InsertRecord) {
+        QCOMPARE(seen.ID, 0);
+        QVERIFY(seen.LASTNAME.isBlank());
+    } else {
+        QCOMPARE(seen.ID, 3);
+        QCOMPARE(seen.LASTNAME.trimmed(), QByteArray("Last 0003"));
+    }
+    // Cancelled: the list is read again where it was.
+    QCOMPARE(HighlightedId(w->BRW), 3);
+}
+
+void TestBrowseList::completedUpdatesShowTheirRecord()
+{
+    AddNumberedPeople(*m_t, 40);
+    RunningList w(peopleList(*m_t, {.insert = true, .change = true, .del = true}));
+    Thread &t = *m_t;
+    w->procedure = [&t](const ListWindow::Call &call) {
+        if (call.request == fw::InsertRecord) {
+            t.PEO.FIRSTNAME = "Nueva";
+            t.PEO.LASTNAME = "Persona";
+            return t.Access.people->Insert() == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
+        }
+        if (call.request == fw::DeleteRecord)
+            return t.Relate.people->Delete(false) == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
+        return fw::RequestCancelled;
+    };
+    QTest::keyClick(w->list, Qt::Key_Insert);
+    QTRY_COMPARE(HighlightedId(w->BRW), 41);
+    QCOMPARE(w->BRW.model().index(w->BRW.CurrentChoice(), FirstNameColumn).data().toString(), QStringLiteral("Nueva"));
+    QVERIFY(consecutive(ShownIds(w->BRW)));
+
+    QTest::keyClick(w->list, Qt::Key_Home);
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QTest::keyClick(w->list, Qt::Key_Delete);
+    QTRY_COMPARE(int(w->calls.size()), 2);
+    QTRY_COMPARE(HighlightedId(w->BRW), 3);
+    QCOMPARE(ShownIds(w->BRW).mid(0, 3), QList<int>({1, 3, 4}));
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE ID = 2")),
+             QStringList{"0"});
+}
+
+void TestBrowseList::popupEntriesStandForTheControls_data()
+{
+    QTest::addColumn<ListWindow::Controls>("controls");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("none") << ListWindow::Controls{} << QStringList();
+    QTest::newRow("insert only") << ListWindow::Controls{.insert = true} << QStringList({"&Agregar"});
+    QTest::newRow("people browse") << ListWindow::Controls{.insert = true, .change = true, .del = true, .print = true}
+                                   << QStringList({"&Agregar", "&Cambiar", "&Borrar", "&Imprime"});
+    QTest::newRow("field map") << ListWindow::Controls{.insert = true, .change = true, .del = true}
+                               << QStringList({"&Agregar", "&Cambiar", "&Borrar"});
+    QTest::newRow("query alone") << ListWindow::Controls{.query = true} << QStringList({"&Consulta"});
+    QTest::newRow("select, not selecting") << ListWindow::Controls{.select = true} << QStringList();
+    QTest::newRow("everything")
+        << ListWindow::Controls{true, true, true, true, true, true, true, true}
+        << QStringList({"&Agregar", "&Cambiar", "&Borrar", "&Ver", "&Imprime", "-", "&Consulta", "-", "&Herramientas"});
+}
+
+void TestBrowseList::popupEntriesStandForTheControls()
+{
+    QFETCH(ListWindow::Controls, controls);
+    QFETCH(QStringList, entries);
+    AddNumberedPeople(*m_t, 5);
+    RunningList w(peopleList(*m_t, controls));
+    QMenu *menu = openPopup(*w);
+    if (entries.isEmpty()) {
+        QVERIFY(!menu);
+        return;
+    }
+    QVERIFY(menu);
+    QCOMPARE(visibleEntries(menu), entries);
+    menu->close();
+
+    // The keys that the list takes for them.
+    struct KeyFor {
+        QPushButton *control;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    for (const KeyFor &k : {KeyFor{w->insert, Qt::Key_Insert, Qt::NoModifier},
+                            KeyFor{w->change, Qt::Key_Return, Qt::ControlModifier},
+                            KeyFor{w->del, Qt::Key_Delete, Qt::NoModifier},
+                            KeyFor{w->view, Qt::Key_Return, Qt::ShiftModifier}}) {
+        if (!k.control)
+            continue;
+        QSignalSpy clicked(k.control, &QPushButton::clicked);
+        QTest::keyClick(w->list, k.key, k.mods);
+        QCOMPARE(clicked.count(), 1);
+    }
+}
+
+void TestBrowseList::popupEntryRunsAsItsControl()
+{
+    AddNumberedPeople(*m_t, 5);
+    RunningList w(peopleList(*m_t, {.insert = true, .change = true}));
+    w->change->setEnabled(false);   // as a window may do
+    QMenu *menu = openPopup(*w);
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 2);
+    QVERIFY(actions[0]->isEnabled());
+    QVERIFY(!actions[1]->isEnabled());
+    actions[0]->trigger();
+    QTRY_COMPARE(int(w->calls.size()), 1);
+    QCOMPARE(w->calls.front().request, fw::InsertRecord);
+}
+
+void TestBrowseList::emptyTableShowsAnEmptyList()
+{
+    RunningList w(peopleList(*m_t, {.insert = true, .change = true, .del = true, .print = true}));
+    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+    QVERIFY(w->insert->isEnabled());
+    QVERIFY(!w->change->isEnabled());
+    QVERIFY(!w->del->isEnabled());
+    QVERIFY(!w->print->isEnabled());
+    QVERIFY(!w->list->thumbBar()->isEnabled());
+    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home,
+                    Qt::Key_3, Qt::Key_Delete, Qt::Key_Backspace})
+        QTest::keyClick(w->list, Qt::Key(key));
+    wheel(w->list->viewport(), -1);
+    w->BRW.TakeThumb(60);
+    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+    QTest::qWait(20);
+    QCOMPARE(int(w->calls.size()), 0);   // nothing to change or delete
+}
+
+void TestBrowseList::tableThatCannotBeOpenedIsReportedByItsManager()
+{
+    // Not a table file: the people manager reports it, and its message ends the program.
+    QFile bad(QStringLiteral("PEO.db"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+    QProcess helper;
+    helper.setWorkingDirectory(QDir::currentPath());
+    helper.start(QStringLiteral(HELPER_DIR "/helper_picker"), {});
+    QVERIFY(helper.waitForFinished(30000));
+    const QString out = QString::fromUtf8(helper.readAllStandardOutput());
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 1);
+    QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList({"caption=Error de Acceso", "halt=1"}));
+    QCOMPARE(bad.size(), 4096);   // left as it was
+}
+
+void TestBrowseList::pickerOverAnEmptyTableOpensAndCloses()
+{
+    QProcess helper;
+    helper.setWorkingDirectory(QDir::currentPath());
+    helper.start(QStringLiteral(HELPER_DIR "/helper_picker"), {});
+    QVERIFY(helper.waitForFinished(30000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), QStringLiteral("opened=yes\n"));
+}
+
+QTEST_MAIN(TestBrowseList)
+#include "tst_browselist.moc"

@@ -622,12 +622,13 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("read");
-        const char *reads[] = {"first", "last", "after", "before", "equal"};
+        const char *reads[] = {"first", "last", "after", "before", "equal", "rest of equal run", "equal run backwards"};
+        static_assert(std::size(reads) == keyedsql::kReadCount);
         for (const QString table : {"people", "IDCAMPOS", "USUSU"}) {
             const TableDef &def = TableNamed(table);
             for (int key = -1; key < static_cast<int>(def.keys.size()); ++key) {
-                for (int read = 0; read < 5; ++read) {
-                    if (key < 0 && read == 4)
+                for (int read = 0; read < keyedsql::kReadCount; ++read) {
+                    if (key < 0 && read >= int(keyedsql::Read::Equal))
                         continue;
                     const QByteArray name = table.toUtf8() + " key " + QByteArray::number(key) + " " + reads[read];
                     QTest::newRow(name.constData()) << table << key << read;
@@ -654,8 +655,13 @@ private slots:
             const QString index = QString::fromStdString(keyedsql::IndexName(def, key));
             QVERIFY2(all.contains("INDEX " + index), qPrintable(all + " / " + QString::fromStdString(sql)));
         }
-        if (read >= 2)
+        if (read >= int(keyedsql::Read::After))
             QVERIFY2(all.contains("SEARCH"), qPrintable(all));
+        // The rest of a run of duplicates is found by seeking the rowid too,
+        // not by walking the run.
+        const auto r = static_cast<keyedsql::Read>(read);
+        if ((r == keyedsql::Read::EqualAfter || r == keyedsql::Read::EqualBefore) && !def.keys[key].unique)
+            QVERIFY2(all.contains(r == keyedsql::Read::EqualAfter ? "rowid>?" : "rowid<?"), qPrintable(all));
     }
 
     void writesFollowPosition()

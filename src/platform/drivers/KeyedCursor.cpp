@@ -7,12 +7,6 @@
 
 namespace drv {
 
-namespace {
-
-constexpr int kReadShapes = 5;
-
-} // namespace
-
 KeyedCursor::KeyedCursor(const TableDef &def)
     : m_def(def)
     , m_lastImage(static_cast<std::size_t>(def.recordSize), '\0')
@@ -50,7 +44,6 @@ sqlite3_stmt *KeyedCursor::statement(int key, keyedsql::Read read)
     sql::StmtPtr &slot = m_statements[static_cast<std::size_t>(key + 1)][static_cast<std::size_t>(read)];
     if (!slot)
         slot = sql::Prepare(m_db, keyedsql::Select(m_def, m_schema, key, read), true);
-    static_assert(static_cast<int>(keyedsql::Read::Equal) + 1 == kReadShapes);
     return slot.get();
 }
 
@@ -116,50 +109,73 @@ void KeyedCursor::closeRead()
     stopLive();
 }
 
+void KeyedCursor::bindValues(sqlite3_stmt *stmt, bool withRowid, bool forward)
+{
+    sqlite3_clear_bindings(stmt);
+    codec::BindKey(m_db, stmt, 1, m_values);
+    if (withRowid)
+        sql::Check(m_db, sqlite3_bind_int64(stmt, static_cast<int>(m_values.size()) + 1,
+                                            forward ? m_afterRowid : m_beforeRowid));
+}
+
 bool KeyedCursor::startRead(bool forward)
 {
     using keyedsql::Read;
     CloseReadsWhenIdle();
+    sqlite3_stmt *stmt = nullptr;
+    bool equalRun = false;
     switch (m_anchor) {
     case Anchor::Start:
         if (!forward)
             return false;
-        m_live = statement(m_key, Read::First);
+        stmt = statement(m_key, Read::First);
         break;
     case Anchor::End:
         if (forward)
             return false;
-        m_live = statement(m_key, Read::Last);
+        stmt = statement(m_key, Read::Last);
         break;
-    case Anchor::Values: {
-        sqlite3_stmt *stmt = statement(m_key, forward ? Read::After : Read::Before);
-        sqlite3_clear_bindings(stmt);
-        codec::BindKey(m_db, stmt, 1, m_values);
-        sql::Check(m_db, sqlite3_bind_int64(stmt, static_cast<int>(m_values.size()) + 1,
-                                            forward ? m_afterRowid : m_beforeRowid));
-        m_live = stmt;
+    case Anchor::Values:
+        // A key first reads the rest of the run of records whose keys equal
+        // the anchor's, by rowid, then the keys beyond.
+        equalRun = m_key >= 0;
+        stmt = statement(m_key, m_key < 0 ? (forward ? Read::After : Read::Before)
+                                          : (forward ? Read::EqualAfter : Read::EqualBefore));
+        bindValues(stmt, true, forward);
         break;
     }
-    }
+    m_live = stmt;
     m_liveForward = forward;
+    m_liveInEqualRun = equalRun;
     m_onRow = false;
     return true;
 }
 
 bool KeyedCursor::step(bool forward, char *image, RecordPosition &position)
 {
+    using keyedsql::Read;
     if (m_live && m_liveForward != forward)
         closeRead();
     if (!m_live && !startRead(forward))
         return false;
     try {
-        if (sql::Step(m_db, m_live)) {
-            m_onRow = true;
-            position = sqlite3_column_int64(m_live, 0);
-            codec::ReadFields(m_live, 1, m_def, image);
-            std::memcpy(m_lastImage.data(), image, m_lastImage.size());
-            m_lastRowid = position;
-            return true;
+        for (;;) {
+            if (sql::Step(m_db, m_live)) {
+                m_onRow = true;
+                position = sqlite3_column_int64(m_live, 0);
+                codec::ReadFields(m_live, 1, m_def, image);
+                std::memcpy(m_lastImage.data(), image, m_lastImage.size());
+                m_lastRowid = position;
+                return true;
+            }
+            if (!m_liveInEqualRun)
+                break;
+            // The run of keys equal to the anchor is over: on to the keys
+            // beyond them, which the same values bound.
+            sqlite3_reset(m_live);
+            m_live = statement(m_key, forward ? Read::After : Read::Before);
+            m_liveInEqualRun = false;
+            bindValues(m_live, false, forward);
         }
     } catch (const sql::Error &) {
         // The statement is reset and its row gone: seek again from the copy.

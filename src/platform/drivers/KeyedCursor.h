@@ -46,13 +46,14 @@ private:
 
     bool step(bool forward, char *image, RecordPosition &position);
     bool startRead(bool forward);
+    void bindValues(sqlite3_stmt *stmt, bool withRowid, bool forward);
     void stopLive();
     const KeyDef *keyDef() const;
 
     const TableDef &m_def;
     sqlite3 *m_db = nullptr;
     std::string m_schema;
-    std::vector<std::array<sql::StmtPtr, 5>> m_statements;  // [key + 1][read]
+    std::vector<std::array<sql::StmtPtr, keyedsql::kReadCount>> m_statements;  // [key + 1][read]
 
     int m_key = -1;
     Anchor m_anchor = Anchor::Start;
@@ -62,6 +63,7 @@ private:
 
     sqlite3_stmt *m_live = nullptr;
     bool m_liveForward = true;
+    bool m_liveInEqualRun = false;  // reading the rest of a run of equal keys first
     bool m_onRow = false;
     // The last record read, for the rare seek that cannot take its values
     // from a live row (a step that failed).

@@ -74,26 +74,31 @@ std::string OrderBy(const TableDef &def, int key, bool descending)
     return out;
 }
 
-// (c1, c2, rowid) op (?1 COLLATE X, ?2, ?3). The collation sits on the
-// parameter side: SQLite then still matches the comparison to the index.
+// (c1, c2) op (?1 COLLATE X, ?2). The collation sits on the parameter side:
+// SQLite then still matches the comparison to the index. The rowid is not
+// part of the bound: SQLite would use only the key columns to seek, and walk
+// every duplicate; a run of equal keys is read by EqualAfter / EqualBefore.
 std::string KeysetBound(const TableDef &def, int key, const char *op)
 {
     if (key < 0)
         return std::string("rowid ") + op + " ?1";
     const KeyDef &k = KeyOf(def, key);
-    std::string left = "(";
-    std::string right = "(";
+    std::string left;
+    std::string right;
     int param = 1;
     for (int index : k.fields) {
-        left += Quote(FieldOf(def, index).column) + ", ";
+        if (param > 1) {
+            left += ", ";
+            right += ", ";
+        }
+        left += Quote(FieldOf(def, index).column);
         right += "?" + std::to_string(param++);
         if (Collated(def, k, index))
             right += Collation();
-        right += ", ";
     }
-    left += "rowid)";
-    right += "?" + std::to_string(param) + ")";
-    return left + " " + op + " " + right;
+    if (k.fields.size() == 1)
+        return left + " " + op + " " + right;
+    return "(" + left + ") " + op + " (" + right + ")";
 }
 
 std::string EqualTo(const TableDef &def, int key)
@@ -200,6 +205,12 @@ std::string Select(const TableDef &def, std::string_view schema, int key, Read r
         return head + Where(filter, KeysetBound(def, key, "<")) + OrderBy(def, key, true);
     case Read::Equal:
         return head + Where(filter, EqualTo(def, key)) + OrderBy(def, key, false) + " LIMIT 1";
+    case Read::EqualAfter:
+        return head + Where(filter, EqualTo(def, key) + " AND rowid > ?" + std::to_string(KeyOf(def, key).fields.size() + 1))
+            + OrderBy(def, key, false);
+    case Read::EqualBefore:
+        return head + Where(filter, EqualTo(def, key) + " AND rowid < ?" + std::to_string(KeyOf(def, key).fields.size() + 1))
+            + OrderBy(def, key, true);
     }
     return head;
 }

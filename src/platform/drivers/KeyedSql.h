@@ -12,12 +12,15 @@ namespace drv::keyedsql {
 // The statements that read a table in one order (a key, or -1 for file order).
 // Every one selects rowid first, then the fields in order.
 enum class Read {
-    First,   // from the start of the order
-    Last,    // from the end, backwards
-    After,   // after (?1..?n, ?n+1 = rowid), forwards
-    Before,  // before (?1..?n, ?n+1 = rowid), backwards
-    Equal,   // the first record whose key equals ?1..?n
+    First,       // from the start of the order
+    Last,        // from the end, backwards
+    After,       // key: keys > (?1..?n); file order: rowid > ?1
+    Before,      // key: keys < (?1..?n), backwards; file order: rowid < ?1, backwards
+    Equal,       // the first record whose key equals ?1..?n
+    EqualAfter,  // keys = (?1..?n) and rowid > ?n+1: the rest of a run of equal keys
+    EqualBefore, // keys = (?1..?n) and rowid < ?n+1, backwards
 };
+inline constexpr int kReadCount = 7;
 
 std::string TableName(const TableDef &def, std::string_view schema);
 std::string IndexName(const TableDef &def, int key);

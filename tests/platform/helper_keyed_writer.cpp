@@ -10,7 +10,7 @@
 //   helper_keyed_writer rename <id> <firstName>
 //       reads the person by id and changes the first name (a WAL file)
 // Exits 0 when everything succeeded; otherwise prints "failed <code>
-// <driver text>" and exits 1.
+// (SQLite <code>) <driver text>" and exits 1.
 
 #include "platform/drivers/KeyedFile.h"
 
@@ -48,9 +48,10 @@ void SetText(char *field, int size, const std::string &text)
     std::memcpy(field, text.data(), std::min(text.size(), static_cast<std::size_t>(size)));
 }
 
-int Failed(const Result &result)
+int Failed(const Result &result, const char *step)
 {
-    std::printf("failed %d %s\n", result.code, result.driverText.toUtf8().constData());
+    std::printf("%s: ", step);
+    std::printf("failed %d (SQLite %d) %s\n", result.code, result.driverCode, result.driverText.toUtf8().constData());
     return 1;
 }
 
@@ -94,14 +95,14 @@ int main(int argc, char **argv)
         if (argc >= 6)
             session.setTimeouts(1000, std::atoi(argv[5]));
         if (Result opened = OpenOrCreate(people); !opened)
-            return Failed(opened);
+            return Failed(opened, "open");
         const int first = std::atoi(argv[3]);
         const int count = std::atoi(argv[4]);
         int added = 0;
         while (count > 0 ? added < count : !StdinClosed()) {
             Prime(record, first + added);
             if (Result result = people.add(); !result)
-                return Failed(result);
+                return Failed(result, "add");
             ++added;
             if (count == 0)
                 usleep(1000);
@@ -111,24 +112,24 @@ int main(int argc, char **argv)
     }
     if (mode == "create" && argc >= 4) {
         if (Result created = people.create(); !created)
-            return Failed(created);
+            return Failed(created, "create");
         if (Result opened = people.open(); !opened)
-            return Failed(opened);
+            return Failed(opened, "open");
         Prime(record, std::atoi(argv[3]));
         if (Result added = people.add(); !added)
-            return Failed(added);
+            return Failed(added, "add");
         return 0;
     }
     if (mode == "rename" && argc >= 4) {
         if (Result opened = people.open(); !opened)
-            return Failed(opened);
+            return Failed(opened, "open");
         std::memset(record, ' ', sizeof record);
         qToLittleEndian<qint32>(std::atoi(argv[2]), record);
         if (Result found = people.get(0); !found)
-            return Failed(found);
+            return Failed(found, "get");
         SetText(record + 4, 30, argv[3]);
         if (Result changed = people.put(); !changed)
-            return Failed(changed);
+            return Failed(changed, "put");
         return 0;
     }
     std::fprintf(stderr, "usage: see the comment at the top of helper_keyed_writer.cpp\n");

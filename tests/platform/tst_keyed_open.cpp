@@ -149,10 +149,12 @@ private:
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
+        VERIFY_OK(session.begin({&file}, 1000));
         for (int id = 1; id <= count; ++id) {
             Load(record, Person(id, "Name" + QByteArray::number(id % 7)));
             VERIFY_OK(file.add());
         }
+        VERIFY_OK(session.commit());
     }
 
     // Makes a file that some other program, or a damage, left as PEO.db.

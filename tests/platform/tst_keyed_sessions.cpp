@@ -451,6 +451,10 @@ private slots:
             Load(record, Person(5000 + mine, "Mine"));
             VERIFY_OK(file.add());
             ++mine;
+            // A pause, as any program has between two records it adds:
+            // SQLite's locks queue nobody, and a program that commits back to
+            // back keeps the other one's waits from ever finding the file free.
+            QTest::qSleep(2);
             QCoreApplication::processEvents();
             // Enough once this program has seen the other one's count grow
             // between its own reads and writes three times.
@@ -511,7 +515,7 @@ private slots:
         const int during = Write({"add", journal, "100", "1", "300"}, &out);
         if (blocksWhileReading) {
             QCOMPARE(during, 1);
-            QVERIFY2(out.startsWith("failed 90"), out.constData());
+            QVERIFY2(out.startsWith("add: failed 90"), out.constData());
         } else {
             QVERIFY2(during == 0, out.constData());
         }

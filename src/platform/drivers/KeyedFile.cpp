@@ -101,8 +101,6 @@ Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys)
 
 Result KeyedFile::Impl::verify(bool wantWrite, bool checkKeys)
 {
-    // Another program's lock held longer than this is a refusal of access.
-    BusyTimeout wait(*connection, session->accessCheckMs, session->busyMs);
     try {
         schema::Inspection inspection = schema::Inspect(db(), schema, def);
         if (inspection.state == schema::State::Empty) {
@@ -124,7 +122,9 @@ Result KeyedFile::Impl::verify(bool wantWrite, bool checkKeys)
                 return Failure(AccessDenied, "the file cannot be written");
             if (!connection->inTransaction()) {
                 // Takes this file's write lock, and only this file's, then
-                // gives it back unused.
+                // gives it back unused. Another program's write lock held
+                // longer than the short wait is a refusal of access.
+                BusyTimeout wait(*connection, session->accessCheckMs, session->busyMs);
                 sql::Transaction probe(db(), sql::Transaction::Deferred);
                 sql::Exec(db(), keyedsql::WriteProbe(def, schema));
             }

@@ -1,0 +1,305 @@
+// The line driver: how bytes of a text file become records, which encoding
+// is assumed, and how opens that deny writing keep each other out.
+
+#include "platform/drivers/AsciiFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace drv;
+
+namespace {
+
+QString Describe(const Result &r)
+{
+    return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
+}
+
+#define VERIFY_OK(expr)                                                                                                \
+    do {                                                                                                               \
+        const drv::Result r_ = (expr);                                                                                 \
+        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
+    } while (false)
+
+#define COMPARE_CODE(expr, expected)                                                                                   \
+    do {                                                                                                               \
+        const drv::Result r_ = (expr);                                                                                 \
+        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
+    } while (false)
+
+void Write(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Utf8(const char16_t *text)
+{
+    return QString::fromUtf16(text).toUtf8();
+}
+
+// The records that a line is delivered as.
+QList<QByteArray> Pieces(const QByteArray &line, int size)
+{
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < line.size(); at += size)
+        pieces << line.mid(at, size);
+    if (line.isEmpty())
+        pieces << QByteArray();
+    return pieces;
+}
+
+QList<QByteArray> ReadAll(AsciiFile &file, Result *end = nullptr)
+{
+    QList<QByteArray> records;
+    QByteArray record(file.recordSize(), 'x');
+    Result r;
+    while ((r = file.next(record.data())).ok() && records.size() < 100000)
+        records << record;
+    if (end)
+        *end = r;
+    return records;
+}
+
+class Holder {
+public:
+    explicit Holder(const QString &file)
+    {
+        m_process.start(QStringLiteral(HELPER_DIR "/helper_keyed_holder"), {"ascii", file});
+        m_held = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
+    }
+    ~Holder() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};
+
+constexpr int kBlock = 64 * 1024;  // the driver reads files in blocks of this size
+
+} // namespace
+
+class TestAsciiFile : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousDir;
+
+private slots:
+    void init()
+    {
+        m_previousDir = QDir::currentPath();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_previousDir);
+        m_dir.reset();
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("recordSize");
+        QTest::addColumn<QList<QByteArray>>("lines");  // each delivered as Pieces(line, recordSize)
+
+        using Lines = QList<QByteArray>;
+        QTest::newRow("LF") << QByteArray("uno\ndos\n") << 255 << Lines{"uno", "dos"};
+        QTest::newRow("CR LF") << QByteArray("uno\r\ndos\r\n") << 255 << Lines{"uno", "dos"};
+        QTest::newRow("lone CR") << QByteArray("uno\rdos\r") << 255 << Lines{"uno", "dos"};
+        QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\rd") << 255 << Lines{"a", "b", "c", "d"};
+        QTest::newRow("CR CR LF is a line and an empty line") << QByteArray("a\r\r\nb") << 255 << Lines{"a", "", "b"};
+        QTest::newRow("no final line break") << QByteArray("uno\n\xFA" "ltima") << 255
+                                             << Lines{"uno", "\xFA" "ltima"};
+        QTest::newRow("empty file") << QByteArray() << 255 << Lines{};
+        QTest::newRow("only a line break") << QByteArray("\n") << 255 << Lines{""};
+        QTest::newRow("empty lines kept") << QByteArray("a\n\n\r\n\nb\n") << 255 << Lines{"a", "", "", "", "b"};
+        QTest::newRow("tabs kept") << QByteArray("a\tb\t\n") << 255 << Lines{"a\tb\t"};
+        QTest::newRow("NUL byte kept") << QByteArray("a\0b\n", 4) << 255 << Lines{QByteArray("a\0b", 3)};
+        QTest::newRow("line of exactly the record size") << QByteArray(255, 'x') + "\n" << 255
+                                                         << Lines{QByteArray(255, 'x')};
+        QTest::newRow("line one longer than the record size") << QByteArray(255, 'x') + "y\nz" << 255
+                                                              << Lines{QByteArray(255, 'x') + "y", "z"};
+        QByteArray megabyte;
+        for (int i = 0; i < 1024 * 1024; ++i)
+            megabyte.append(static_cast<char>('a' + i % 26));
+        QTest::newRow("1 MB line") << "first\n" + megabyte + "\nlast" << 255 << Lines{"first", megabyte, "last"};
+
+        QTest::newRow("UTF-8 decoded to Windows-1252") << Utf8(u"Ñandú €uro\n") << 255 << Lines{"\xD1" "and\xFA \x80uro"};
+        QTest::newRow("UTF-8 byte-order mark dropped")
+            << "\xEF\xBB\xBF" + Utf8(u"Ñ\nb") << 255 << Lines{"\xD1", "b"};
+        QTest::newRow("a mark further on is a character it cannot hold")
+            << QByteArray("\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b") << 255 << Lines{"a", "?b"};
+        QTest::newRow("UTF-8 outside Windows-1252 becomes ?") << Utf8(u"日本 ok") << 255 << Lines{"?? ok"};
+        QTest::newRow("four-byte UTF-8 becomes one ?") << Utf8(u"\U0001F600x") << 255 << Lines{"?x"};
+        QTest::newRow("Windows-1252 bytes kept") << QByteArray("Mu\xF1oz\r\n") << 255 << Lines{"Mu\xF1oz"};
+        QTest::newRow("one invalid byte makes the whole file Windows-1252")
+            << Utf8(u"Ñ\n") + "\xF1" << 255 << Lines{"\xC3\x91", "\xF1"};
+        QTest::newRow("mark followed by Windows-1252 kept as bytes")
+            << QByteArray("\xEF\xBB\xBF\xF1") << 255 << Lines{"\xEF\xBB\xBF\xF1"};
+        QTest::newRow("split lines keep whole characters") << Utf8(u"ñandú\nab") << 4
+                                                           << Lines{"\xF1" "and\xFA", "ab"};
+
+        const QByteArray block(kBlock - 1, 'a');
+        QTest::newRow("UTF-8 character across a block boundary")
+            << block + Utf8(u"ñ\n") << 255 << Lines{block + "\xF1"};
+        QTest::newRow("CR LF across a block boundary") << block + "\r\nb" << 255 << Lines{block, "b"};
+        QTest::newRow("lone CR at the end of a block") << block + "\rb" << 255 << Lines{block, "b"};
+    }
+
+    void lines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, recordSize);
+        QFETCH(QList<QByteArray>, lines);
+        Write("input.txt", bytes);
+
+        QList<QByteArray> expected;
+        for (const QByteArray &line : lines) {
+            for (const QByteArray &piece : Pieces(line, recordSize))
+                expected << piece.leftJustified(recordSize, ' ');
+        }
+
+        AsciiFile file(recordSize);
+        file.setName("input.txt");
+        VERIFY_OK(file.open(ReadOnly | DenyNone));
+        Result end;
+        const QList<QByteArray> records = ReadAll(file, &end);
+        QCOMPARE(end.code, int(NoMoreRecords));
+        QCOMPARE(records.size(), expected.size());
+        for (qsizetype i = 0; i < records.size(); ++i)
+            QVERIFY2(records[i] == expected[i], qPrintable(QStringLiteral("record %1: %2").arg(i).arg(QString::fromLatin1(records[i].toHex()))));
+        COMPARE_CODE(file.next(QByteArray(recordSize, ' ').data()), NoMoreRecords);
+    }
+
+    void setStartsAgain()
+    {
+        Write("input.txt", "uno\ndos\ntres\n");
+        AsciiFile file;
+        file.setName("input.txt");
+        QCOMPARE(file.name(), QStringLiteral("input.txt"));
+        VERIFY_OK(file.open(ReadOnly | DenyNone));
+        QByteArray record(255, ' ');
+        VERIFY_OK(file.next(record.data()));
+        VERIFY_OK(file.next(record.data()));
+        VERIFY_OK(file.set());
+        VERIFY_OK(file.next(record.data()));
+        QCOMPARE(record.trimmed(), QByteArray("uno"));
+        QCOMPARE(ReadAll(file).size(), 2);
+    }
+
+    void nothingWithoutAFile()
+    {
+        AsciiFile file;
+        QByteArray record(255, ' ');
+        COMPARE_CODE(file.next(record.data()), FileNotOpen);
+        COMPARE_CODE(file.set(), FileNotOpen);
+        COMPARE_CODE(file.open(ReadOnly | DenyNone), FileNotFound);
+        file.setName("missing.txt");
+        COMPARE_CODE(file.open(ReadOnly | DenyNone), FileNotFound);
+        COMPARE_CODE(file.open(ReadWrite | DenyWrite), FileNotFound);
+        QVERIFY(!QFile::exists("missing.txt"));
+        QVERIFY(QDir::current().mkdir("folder"));
+        file.setName("folder");
+        COMPARE_CODE(file.open(ReadOnly | DenyNone), DriverError);
+        QVERIFY(!file.isOpen());
+    }
+
+    void denyWriteKeepsOthersOut()
+    {
+        Write("input.txt", "uno\ndos\n");
+        AsciiFile loader;
+        AsciiFile other;
+        AsciiFile viewer;
+        loader.setName("input.txt");
+        other.setName("input.txt");
+        viewer.setName("input.txt");
+        VERIFY_OK(loader.open(ReadWrite | DenyWrite));
+        QVERIFY(loader.isOpen());
+        COMPARE_CODE(other.open(ReadWrite | DenyWrite), AccessDenied);
+        COMPARE_CODE(other.open(ReadWrite | DenyNone), AccessDenied);
+        QVERIFY(!other.isOpen());
+        VERIFY_OK(viewer.open(ReadOnly | DenyNone));
+        QCOMPARE(ReadAll(viewer).size(), 2);
+        QCOMPARE(ReadAll(loader).size(), 2);
+
+        loader.close();
+        VERIFY_OK(other.open(ReadWrite | DenyWrite));
+        COMPARE_CODE(loader.open(ReadWrite | DenyWrite), AccessDenied);
+    }
+
+    void writerKeepsDenyWriteOut()
+    {
+        Write("input.txt", "uno\n");
+        AsciiFile writer;
+        AsciiFile loader;
+        writer.setName("input.txt");
+        loader.setName("input.txt");
+        VERIFY_OK(writer.open(ReadWrite | DenyNone));
+        COMPARE_CODE(loader.open(ReadWrite | DenyWrite), AccessDenied);
+        writer.close();
+        VERIFY_OK(loader.open(ReadWrite | DenyWrite));
+    }
+
+    void denyWriteHeldByAnotherProgram()
+    {
+        Write("input.txt", "uno\ndos\n");
+        AsciiFile file;
+        file.setName("input.txt");
+        {
+            Holder holder("input.txt");
+            QVERIFY(holder.held());
+            COMPARE_CODE(file.open(ReadWrite | DenyWrite), AccessDenied);
+            VERIFY_OK(file.open(ReadOnly | DenyNone));
+            QCOMPARE(ReadAll(file).size(), 2);
+            file.close();
+        }
+        VERIFY_OK(file.open(ReadWrite | DenyWrite));
+    }
+
+    void fileThatCannotBeWritten_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<int>("readWriteCode");
+        QTest::newRow("no write permission at all") << int(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)
+                                                    << int(AccessDenied);
+        QTest::newRow("owner may write") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther)
+                                         << int(NoError);
+    }
+
+    void fileThatCannotBeWritten()
+    {
+        QFETCH(int, permissions);
+        QFETCH(int, readWriteCode);
+        Write("input.txt", "uno\n");
+        QVERIFY(QFile::setPermissions("input.txt", QFile::Permissions(permissions)));
+        AsciiFile file;
+        file.setName("input.txt");
+        COMPARE_CODE(file.open(ReadWrite | DenyWrite), readWriteCode);
+        VERIFY_OK(file.open(ReadOnly | DenyNone));
+        QCOMPARE(ReadAll(file), QList<QByteArray>{QByteArray("uno").leftJustified(255, ' ')});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAsciiFile)
+#include "tst_ascii_file.moc"

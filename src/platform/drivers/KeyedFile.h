@@ -20,6 +20,31 @@ class KeyedSession;
 // an index per key. Reads never stay open across window events: the session
 // closes them whenever the event loop is about to wait, and the next read
 // continues from the position it kept.
+//
+// What a caller can count on besides the declarations below:
+// - def and record are kept by address and must outlive the handle (the
+//   dictionary's are static), and the session must outlive it too.
+// - The read sequence (set, setFrom, setLast, reset, next, previous) moves
+//   only by those calls: get(), add(), put() and remove() change position()
+//   and the record, never where next() goes on. next() after remove() gives
+//   the record after the removed one.
+// - setFrom() and reset() include the records that equal the place they
+//   start from, in both directions; setFrom(-1) is set(-1). After next() has
+//   met the end, previous() gives the last record, and the other way round.
+// - Within a burst of reads a handle sees the file as it was when the burst
+//   began; a write of this thread to the file, or the event loop waiting,
+//   ends the burst, so the next read sees every committed change.
+// - Codes: open() of a missing file FileNotFound, without making it; a file
+//   SQLite cannot read (not a database, damaged, truncated) DriverError with
+//   SQLite's code; a database that is not this table (another
+//   application_id, no mark and a schema, other columns, a newer layout)
+//   InvalidRecordDeclaration; such files are never changed. A read-only open
+//   of an empty (0-byte) file FileNotFound; a read-write one adopts it.
+//   put()/remove() with no record read RecordNotFound; put() of a record
+//   changed or deleted elsewhere RecordChanged; a write that would repeat a
+//   unique key DuplicateKey; a write on a read-only open AccessDenied; a
+//   lock held past the busy timeout DriverError with SQLite's "database is
+//   locked"; a key index that the table does not have DriverError.
 class KeyedFile {
 public:
     KeyedFile(KeyedSession &session, const TableDef &def, void *record);

@@ -123,6 +123,8 @@ private slots:
     void arrowKeysMoveOneRecordAtATime();
     void endAndHome();
     void wheelScrollsThePage();
+    void scrollBarArrowsAndTrackMoveThePage();
+    void growingTheListReadsMoreRows();
     void rowsKeepTheirRecordPositions();
     void fileLoadedListHoldsEveryRecord();
     void rangeIsReadAgainAtEveryReset();
@@ -246,6 +248,43 @@ void TestBrowseList::wheelScrollsThePage()
     QCOMPARE(HighlightedId(w->BRW), std::max(4, 1 + lines));
     wheel(w->list->viewport(), 1);
     QCOMPARE(ShownIds(w->BRW).first(), 1);
+}
+
+void TestBrowseList::scrollBarArrowsAndTrackMoveThePage()
+{
+    AddNumberedPeople(*m_t, 100);
+    RunningList w(peopleList(*m_t));
+    const int page = w->BRW.Items();
+    QScrollBar *bar = w->list->thumbBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(ShownIds(w->BRW), range(2, page + 1));
+    QCOMPARE(HighlightedId(w->BRW), 2);   // the highlighted record had left the page
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(ShownIds(w->BRW), range(page + 2, 2 * page + 1));
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(ShownIds(w->BRW), range(page + 1, 2 * page));
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(ShownIds(w->BRW), range(1, page));
+    // The thumb stays where the highlighted identifier puts it, not where the click left it.
+    QCOMPARE(bar->value(), w->BRW.currentStep()->GetPercentile(w->BRW.File().Field(1)));
+}
+
+void TestBrowseList::growingTheListReadsMoreRows()
+{
+    AddNumberedPeople(*m_t, 100);
+    RunningList w(peopleList(*m_t));
+    const int page = w->BRW.Items();
+    QTest::keyClick(w->list, Qt::Key_PageDown);
+    QTest::keyClick(w->list, Qt::Key_Down);
+    const int highlighted = HighlightedId(w->BRW);
+    w->list->resize(w->list->width(), w->list->height() + 10 * w->list->rowHeight());
+    QTRY_VERIFY(w->BRW.RecordsInQueue() > page);
+    QCOMPARE(w->BRW.RecordsInQueue(), w->list->visibleRows());
+    QVERIFY(consecutive(ShownIds(w->BRW)));
+    QCOMPARE(HighlightedId(w->BRW), highlighted);
+    w->list->resize(w->list->width(), w->list->height() - 14 * w->list->rowHeight());
+    QTRY_COMPARE(w->BRW.RecordsInQueue(), w->list->visibleRows());
+    QCOMPARE(HighlightedId(w->BRW), highlighted);
 }
 
 void TestBrowseList::rowsKeepTheirRecordPositions()

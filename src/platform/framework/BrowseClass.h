@@ -193,7 +193,6 @@ private:
     bool m_filling = false;
     bool m_atTop = true;       // the page holds the view's first record
     bool m_atBottom = true;    // the page holds the view's last record
-    bool m_thumbLimitsRead = false;
 };
 
 } // namespace fw

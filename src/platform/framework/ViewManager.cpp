@@ -123,12 +123,14 @@ void ViewManager::Reset()
     }
 }
 
-void ViewManager::Reset(drv::RecordPosition position)
+bool ViewManager::Reset(drv::RecordPosition position)
 {
     if (File().UseFile() != Benign)
-        return;
-    if (!File().File().reset(currentKey(), position))
-        Reset();
+        return false;
+    if (File().File().reset(currentKey(), position))
+        return true;
+    ResetFromBuffer();
+    return false;
 }
 
 void ViewManager::ResetFromBuffer()

@@ -40,8 +40,9 @@ public:
     void Close();
     // Before the first record of the view.
     void Reset();
-    // At a record: Next() reads it first.
-    void Reset(drv::RecordPosition position);
+    // At a record: Next() reads it first. When the record is gone, at the
+    // buffer's key values instead, and false.
+    bool Reset(drv::RecordPosition position);
     // At the first record whose key values are not below the buffer's.
     void ResetFromBuffer();
     // After the last record: Previous() reads it first.

@@ -4,7 +4,6 @@
 #include "FrameRegistry.h"
 #include "MessageIds.h"
 #include "ToolbarClass.h"
-#include "runtime/Completion.h"
 #include "runtime/MessageBox.h"
 
 #include <QAbstractButton>
@@ -62,12 +61,38 @@ bool takesFocus(const QWidget *w, const QWidget *client)
 
 } // namespace
 
+// A one-shot wake-up that resumes its waiter through the event loop. Its
+// awaiter only points at it: GCC 12 copies an awaiter that await_transform
+// hands back by reference, and a copy must still reach the same waiter.
+class Wakeup {
+public:
+    void set()
+    {
+        if (m_set)
+            return;
+        m_set = true;
+        if (auto h = std::exchange(m_waiter, {}))
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    struct Awaiter {
+        Wakeup *w;
+        bool await_ready() const noexcept { return w->m_set; }
+        void await_suspend(std::coroutine_handle<> h) const noexcept { w->m_waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() { return {this}; }
+
+private:
+    bool m_set = false;
+    std::coroutine_handle<> m_waiter;
+};
+
 // The frame's closing: every other window is asked to close; the frame
 // waits until they have all gone or one of them stays.
 class WindowManager::CloseDown {
 public:
     static CloseDown *current;
-    rt::Completion done;
+    Wakeup done;
     bool refused = false;
 
     static void windowClosed()

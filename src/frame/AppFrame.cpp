@@ -52,6 +52,9 @@ AppFrame::AppFrame()
     m_area = new QMdiArea;
     m_area->setObjectName(QStringLiteral("MDIAREA"));
     m_area->setBackground(palette().brush(QPalette::Dark));
+    // Children larger than the frame scroll, as in any MDI frame, rather than forcing it to grow.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_area);
 
     buildMenus();
@@ -133,8 +136,10 @@ void AppFrame::fillWindowList(QMenu *menu)
         ++n;
         const QString number = n < 10 ? QStringLiteral("&%1 ").arg(n) : QStringLiteral("%1 ").arg(n);
         QAction *a = menu->addAction(number + sub->windowTitle());
-        a->setCheckable(true);
-        a->setChecked(sub == m_area->activeSubWindow());
+        if (sub == m_area->activeSubWindow()) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
         QPointer<QMdiSubWindow> guard(sub);
         connect(a, &QAction::triggered, this, [this, guard] {
             if (!guard)

@@ -43,9 +43,12 @@ QWidget *Controls::place(QWidget *widget, const QString &name, const QRect &du, 
     // Inside a tab the window moves it to its place once the sheet is laid out.
     widget->setGeometry(r);
     widget->show();
-    if (m_lastPrompt && (widget->focusPolicy() & Qt::TabFocus)) {
-        m_lastPrompt->setBuddy(widget);
-        m_lastPrompt = nullptr;
+    if (widget->focusPolicy() & Qt::TabFocus) {
+        for (const QPointer<QLabel> &prompt : m_pendingPrompts) {
+            if (prompt)
+                prompt->setBuddy(widget);
+        }
+        m_pendingPrompts.clear();
     }
     m_window.Watch(widget);
     return widget;
@@ -82,7 +85,7 @@ QLabel *Controls::prompt(const QString &name, const QString &text, const QRect &
     auto *l = new QLabel(text);
     place(l, name, du, parent);
     if (text.contains(QLatin1Char('&')))
-        m_lastPrompt = l;
+        m_pendingPrompts.emplace_back(l);
     return l;
 }
 

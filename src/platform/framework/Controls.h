@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -71,7 +73,7 @@ private:
 
     WindowManager &m_window;
     DialogUnits m_units;
-    QPointer<QLabel> m_lastPrompt;
+    std::vector<QPointer<QLabel>> m_pendingPrompts;   // their access keys go to the next control that takes the focus
 };
 
 } // namespace fw

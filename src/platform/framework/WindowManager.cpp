@@ -1,31 +1,23 @@
 #include "WindowManager.h"
 
-#include "Binding.h"
+#include "WindowManagerImpl.h"
+
 #include "FrameRegistry.h"
 #include "MessageIds.h"
 #include "ToolbarClass.h"
 #include "runtime/MessageBox.h"
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
-#include <coroutine>
-#include <cstring>
-#include <deque>
-#include <map>
-#include <set>
 
 namespace fw {
 
@@ -54,113 +46,21 @@ int keyCombination(const QKeyEvent *e)
     return int(e->modifiers() & ~Qt::KeypadModifier) | e->key();
 }
 
-bool takesFocus(const QWidget *w, const QWidget *client)
-{
-    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(client);
-}
-
 } // namespace
-
-// A one-shot wake-up that resumes its waiter through the event loop. Its
-// awaiter only points at it: GCC 12 copies an awaiter that await_transform
-// hands back by reference, and a copy must still reach the same waiter.
-class Wakeup {
-public:
-    void set()
-    {
-        if (m_set)
-            return;
-        m_set = true;
-        if (auto h = std::exchange(m_waiter, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    struct Awaiter {
-        Wakeup *w;
-        bool await_ready() const noexcept { return w->m_set; }
-        void await_suspend(std::coroutine_handle<> h) const noexcept { w->m_waiter = h; }
-        void await_resume() const noexcept {}
-    };
-    Awaiter operator co_await() { return {this}; }
-
-private:
-    bool m_set = false;
-    std::coroutine_handle<> m_waiter;
-};
-
-// The frame's closing: every other window is asked to close; the frame
-// waits until they have all gone or one of them stays.
-class WindowManager::CloseDown {
-public:
-    static CloseDown *current;
-    Wakeup done;
-    bool refused = false;
-
-    static void windowClosed()
-    {
-        if (!current)
-            return;
-        const auto &open = openWindows();
-        const bool onlyFrame = std::all_of(open.begin(), open.end(), [](WindowManager *w) {
-            return w->topLevel() && w->topLevel() == FrameRegistry::frame();
-        });
-        if (onlyFrame)
-            current->done.set();
-    }
-};
 
 WindowManager::CloseDown *WindowManager::CloseDown::current = nullptr;
 
-struct WindowManager::Impl {
-    QPointer<QWidget> top;       // the sub-window, the plain window or the frame
-    QPointer<QWidget> client;
-    QPointer<QMdiSubWindow> sub;
-    bool adopted = false;        // built by the procedure, which also destroys it
-    bool opened = false;
-    bool killed = false;
-    bool closing = false;
-    bool allowClose = false;
-    bool procedureRegistered = false;
-
-    std::deque<WindowEvent> queue;
-    bool timerPending = false;
-    std::coroutine_handle<> waiter;
-    QTimer *timer = nullptr;
-
-    std::vector<WindowComponent *> components;
-    std::vector<std::pair<QPointer<QWidget>, Response>> closeItems;
-    std::vector<Binding> bindings;
-    std::map<const QWidget *, std::function<bool()>> validations;
-    std::set<const QObject *> watched;
-
-    FileManager *updateFile = nullptr;
-    void *history = nullptr;
-    const void *historyOf = nullptr;
-    int historySize = 0;
-    std::vector<std::pair<QPointer<QWidget>, int>> historyFields;
-    QByteArray saved;            // the record at opening, for the cancel check
-
-    bool acceptAllPending = false;
-    bool acceptAllRunning = false;
-    bool acceptAllStopped = false;
-
-    const Binding *binding(const QWidget *control) const
-    {
-        for (const Binding &b : bindings) {
-            if (b.control() == control)
-                return &b;
-        }
-        return nullptr;
-    }
-};
-
-// Waits for the window's next event; the loop resumes through the event
-// loop, never inside the signal that posted the event.
-struct WindowManager::NextEvent {
-    Impl *d;
-    bool await_ready() const noexcept { return !d->queue.empty() || d->closing; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { d->waiter = h; }
-    void await_resume() const noexcept {}
-};
+void WindowManager::CloseDown::windowClosed()
+{
+    if (!current)
+        return;
+    const auto &open = openWindows();
+    const bool onlyFrame = std::all_of(open.begin(), open.end(), [](WindowManager *w) {
+        return w->topLevel() && w->topLevel() == FrameRegistry::frame();
+    });
+    if (onlyFrame)
+        current->done.set();
+}
 
 WindowManager::WindowManager(rt::LogicalThread &thread, Errors errors)
     : d(std::make_unique<Impl>()), m_thread(thread), m_errors(errors)
@@ -215,7 +115,8 @@ QCoro::Task<> WindowManager::Ask()
     while (!d->closing) {
         if (d->acceptAllPending) {
             d->acceptAllPending = false;
-            if (co_await acceptAll() == Fatal)
+            const Level passed = co_await acceptAll();
+            if (passed == Fatal)
                 break;
             continue;
         }
@@ -391,87 +292,16 @@ QCoro::Task<Level> WindowManager::TakeFieldEvent()
     co_return Benign;
 }
 
-QCoro::Task<Level> WindowManager::TakeCompleted()
-{
-    if (!Primary || request == ViewRecord || request == NoRequest || request == SelectRecord
-        || request == ProcessRecord) {
-        response = RequestCompleted;
-        d->closing = true;
-        co_return Fatal;
-    }
-    if (d->history && d->historyOf)
-        std::memcpy(d->history, d->historyOf, std::size_t(d->historySize));
-    for (;;) {
-        const Level l = request == InsertRecord ? Primary->Me().Insert() : Primary->Update();
-        if (l == Benign) {
-            response = RequestCompleted;
-            if (request == InsertRecord && InsertAction == InsertQuery && m_errors.Throw(Msg::AskAddNext) == Benign) {
-                PrimeFields();
-                d->saved = Primary->Me().SaveBuffer();
-                Display();
-                selectFirstField();
-                co_return Notify;
-            }
-            d->closing = true;
-            co_return Fatal;
-        }
-        if (l == Notify) {
-            // The manager has told the user why; the record stays on the screen to be corrected.
-            Display();
-            selectFirstField();
-            co_return Notify;
-        }
-        const int answer = m_errors.Message(Msg::AskRetrySave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
-                                            rt::BUTTON_CANCEL);
-        if (answer == rt::BUTTON_YES)
-            continue;
-        if (answer == rt::BUTTON_NO) {
-            response = RequestCancelled;
-            if (request == InsertRecord)
-                Primary->CancelAutoInc();
-            d->closing = true;
-            co_return Fatal;
-        }
-        Display();
-        selectFirstField();
-        co_return Notify;
-    }
-}
-
 QCoro::Task<Level> WindowManager::TakeCloseEvent()
 {
     if (d->top && d->top == FrameRegistry::frame()) {
-        if (co_await closeOthers() != Benign)
+        // Held in a variable: GCC 12 ends the awaited task too early when co_await sits in a condition.
+        const Level others = co_await closeOthers();
+        if (others != Benign)
             co_return Notify;
     }
-    if (Primary && response != RequestCompleted && (request == InsertRecord || request == ChangeRecord)) {
-        Update();
-        if (!Primary->Me().EqualBuffer(d->saved)) {
-            if ((CancelAction & CancelSave) && (CancelAction & CancelQuery)) {
-                const int answer = m_errors.Message(Msg::AskSave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
-                                                    rt::BUTTON_CANCEL);
-                if (answer == rt::BUTTON_YES) {
-                    d->acceptAllPending = true;
-                    co_return Notify;
-                }
-                if (answer == rt::BUTTON_CANCEL) {
-                    selectFirstField();
-                    co_return Notify;
-                }
-            } else if (CancelAction & CancelQuery) {
-                if (m_errors.Throw(Msg::AskAbandon) != Benign) {
-                    selectFirstField();
-                    co_return Notify;
-                }
-            } else if (CancelAction & CancelSave) {
-                d->acceptAllPending = true;
-                co_return Notify;
-            }
-        }
-        response = RequestCancelled;
-        if (request == InsertRecord)
-            Primary->CancelAutoInc();
-    }
+    if (cancelForm() != Benign)
+        co_return Notify;
     d->closing = true;
     co_return Fatal;
 }
@@ -647,94 +477,14 @@ DialogUnits WindowManager::units() const
     return d->client ? DialogUnits(d->client.data()) : DialogUnits(QApplication::font());
 }
 
-void WindowManager::Bind(QWidget *control, Variable variable, const QString &picture)
-{
-    d->bindings.emplace_back(control, variable, Picture(picture));
-    Watch(control);
-}
 
-void WindowManager::Watch(QWidget *control)
-{
-    if (!control || !d->watched.insert(control).second)
-        return;
-    connect(control, &QObject::destroyed, this, [this, control] { d->watched.erase(control); });
-    if (auto *entry = qobject_cast<QLineEdit *>(control)) {
-        connect(entry, &QLineEdit::editingFinished, this, [this, entry] {
-            if (entry->isModified()) {
-                entry->setModified(false);
-                Post(Event::Accepted, entry);
-            }
-        });
-    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-        connect(button, &QAbstractButton::clicked, this, [this, button] { Post(Event::Accepted, button); });
-    } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-        connect(combo, &QComboBox::activated, this, [this, combo] { Post(Event::Accepted, combo); });
-    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(control)) {
-        connect(spin, &QAbstractSpinBox::editingFinished, this, [this, spin] { Post(Event::Accepted, spin); });
-    } else if (auto *sheet = qobject_cast<QTabWidget *>(control)) {
-        connect(sheet, &QTabWidget::currentChanged, this, [this, sheet] { Post(Event::NewSelection, sheet); });
-    }
-}
 
-void WindowManager::Watch(QAction *action)
-{
-    if (!action || !d->watched.insert(action).second)
-        return;
-    connect(action, &QObject::destroyed, this, [this, action] { d->watched.erase(action); });
-    connect(action, &QAction::triggered, this, [this, action] { Post(Event::Accepted, action); });
-}
 
-void WindowManager::Display()
-{
-    for (const Binding &b : d->bindings)
-        b.display();
-}
 
-void WindowManager::Display(QWidget *control)
-{
-    if (const Binding *b = d->binding(control))
-        b->display();
-}
 
-void WindowManager::Update(QWidget *control)
-{
-    if (const Binding *b = d->binding(control))
-        b->update();
-}
 
-void WindowManager::Select(QWidget *control)
-{
-    if (d->acceptAllRunning)
-        d->acceptAllStopped = true;
-    if (!control || !d->client)
-        return;
-    QWidget *target = control;
-    if (!takesFocus(target, d->client)) {
-        // A prompt or a panel hands the focus on to the next control that takes it.
-        QWidget *w = target->nextInFocusChain();
-        while (w && w != target && !(d->client->isAncestorOf(w) && takesFocus(w, d->client)))
-            w = w->nextInFocusChain();
-        if (!w || w == target)
-            return;
-        target = w;
-    }
-    target->setFocus(Qt::OtherFocusReason);
-    if (auto *entry = qobject_cast<QLineEdit *>(target))
-        entry->selectAll();
-}
 
-void WindowManager::selectFirstField()
-{
-    if (FirstField)
-        Select(FirstField);
-    else if (d->acceptAllRunning)
-        d->acceptAllStopped = true;
-}
 
-void WindowManager::AddValidation(QWidget *control, std::function<bool()> valid)
-{
-    d->validations[control] = std::move(valid);
-}
 
 void WindowManager::AddItem(WindowComponent &component)
 {
@@ -747,108 +497,13 @@ void WindowManager::AddItem(QWidget *control, Response r)
     Watch(control);
 }
 
-void WindowManager::AddUpdateFile(FileManager &file)
-{
-    d->updateFile = &file;
-}
 
-void WindowManager::AddHistoryFile(void *historyRecord, const void *record, int size)
-{
-    d->history = historyRecord;
-    d->historyOf = record;
-    d->historySize = size;
-}
 
-void WindowManager::AddHistoryField(QWidget *control, int fieldNumber)
-{
-    d->historyFields.emplace_back(control, fieldNumber);
-    if (control)
-        control->installEventFilter(this);
-}
 
-bool WindowManager::restoreHistory(QWidget *control)
-{
-    if (!control || !d->history || !Primary)
-        return false;
-    for (const auto &[item, number] : d->historyFields) {
-        if (item != control)
-            continue;
-        const drv::TableDef &table = Primary->Me().Table();
-        const FieldRef from = WhatField(d->history, table, number);
-        const FieldRef to = WhatField(const_cast<void *>(d->historyOf), table, number);
-        if (!from || !to)
-            return false;
-        std::memcpy(to.data(), from.data(), std::size_t(from.def()->size));
-        Display(control);
-        return true;
-    }
-    return false;
-}
 
-Level WindowManager::PrimeUpdate()
-{
-    if (!Primary)
-        return Benign;
-    switch (request) {
-    case InsertRecord:
-        PrimeFields();
-        d->saved = Primary->Me().SaveBuffer();
-        return Benign;
-    case DeleteRecord:
-        deleteRecord();
-        return Notify;
-    default:
-        d->saved = Primary->Me().SaveBuffer();
-        return Benign;
-    }
-}
 
-Level WindowManager::deleteRecord()
-{
-    Level l = Primary->Delete(DeleteConfirm);
-    while (l != Benign && l != Cancel) {
-        const int answer = m_errors.Message(Msg::AskRetryDelete, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
-                                            rt::BUTTON_CANCEL);
-        if (answer != rt::BUTTON_YES)
-            break;
-        l = Primary->Delete(false);
-    }
-    response = l == Benign ? RequestCompleted : RequestCancelled;
-    return l;
-}
 
-void WindowManager::PostCompleted()
-{
-    d->acceptAllPending = true;
-    wake();
-}
 
-QCoro::Task<Level> WindowManager::acceptAll()
-{
-    d->acceptAllRunning = true;
-    d->acceptAllStopped = false;
-    // The bindings in the order the controls were made, which is their tab order.
-    const std::vector<Binding> bindings = d->bindings;
-    for (const Binding &b : bindings) {
-        QWidget *control = b.control();
-        if (!control || !b.takesInput() || !control->isEnabled())
-            continue;
-        b.update();
-        m_event = {Event::Accepted, control, nullptr, 0};
-        const Level l = co_await TakeEvent();
-        if (l == Fatal || d->closing) {
-            d->acceptAllRunning = false;
-            co_return Fatal;
-        }
-        if (d->acceptAllStopped) {
-            d->acceptAllRunning = false;
-            co_return Notify;
-        }
-    }
-    d->acceptAllRunning = false;
-    m_event = {Event::Completed, nullptr, nullptr, 0};
-    co_return co_await TakeEvent();
-}
 
 void WindowManager::Post(Event e, QWidget *control)
 {

@@ -195,6 +195,7 @@ private:
     QCoro::Task<Level> acceptAll();
     QCoro::Task<Level> closeOthers();
     Level deleteRecord();
+    Level cancelForm();
     bool restoreHistory(QWidget *control);
     void selectFirstField();
     void wake();

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include <coroutine>
+#include <utility>
 
 namespace rt {
 
@@ -13,6 +14,10 @@ namespace rt {
 // object that may be gone by then.
 class Completion {
 public:
+    Completion() = default;
+    Completion(const Completion &) = delete;
+    Completion &operator=(const Completion &) = delete;
+
     bool isSet() const { return m_set; }
 
     void set()
@@ -24,9 +29,15 @@ public:
             QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
 
-    bool await_ready() const noexcept { return m_set; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { m_waiter = h; }
-    void await_resume() const noexcept {}
+    // The awaiter only points at the completion: a coroutine library may
+    // copy the awaiter it is given, and the waiter must land here all the same.
+    struct Awaiter {
+        Completion *completion;
+        bool await_ready() const noexcept { return completion->m_set; }
+        void await_suspend(std::coroutine_handle<> h) const noexcept { completion->m_waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() { return Awaiter{this}; }
 
 private:
     bool m_set = false;

@@ -1,6 +1,7 @@
 #include "framework/Controls.h"
 #include "framework/ErrorClass.h"
 #include "framework/FrameRegistry.h"
+#include "framework/ToolbarClass.h"
 #include "framework/WindowManager.h"
 #include "runtime/LogicalThread.h"
 #include "runtime/MessageBox.h"
@@ -10,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QToolBar>
 #include <QtTest>
 
 #include <functional>
@@ -101,6 +103,29 @@ QCoro::Task<fw::Response> procedure(TestThread &t, Window *&open, const QString 
     co_return fw::Response(t.GlobalResponse);
 }
 
+// A window whose entry is the target of the frame's toolbar.
+class ToolbarWindow : public Window {
+public:
+    using Window::Window;
+    struct Target : fw::ToolbarTarget {
+        QList<fw::ToolbarAction> taken;
+        bool TakeToolbar(fw::ToolbarAction action) override
+        {
+            taken << action;
+            return true;
+        }
+    } target;
+    fw::ToolbarClass toolbar;
+
+    fw::Level Init() override
+    {
+        Window::Init();
+        toolbar.Init(*this);
+        toolbar.AddTarget(target, entry);
+        return fw::Benign;
+    }
+};
+
 } // namespace
 
 class TestWindow : public QObject {
@@ -115,6 +140,7 @@ private slots:
     void closeIsDecidedByTheLoop();
     void timerWaitsOnceDuringMessage();
     void entryAcceptedOnlyWhenChanged();
+    void toolbarActsOnTheActiveWindow();
 
 private:
     std::unique_ptr<QMainWindow> m_frame;
@@ -347,6 +373,48 @@ void TestWindow::entryAcceptedOnlyWhenChanged()
     QCOMPARE(w.text.trimmed(), QByteArray("Pe\xF1" "a"));
     w.topLevel()->close();
     QTRY_VERIFY(done);
+}
+
+// A toolbar button of the frame that carries an action goes to the window the user works in.
+void TestWindow::toolbarActsOnTheActiveWindow()
+{
+    QMainWindow frame;
+    auto *area = new QMdiArea;
+    frame.setCentralWidget(area);
+    auto *insert = new QPushButton(QStringLiteral("Insert"));
+    insert->setObjectName(QStringLiteral("?TBARINSERT"));
+    insert->setFocusPolicy(Qt::NoFocus);
+    frame.addToolBar(QStringLiteral("Toolbar"))->addWidget(insert);
+    fw::ToolbarClass::SetAction(insert, fw::ToolbarAction::Insert);
+    frame.resize(600, 400);
+    frame.show();
+    fw::FrameRegistry::SetFrame(&frame, area);
+
+    TestThread t0, t1, t2;
+    fw::WindowManager frameWindow(t0, fw::Errors(service(), t0.status));
+    frameWindow.SetWindow(&frame);
+    frameWindow.Watch(insert);
+    frameWindow.Open();
+    fw::Response out = fw::NoResponse, outA = fw::NoResponse, outB = fw::NoResponse;
+    bool done = false, doneA = false, doneB = false;
+    run(frameWindow, out, done);
+    ToolbarWindow a(t1, QStringLiteral("A"), QStringLiteral("A"));
+    ToolbarWindow b(t2, QStringLiteral("B"), QStringLiteral("B"));
+    run(a, outA, doneA);
+    run(b, outB, doneB);
+    QTRY_COMPARE(area->activeSubWindow(), b.subWindow());
+
+    QTest::mouseClick(insert, Qt::LeftButton);
+    QTRY_COMPARE(b.target.taken, QList<fw::ToolbarAction>{fw::ToolbarAction::Insert});
+    QVERIFY(a.target.taken.isEmpty());
+    area->setActiveSubWindow(a.subWindow());
+    QTest::mouseClick(insert, Qt::LeftButton);
+    QTRY_COMPARE(a.target.taken, QList<fw::ToolbarAction>{fw::ToolbarAction::Insert});
+    QCOMPARE(b.target.taken.size(), 1);
+
+    frame.close();
+    QTRY_VERIFY(done && doneA && doneB);
+    fw::FrameRegistry::SetFrame(m_frame.get(), m_area);
 }
 
 QTEST_MAIN(TestWindow)

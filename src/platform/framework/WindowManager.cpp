@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -442,8 +443,18 @@ void WindowManager::Open()
         }
     }
     m_thread.pushWindow(d->top);
+    if (Primary && request == ViewRecord) {
+        for (const Binding &b : d->bindings) {
+            if (auto *entry = qobject_cast<QLineEdit *>(b.control()))
+                entry->setReadOnly(true);
+        }
+    }
     Display();
     SetAlerts();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && d->client && d->client->isAncestorOf(now) && d->watched.count(now))
+            Post(Event::Selected, now);
+    });
     d->queue.push_front({Event::OpenWindow, nullptr, nullptr, 0});
     if (CloseDown::current)
         Post(Event::CloseDown);

@@ -21,7 +21,8 @@ QCoro::Task<Level> WindowManager::TakeCompleted()
     if (d->history && d->historyOf)
         std::memcpy(d->history, d->historyOf, std::size_t(d->historySize));
     for (;;) {
-        const Level l = request == InsertRecord ? Primary->Me().Insert() : Primary->Update();
+        FileManager &file = d->updateFile ? *d->updateFile : Primary->Me();
+        const Level l = request == InsertRecord ? file.Insert() : Primary->Update();
         if (l == Benign) {
             response = RequestCompleted;
             if (request == InsertRecord && InsertAction == InsertQuery && m_errors.Throw(Msg::AskAddNext) == Benign) {

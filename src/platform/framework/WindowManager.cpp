@@ -195,7 +195,8 @@ QCoro::Task<Level> WindowManager::TakeEvent()
     // Components take an accepted control inside TakeAccepted, after the
     // procedure's own handling has had its turn to prepare.
     if (m_event.event != Event::Accepted) {
-        for (WindowComponent *c : d->components) {
+        const std::vector<WindowComponent *> components = d->components;
+        for (WindowComponent *c : components) {
             const Level l = co_await c->TakeEvent(m_event);
             if (l == Notify)
                 co_return Notify;
@@ -235,7 +236,8 @@ QCoro::Task<Level> WindowManager::TakeEvent()
 
 QCoro::Task<Level> WindowManager::TakeAccepted()
 {
-    for (WindowComponent *c : d->components) {
+    const std::vector<WindowComponent *> components = d->components;
+    for (WindowComponent *c : components) {
         const Level l = co_await c->TakeEvent(m_event);
         if (l == Notify)
             co_return Notify;

@@ -62,7 +62,10 @@ AppFrame::AppFrame()
     buildStatusBar();
     resize(fw::DialogUnits(font()).size(421, 268));
 
-    connect(qApp, &QApplication::focusChanged, this, [this] { showStatus(focusStatus()); });
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (!QApplication::activePopupWidget())
+            showStatus(focusStatus());
+    });
 }
 
 void AppFrame::buildMenus()
@@ -110,8 +113,11 @@ void AppFrame::buildMenus()
 
     // A menu's own text shows while the user is on it in the bar; its entries' texts while on them.
     connect(bar, &QMenuBar::hovered, this, [this](QAction *a) { showStatus(a->statusTip()); });
-    for (QMenu *m : {file, edit, browse, window, help})
+    for (QMenu *m : {file, edit, browse, window, help}) {
+        // Keyboard moves within a menu reach no status-tip event on every platform; the signal does.
+        connect(m, &QMenu::hovered, this, [this](QAction *a) { showStatus(a->statusTip()); });
         connect(m, &QMenu::aboutToHide, this, [this] { showStatus(focusStatus()); });
+    }
 }
 
 // The standard window list: one entry per open child, the active one checked.
@@ -208,7 +214,10 @@ bool AppFrame::event(QEvent *e)
 {
     if (e->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent *>(e)->tip();
-        showStatus(tip.isEmpty() ? focusStatus() : tip);
+        // While a menu is open its hovered entry holds the zone; an empty tip
+        // from elsewhere does not wipe it.
+        if (!tip.isEmpty() || !QApplication::activePopupWidget())
+            showStatus(tip.isEmpty() ? focusStatus() : tip);
         return true;
     }
     return QMainWindow::event(e);

@@ -98,6 +98,8 @@ private slots:
     void menus();
     void menuStatusTexts_data();
     void menuStatusTexts();
+    void menuStatusTextsByKeyboard_data();
+    void menuStatusTextsByKeyboard();
     void controlStatusText();
     void statusZones();
     void toolbar();
@@ -283,6 +285,29 @@ void TestFrame::menuStatusTexts()
     QTRY_VERIFY(!m->isVisible());
     QTest::keyClick(frame()->menuBar(), Qt::Key_Escape);
     QTRY_COMPARE(zone(1)->text(), QString());
+}
+
+// The same when the user walks the menu with the arrow keys.
+void TestFrame::menuStatusTextsByKeyboard_data()
+{
+    menuStatusTexts_data();
+}
+
+void TestFrame::menuStatusTextsByKeyboard()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(QString, status);
+    QMenu *m = frame()->findChild<QMenu *>(menu);
+    QAction *a = frame()->findChild<QAction *>(entry);
+    openMenu(m);
+    for (int i = 0; i < 10 && m->activeAction() != a; ++i)
+        QTest::keyClick(m, Qt::Key_Down);
+    QCOMPARE(m->activeAction(), a);
+    QTRY_COMPARE(zone(1)->text(), status);
+    QTest::keyClick(m, Qt::Key_Escape);
+    QTRY_VERIFY(!m->isVisible());
+    QTest::keyClick(frame()->menuBar(), Qt::Key_Escape);
 }
 
 // A control's status text shows while it has the focus.

@@ -1,6 +1,6 @@
 // Field validation and the rules between MENUS, USUSU and USXMN, as the
 // user sees them in the message boxes and as they land on disk.
-#include "support/CoreFixture.h"
+#include "support/Fixture.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"

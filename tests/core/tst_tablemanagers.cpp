@@ -1,6 +1,6 @@
 // The table managers as a procedure uses them: lazy opening with creation,
 // the opening ladder's messages, auto-numbering, duplicate keys, the alias.
-#include "support/CoreFixture.h"
+#include "support/Fixture.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"

@@ -17,67 +17,6 @@
 
 #include <stdexcept>
 
-bool WaitFor(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-BoxScript::BoxScript()
-{
-    rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
-        m_shown.append({r.caption, rt::BoxText(r.text)});
-        return r.defaultButton;
-    });
-}
-
-BoxScript::~BoxScript()
-{
-    rt::SetMessageBoxHandler({});
-}
-
-QStringList BoxScript::captions() const
-{
-    QStringList c;
-    for (const ShownBox &b : m_shown)
-        c << b.caption;
-    return c;
-}
-
-void InitServices()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    static std::unique_ptr<Thread> owner;
-    if (!GlobalErrors.isInitialised()) {
-        owner = std::make_unique<Thread>(0);
-        GlobalErrors.Init(owner->GlobalErrorStatus, traspaso::DefaultErrors());
-    }
-    rt::SetHaltHandler([](int, const QString &message) { throw std::runtime_error(message.toStdString()); });
-}
-
-TempCwd::TempCwd() : m_previous(QDir::currentPath())
-{
-    QDir::setCurrent(m_dir.path());
-}
-
-TempCwd::~TempCwd()
-{
-    QDir::setCurrent(m_previous);
-}
-
-std::unique_ptr<Thread> NewThread()
-{
-    auto t = std::make_unique<Thread>(0);
-    if (!t->managers)
-        DctInit(*t);
-    return t;
-}
-
 namespace {
 
 template <typename Fill>
@@ -134,30 +73,6 @@ void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows)
     });
 }
 
-QStringList RawQuery(const QString &file, const QString &sql)
-{
-    QStringList rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {QStringLiteral("<cannot open>")};
-    }
-    drv::RegisterNoCaseCollation(db);
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList cols;
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
-            rows << cols.join(QLatin1Char('|'));
-        }
-    } else {
-        rows << QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
 
 ListWindow::ListWindow(Thread &thread, fw::RelationManager &primaryRelation, const QString &format,
                        Controls controls, Setup setup)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Fixture.h"
+
 #include "core/Thread.h"
 #include "framework/BrowseClass.h"
 #include "framework/BrowseView.h"
@@ -19,42 +21,6 @@
 #include <optional>
 #include <vector>
 
-// What the user saw in one message box.
-struct ShownBox {
-    QString caption;
-    QString text;
-};
-
-// Stands in for the user at the message box: records every box and answers
-// with its default button.
-class BoxScript {
-public:
-    BoxScript();
-    ~BoxScript();
-    const QList<ShownBox> &shown() const { return m_shown; }
-    QStringList captions() const;
-
-private:
-    QList<ShownBox> m_shown;
-};
-
-// The message service with its table; halts throw instead of ending the process.
-void InitServices();
-
-// A temporary directory made the current one for the length of a test.
-class TempCwd {
-public:
-    TempCwd();
-    ~TempCwd();
-
-private:
-    QTemporaryDir m_dir;
-    QString m_previous;
-};
-
-// A logical thread with its managers built.
-std::unique_ptr<Thread> NewThread();
-
 struct Person {
     std::int32_t id;
     const char *first;
@@ -73,9 +39,6 @@ struct FieldMapRow {
     const char *campo;
 };
 void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows);
-
-// Rows of a raw query on a table file, columns joined by '|'.
-QStringList RawQuery(const QString &file, const QString &sql);
 
 // A window with one list for the tests to drive: the update controls asked
 // for, a list manager set up by the test, and an update procedure that
@@ -139,5 +102,3 @@ int HighlightedId(fw::BrowseClass &browse);
 // The same, read from a list control showing people.
 QList<int> ShownIds(const fw::BrowseView *list);
 int HighlightedId(const fw::BrowseView *list);
-// Waits, letting events run, until done() holds; false on time-out.
-bool WaitFor(const std::function<bool()> &done, int ms = 5000);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 // What the user saw in one message box.
@@ -59,6 +60,9 @@ private:
 
 // A logical thread with its managers built, as the program body or a thread start builds them.
 std::unique_ptr<Thread> NewThread();
+
+// Waits, letting events run, until done() holds; false on time-out.
+bool WaitFor(const std::function<bool()> &done, int ms = 5000);
 
 // Runs a statement on a table file through a connection of its own, as
 // another program would, and returns the rows as text (columns joined by '|').

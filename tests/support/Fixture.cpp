@@ -1,14 +1,27 @@
-#include "CoreFixture.h"
+#include "Fixture.h"
 
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "drivers/W1252Collation.h"
 #include "runtime/Halt.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <sqlite3.h>
+
+bool WaitFor(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
 
 BoxScript::BoxScript()
 {

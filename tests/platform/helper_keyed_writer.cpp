@@ -13,6 +13,7 @@
 // (SQLite <code>) <driver text>" and exits 1.
 
 #include "platform/drivers/KeyedFile.h"
+#include "support/DriverTables.h"
 
 #include <QtEndian>
 
@@ -27,20 +28,6 @@
 namespace {
 
 using namespace drv;
-
-TableDef People(Journal journal)
-{
-    return TableDef{
-        "people", "PEO", "PEO", 65,
-        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
-         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
-         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
-         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
-        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
-                .excludeEmpty = true, .autoNumber = true},
-         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
-        journal, ""};
-}
 
 void SetText(char *field, int size, const std::string &text)
 {
@@ -86,7 +73,7 @@ int main(int argc, char **argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     const Journal journal = argc > 2 && std::strcmp(argv[2], "rollback") == 0 ? Journal::Rollback : Journal::Wal;
-    const TableDef def = People(journal);
+    const TableDef &def = People(journal);
     char record[65];
     KeyedSession session;
     KeyedFile people(session, def, record);

@@ -3,6 +3,7 @@
 // they are not ours.
 
 #include "platform/drivers/KeyedFile.h"
+#include "support/DriverTables.h"
 #include "platform/drivers/KeyedSchema.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
@@ -23,39 +24,12 @@ using namespace drv;
 
 namespace {
 
-TableDef MakePeople(Journal journal)
-{
-    return TableDef{
-        "people", "PEO", "PEO", 65,
-        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
-         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
-         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
-         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
-        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
-                .excludeEmpty = true, .autoNumber = true},
-         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
-        journal, ""};
-}
-
-// Handles keep their definition by reference, as the dictionary's are static.
-const TableDef &People(Journal journal = Journal::Wal)
-{
-    static const TableDef wal = MakePeople(Journal::Wal);
-    static const TableDef rollback = MakePeople(Journal::Rollback);
-    return journal == Journal::Wal ? wal : rollback;
-}
-
 QByteArray Person(qint32 id, const QByteArray &last)
 {
     QByteArray image(65, ' ');
     qToLittleEndian(id, image.data());
     image.replace(34, last.size(), last);
     return image;
-}
-
-void Load(QByteArray &record, const QByteArray &image)
-{
-    std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
 }
 
 QString Describe(const Result &r)

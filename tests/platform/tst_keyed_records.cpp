@@ -2,6 +2,7 @@
 // against what lands in the SQLite file and what a caller reads back.
 
 #include "platform/drivers/KeyedFile.h"
+#include "support/DriverTables.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
 
@@ -18,24 +19,6 @@
 using namespace drv;
 
 namespace {
-
-// The people table as the dictionary declares it, a field map with
-// case-sensitive two-part keys, a user table with a case-insensitive CSTRING
-// key, and a table of every field type for image round trips.
-const TableDef &People()
-{
-    static const TableDef def{
-        "people", "PEO", "PEO", 65,
-        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
-         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
-         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
-         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
-        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
-                .excludeEmpty = true, .autoNumber = true},
-         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
-        Journal::Wal, ""};
-    return def;
-}
 
 const TableDef &FieldMap()
 {
@@ -93,14 +76,6 @@ const TableDef &TableNamed(const QString &name)
 QByteArray Blank(int size)
 {
     return QByteArray(size, ' ');
-}
-
-// Copies into the buffer that a handle reads into: assigning a QByteArray
-// would hand the handle's buffer over and leave it pointing at freed memory.
-void Load(QByteArray &record, const QByteArray &image)
-{
-    Q_ASSERT(record.size() == image.size());
-    std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
 }
 
 void PutText(QByteArray &image, int offset, int size, const QByteArray &text)

@@ -3,6 +3,7 @@
 // writers, and transactions over a group of files.
 
 #include "platform/drivers/KeyedFile.h"
+#include "support/DriverTables.h"
 #include "platform/drivers/W1252Collation.h"
 
 #include <QDir>
@@ -23,33 +24,6 @@
 using namespace drv;
 
 namespace {
-
-TableDef MakePeople(const char *label, Journal journal)
-{
-    return TableDef{
-        label, "PEO", "PEO", 65,
-        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
-         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
-         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
-         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
-        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
-                .excludeEmpty = true, .autoNumber = true},
-         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
-        journal, ""};
-}
-
-const TableDef &People(Journal journal = Journal::Wal)
-{
-    static const TableDef wal = MakePeople("people", Journal::Wal);
-    static const TableDef rollback = MakePeople("people", Journal::Rollback);
-    return journal == Journal::Wal ? wal : rollback;
-}
-
-const TableDef &AliasPeople()
-{
-    static const TableDef def = MakePeople("A_PEOPLE", Journal::Wal);
-    return def;
-}
 
 const TableDef &Menus()
 {
@@ -112,11 +86,6 @@ QByteArray UserMenu(const QByteArray &user, const QByteArray &menu, const QByteA
     image.replace(31, menu.size(), menu);
     image.replace(132, action.size(), action);
     return image;
-}
-
-void Load(QByteArray &record, const QByteArray &image)
-{
-    std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
 }
 
 void SetFirstName(QByteArray &record, const QByteArray &name)

@@ -1,0 +1,39 @@
+#include "DriverTables.h"
+
+#include <cstring>
+
+using namespace drv;
+
+namespace {
+TableDef makePeople(const char *label, Journal journal)
+{
+    return TableDef{
+        label, "PEO", "PEO", 65,
+        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
+         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
+         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
+         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
+        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
+                .excludeEmpty = true, .autoNumber = true},
+         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
+        journal, ""};
+}
+} // namespace
+
+const TableDef &People(Journal journal)
+{
+    static const TableDef wal = makePeople("people", Journal::Wal);
+    static const TableDef rollback = makePeople("people", Journal::Rollback);
+    return journal == Journal::Wal ? wal : rollback;
+}
+
+const TableDef &AliasPeople()
+{
+    static const TableDef def = makePeople("A_PEOPLE", Journal::Wal);
+    return def;
+}
+
+void Load(QByteArray &record, const QByteArray &image)
+{
+    std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
+}

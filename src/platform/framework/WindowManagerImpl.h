@@ -5,7 +5,7 @@
 // and the form (WindowManagerForm.cpp).
 
 #include "Binding.h"
-#include "Wakeup.h"
+#include "runtime/Completion.h"
 #include "WindowManager.h"
 
 #include <QByteArray>
@@ -28,7 +28,7 @@ namespace fw {
 class WindowManager::CloseDown {
 public:
     static CloseDown *current;
-    Wakeup done;
+    rt::Completion done;
     bool refused = false;
     // A window has gone: the frame goes on when it is the last one left.
     static void windowClosed();

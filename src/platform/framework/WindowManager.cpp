@@ -353,23 +353,23 @@ void WindowManager::Update()
         b.update();
 }
 
-QWidget *WindowManager::CreateWindow(const WindowSpec &spec)
+QWidget *WindowManager::CreateWindow(const WindowSpec &layout)
 {
-    const DialogUnits du(spec.font);
-    const QSize design = du.size(spec.size.width(), spec.size.height());
+    const DialogUnits du(layout.font);
+    const QSize design = du.size(layout.size.width(), layout.size.height());
     auto *client = new ClientArea(design);
-    client->setObjectName(spec.name);
-    client->setFont(spec.font);
+    client->setObjectName(layout.name);
+    client->setFont(layout.font);
     client->resize(design);
     d->client = client;
 
     QMdiArea *area = FrameRegistry::area();
-    if (spec.mdiChild && area) {
+    if (layout.mdiChild && area) {
         auto *sub = new QMdiSubWindow;
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWidget(client);
-        sub->setWindowTitle(spec.caption);
-        if (!spec.resizable) {
+        sub->setWindowTitle(layout.caption);
+        if (!layout.resizable) {
             client->setFixedSize(design);
             sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                 | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -377,8 +377,8 @@ QWidget *WindowManager::CreateWindow(const WindowSpec &spec)
         }
         area->addSubWindow(sub);
         sub->adjustSize();
-        if (spec.position)
-            sub->move(du.point(spec.position->x(), spec.position->y()));
+        if (layout.position)
+            sub->move(du.point(layout.position->x(), layout.position->y()));
         d->sub = sub;
         d->top = sub;
         connect(sub, &QMdiSubWindow::windowStateChanged, this,
@@ -390,11 +390,11 @@ QWidget *WindowManager::CreateWindow(const WindowSpec &spec)
                 });
     } else {
         client->setAttribute(Qt::WA_DeleteOnClose);
-        client->setWindowTitle(spec.caption);
-        if (!spec.resizable)
+        client->setWindowTitle(layout.caption);
+        if (!layout.resizable)
             client->setFixedSize(design);
-        if (spec.position)
-            client->move(du.point(spec.position->x(), spec.position->y()));
+        if (layout.position)
+            client->move(du.point(layout.position->x(), layout.position->y()));
         d->top = client;
     }
     d->top->installEventFilter(this);

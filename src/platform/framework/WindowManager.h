@@ -103,7 +103,7 @@ public:
     // top-level window the procedure built itself (the frame). Open shows it:
     // from then on it is the thread's newest window and the only one of the
     // thread that takes input.
-    QWidget *CreateWindow(const WindowSpec &spec);
+    QWidget *CreateWindow(const WindowSpec &layout);
     void SetWindow(QWidget *topLevel);
     void Open();
     bool isOpen() const;

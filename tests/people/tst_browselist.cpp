@@ -133,6 +133,7 @@ private slots:
     void updateControlsRunTheUpdateProcedure_data();
     void updateControlsRunTheUpdateProcedure();
     void completedUpdatesShowTheirRecord();
+    void resizingWhileAFormIsOpenLeavesItsRecordAlone();
     void popupEntriesStandForTheControls_data();
     void popupEntriesStandForTheControls();
     void popupEntryRunsAsItsControl();
@@ -513,6 +514,33 @@ void TestBrowseList::completedUpdatesShowTheirRecord()
     QCOMPARE(ShownIds(w->BRW).mid(0, 3), QList<int>({1, 3, 4}));
     QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE ID = 2")),
              QStringList{"0"});
+}
+
+// The form owns the record buffer until it returns: a list that grows
+// meanwhile reads its new rows only afterwards.
+void TestBrowseList::resizingWhileAFormIsOpenLeavesItsRecordAlone()
+{
+    BoxScript boxes;
+    AddNumberedPeople(*m_t, 40);
+    RunningList w(peopleList(*m_t, {.change = true}));
+    Thread &t = *m_t;
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w->list, Qt::Key_Down);
+    QCOMPARE(HighlightedId(w->BRW), 4);
+    fw::BrowseView *list = w->list;
+    w->procedure = [&t, list](const ListWindow::Call &) {
+        list->resize(list->width(), list->height() + 12 * list->rowHeight());
+        QTest::qWait(50);
+        t.PEO.FIRSTNAME = "Cambiada";
+        return t.Relate.people->Update() == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
+    };
+    QTest::keyClick(w->list, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(int(w->calls.size()), 1);
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO WHERE FIRSTNAME = 'Cambiada'")),
+             QStringList{"4"});
+    QCOMPARE(boxes.captions(), QStringList());
+    QTRY_COMPARE(w->BRW.RecordsInQueue(), w->list->visibleRows());
+    QCOMPARE(HighlightedId(w->BRW), 4);
 }
 
 void TestBrowseList::popupEntriesStandForTheControls_data()

@@ -126,6 +126,12 @@ QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
             ResetSort(true);
         co_return Benign;
     }
+    if (event.event == Event::Sized && event.control == m_list) {
+        m_resizePending = false;
+        if (m_filled && !FileLoaded && !m_filling)
+            ResetQueue(ResetMode::Keep);
+        co_return Benign;
+    }
     if (event.event != Event::Accepted || !event.control)
         co_return Benign;
     QWidget *c = event.control;

@@ -32,9 +32,13 @@ void BrowseClass::Init(BrowseView *list, RelationManager &primary, WindowManager
         if (!m_filling)
             highlightChanged();
     });
+    // The list is read again in the window's own turn: while the window waits
+    // for a procedure it called, that procedure owns the record buffer.
     connect(list, &BrowseView::pageSizeChanged, this, [this] {
-        if (m_filled && !FileLoaded && !m_filling)
-            ResetQueue(ResetMode::Keep);
+        if (m_filled && !FileLoaded && !m_resizePending && m_window) {
+            m_resizePending = true;
+            m_window->Post(Event::Sized, m_list);
+        }
     });
     QScrollBar *thumb = list->thumbBar();
     connect(thumb, &QScrollBar::actionTriggered, this, &BrowseClass::takeThumbAction);

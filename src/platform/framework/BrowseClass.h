@@ -191,6 +191,7 @@ private:
     bool m_alertsSet = false;
     bool m_filled = false;
     bool m_filling = false;
+    bool m_resizePending = false;   // a re-read for the new page size waits in the window's queue
     bool m_atTop = true;       // the page holds the view's first record
     bool m_atBottom = true;    // the page holds the view's last record
 };

@@ -23,6 +23,8 @@ private slots:
     void lookUpLeavesTheParentAsItWas();
     void renamingAMenuEntryRenamesItsReferences();
     void deletingAReferencedEntryIsRefused();
+    void deleteIsCheckedAgainstTheStoredRecord();
+    void rulesHoldWithoutTheRelatedTablesOpened();
     void failingChildWriteRollsEverythingBack();
     void transactionThatCannotStartWritesNothing();
 
@@ -225,6 +227,47 @@ void TestRelations::deletingAReferencedEntryIsRefused()
     QCOMPARE(m_t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
     QCOMPARE(m_t->Relate.USUSU->Delete(false), fw::Notify);
     QCOMPARE(RawQuery(QStringLiteral("USUSU.db"), QStringLiteral("SELECT USUARIO FROM USUSU")), QStringList{"ana"});
+}
+
+void TestRelations::deleteIsCheckedAgainstTheStoredRecord()
+{
+    addUser("ana");
+    addMenu("M1");
+    QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    m_t->MENUS.IDMENU = "M1 editado";   // edited, not yet written
+    BoxScript boxes;
+    QCOMPARE(m_t->Relate.MENUS->Delete(false), fw::Notify);
+    QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+}
+
+// A procedure that opens only the parent still gets the rules, not a fatal end.
+void TestRelations::rulesHoldWithoutTheRelatedTablesOpened()
+{
+    addUser("ana");
+    addUser("eva");
+    addMenu("M1");
+    QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
+    auto t = NewThread();
+    t->Relate.USUSU->Open();
+    BoxScript boxes;
+    t->USUSU.USUARIO = "ana";
+    QCOMPARE(t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
+    QCOMPARE(t->Relate.USUSU->Delete(false), fw::Notify);
+    QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
+    t->USUSU.USUARIO = "ana";
+    QCOMPARE(t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
+    t->USUSU.USUARIO = "anabel";
+    QCOMPARE(t->Relate.USUSU->Update(), fw::Benign);
+    t->USUSU.USUARIO = "eva";
+    QCOMPARE(t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
+    QCOMPARE(t->Relate.USUSU->Delete(false), fw::Benign);
+    QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
+    t->Relate.USUSU->Close();
+    QCOMPARE(RawQuery(QStringLiteral("USUSU.db"), QStringLiteral("SELECT USUARIO FROM USUSU")), QStringList{"anabel"});
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT USUARIO FROM USXMN")), QStringList{"anabel"});
 }
 
 void TestRelations::failingChildWriteRollsEverythingBack()

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/TableManagers.h"
 #include "framework/MessageIds.h"
+#include "framework/ViewManager.h"
 
 #include <QFile>
 #include <QProcess>
@@ -31,6 +32,9 @@ private slots:
     void autoNumbering_data();
     void autoNumbering();
     void autoNumberingAfterCancelledInsert();
+    void primingIsTheFirstUse();
+    void primedRecordIsCompletedWhereItWasAdded();
+    void rangeOnACaseInsensitiveKeyIgnoresLetterCase();
     void duplicateKeys_data();
     void duplicateKeys();
     void aliasSeesTheOthersWrites();
@@ -130,6 +134,56 @@ void TestTableManagers::autoNumberingAfterCancelledInsert()
     QCOMPARE(people.Insert(), fw::Benign);
     QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, FIRSTNAME FROM PEO ORDER BY ID")),
              (QStringList{"1|Ana", "2|Luis", "3|Eva", "4|Marta"}));
+}
+
+void TestTableManagers::primingIsTheFirstUse()
+{
+    m_t->Relate.people->Open();
+    QCOMPARE(m_t->Access.people->PrimeRecord(), fw::Benign);
+    QCOMPARE(m_t->PEO.ID, 1);
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO")), QStringList{"1"});
+}
+
+void TestTableManagers::primedRecordIsCompletedWhereItWasAdded()
+{
+    auto &people = *m_t->Access.people;
+    m_t->Relate.people->Open();
+    addPerson(*m_t, "Ana", "Perez");
+    addPerson(*m_t, "Luis", "Gomez");
+    QCOMPARE(people.PrimeRecord(), fw::Benign);
+    const QByteArray primed = people.SaveBuffer();
+    // Something else reads the same table meanwhile, as a list does.
+    m_t->PEO.ID = 1;
+    QCOMPARE(people.Fetch(PEO::KeyId), fw::Benign);
+    people.RestoreBuffer(primed);
+    m_t->PEO.FIRSTNAME = "Eva";
+    m_t->PEO.LASTNAME = "Ruiz";
+    BoxScript boxes;
+    QCOMPARE(people.Insert(), fw::Benign);
+    QVERIFY(boxes.shown().isEmpty());
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, FIRSTNAME, LASTNAME FROM PEO ORDER BY ID")),
+             (QStringList{"1|Ana|Perez", "2|Luis|Gomez", "3|Eva|Ruiz"}));
+}
+
+void TestTableManagers::rangeOnACaseInsensitiveKeyIgnoresLetterCase()
+{
+    m_t->Relate.people->Open();
+    addPerson(*m_t, "a", "perez");
+    addPerson(*m_t, "b", "Gomez");
+    addPerson(*m_t, "c", "Perez");
+    addPerson(*m_t, "d", "PEREZ");
+    addPerson(*m_t, "e", "Perezoso");
+    fw::ViewManager view;
+    view.Init(*m_t->Relate.people);
+    view.AddSortOrder(PEO::KeyLastName);
+    view.AddRange(3, [] { return QByteArray("Perez"); });
+    view.Open();
+    view.Reset();
+    QStringList read;
+    while (view.Next() == fw::Benign)
+        read << m_t->PEO.FIRSTNAME.text();
+    QCOMPARE(read, (QStringList{"a", "c", "d"}));
+    view.Kill();
 }
 
 void TestTableManagers::duplicateKeys_data()

@@ -331,11 +331,12 @@ Level FileManager::PrimeRecord(bool suppressClear)
 
 Level FileManager::PrimeAutoInc()
 {
-    if (autoNumberKey() < 0 || m_primedAdded)
-        return Benign;
+    // The keys are known once the table is in use.
     if (Level l = UseFile(); l != Benign)
         return l;
-    const Level l = numberAndAdd(false);
+    if (autoNumberKey() < 0 || m_primedAdded)
+        return Benign;
+    const Level l = numberAndAdd(true);
     if (l == Benign) {
         m_primedAdded = true;
         m_primedPosition = m_file->position();
@@ -455,6 +456,20 @@ Level FileManager::numberAndAdd(bool report)
     }
 }
 
+// The primed record is written where priming added it, whatever the
+// handle has read since.
+drv::Result FileManager::putPrimed()
+{
+    if (m_file->position() != m_primedPosition) {
+        const QByteArray edited = SaveBuffer();
+        const drv::Result r = m_file->get(m_primedPosition);
+        RestoreBuffer(edited);
+        if (!r)
+            return r;
+    }
+    return m_file->put();
+}
+
 Level FileManager::Insert()
 {
     if (Level l = UseFile(); l != Benign)
@@ -462,7 +477,7 @@ Level FileManager::Insert()
     if (Level l = ValidateRecord(true); l != Benign)
         return l;
     if (m_primedAdded) {
-        const drv::Result r = m_file->put();
+        const drv::Result r = putPrimed();
         if (!r)
             return reportUpdateFailure(r);
         m_primedAdded = false;
@@ -479,7 +494,7 @@ Level FileManager::TryInsert()
     if (Level l = ValidateRecord(false); l != Benign)
         return l;
     if (m_primedAdded) {
-        const drv::Result r = m_file->put();
+        const drv::Result r = putPrimed();
         if (!r) {
             SetErrors(r);
             return Notify;

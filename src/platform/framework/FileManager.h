@@ -129,6 +129,7 @@ private:
         bool autoNumber;
     };
     Level openFile();
+    drv::Result putPrimed();
     Level numberAndAdd(bool validate);
     Level reportInsertFailure(const drv::Result &r);
     Level reportUpdateFailure(const drv::Result &r);

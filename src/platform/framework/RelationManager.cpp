@@ -3,6 +3,8 @@
 #include "MessageIds.h"
 #include "runtime/Cp1252.h"
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -35,6 +37,42 @@ bool childMatches(const RelationManager::Relation &rel, FileManager &parent, con
     }
     return true;
 }
+
+// Makes ready, for the length of a walk, every table the walk may reach:
+// the children and the parents that a child's validation looks up. They are
+// announced when nobody opened them, and opened before a transaction starts,
+// since a table file cannot join a transaction once it is under way.
+class RelatedInUse {
+public:
+    explicit RelatedInUse(RelationManager &root)
+    {
+        std::vector<RelationManager *> reached{&root};
+        for (std::size_t i = 0; i < reached.size(); ++i) {
+            for (const RelationManager::Relation &rel : reached[i]->relations()) {
+                if (std::find(reached.begin(), reached.end(), rel.related) == reached.end())
+                    reached.push_back(rel.related);
+            }
+        }
+        for (std::size_t i = 1; i < reached.size(); ++i) {
+            FileManager &file = reached[i]->Me();
+            if (!file.isOpened()) {
+                file.Open();
+                m_opened.push_back(&file);
+            }
+            file.UseFile();
+        }
+    }
+    ~RelatedInUse()
+    {
+        for (FileManager *f : m_opened)
+            f->Close();
+    }
+    RelatedInUse(const RelatedInUse &) = delete;
+    RelatedInUse &operator=(const RelatedInUse &) = delete;
+
+private:
+    std::vector<FileManager *> m_opened;
+};
 
 } // namespace
 
@@ -248,6 +286,7 @@ Level RelationManager::Update()
 {
     if (Level l = m_me->UseFile(); l != Benign)
         return l;
+    const RelatedInUse related(*this);
     const std::vector<drv::KeyedFile *> files = transactionFiles(false);
     if (files.size() == 1 || !UseLogout)
         return updateInTransaction();
@@ -275,14 +314,15 @@ Level RelationManager::deleteInTransaction()
         if (!rel.oneToMany || rel.onDelete == RI::None)
             continue;
         if (rel.onDelete == RI::Restrict) {
-            if (hasChildren(rel, false)) {
+            // The stored record is the one that goes, whatever the buffer holds now.
+            if (hasChildren(rel, true)) {
                 m_me->errors().SetFile(rel.related->Me().GetName());
                 return m_me->errors().ThrowCaptured(Msg::DeleteBlocked);
             }
             continue;
         }
         FileManager &child = rel.related->Me();
-        const QByteArray parent = m_me->SaveBuffer();
+        const QByteArray parent = m_me->asRead().isEmpty() ? m_me->SaveBuffer() : m_me->asRead();
         std::vector<drv::RecordPosition> children;
         positionChildren(rel, *m_me, parent);
         while (child.TryNext() == Benign && childMatches(rel, *m_me, parent))
@@ -311,6 +351,7 @@ Level RelationManager::Delete(bool ask)
         return l;
     if (ask && m_me->errors().Throw(Msg::AskDelete) != Benign)
         return Cancel;
+    const RelatedInUse related(*this);
     const std::vector<drv::KeyedFile *> files = transactionFiles(true);
     if (files.size() == 1 || !UseLogout)
         return deleteInTransaction();

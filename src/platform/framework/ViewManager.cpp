@@ -1,5 +1,7 @@
 #include "ViewManager.h"
 
+#include "runtime/Cp1252.h"
+
 namespace fw {
 
 ViewManager::~ViewManager() = default;
@@ -74,8 +76,12 @@ bool ViewManager::inRange() const
     const SortOrder *s = sort();
     if (!s)
         return true;
+    // A range compares as its key does: a case-insensitive key in upper case.
+    const bool noCase = s->key >= 0 && File().Table().keys[s->key].noCase;
     for (const Range &r : s->ranges) {
-        if (File().Field(r.field).text() != r.value())
+        const QByteArray stored = File().Field(r.field).text();
+        const QByteArray wanted = r.value();
+        if (noCase ? cp1252::Upper(stored) != cp1252::Upper(wanted) : stored != wanted)
             return false;
     }
     return true;

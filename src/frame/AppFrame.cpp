@@ -62,10 +62,16 @@ AppFrame::AppFrame()
     buildStatusBar();
     resize(fw::DialogUnits(font()).size(421, 268));
 
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (!QApplication::activePopupWidget())
             showStatus(focusStatus());
     });
+}
+
+// The focus moves while the frame's children are destroyed; by then this is no frame to show it.
+AppFrame::~AppFrame()
+{
+    disconnect(m_focusWatch);
 }
 
 void AppFrame::buildMenus()

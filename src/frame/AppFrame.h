@@ -18,6 +18,7 @@ class AppFrame : public QMainWindow {
     Q_OBJECT
 public:
     AppFrame();
+    ~AppFrame() override;
 
     QMdiArea *area() const { return m_area; }
     QLabel *statusZone(int zone) const { return m_zones.at(std::size_t(zone - 1)); }   // 1 to 4
@@ -44,4 +45,5 @@ private:
     QAction *m_browseOtros = nullptr;
     QPushButton *m_cargar = nullptr;
     QAction *m_windowListStart = nullptr;
+    QMetaObject::Connection m_focusWatch;
 };

@@ -14,7 +14,13 @@ namespace {
 
 // Sessions live on the thread that made them; the logical threads of the
 // program are all on the GUI thread, so this is every session of the program.
-thread_local std::vector<KeyedSession *> t_sessions;
+// Never freed: a session that outlives the thread's own objects (one held by
+// a static) must still find the list when it goes.
+std::vector<KeyedSession *> &sessions()
+{
+    thread_local auto *list = new std::vector<KeyedSession *>;
+    return *list;
+}
 thread_local QPointer<QAbstractEventDispatcher> t_hookedDispatcher;
 
 } // namespace
@@ -32,7 +38,7 @@ void CloseReadsWhenIdle()
 
 void CloseReadsOfFile(const std::string &diskName)
 {
-    for (KeyedSession *session : t_sessions) {
+    for (KeyedSession *session : sessions()) {
         for (auto &entry : session->d->connections) {
             if (entry.second->hasFile(diskName))
                 entry.second->closeReads();
@@ -80,7 +86,7 @@ void KeyedSession::Impl::closeReads()
 KeyedSession::KeyedSession()
     : d(std::make_unique<Impl>())
 {
-    t_sessions.push_back(this);
+    sessions().push_back(this);
     CloseReadsWhenIdle();
 }
 
@@ -93,7 +99,7 @@ KeyedSession::~KeyedSession()
         file->close();
         file->d->session = nullptr;
     }
-    t_sessions.erase(std::remove(t_sessions.begin(), t_sessions.end(), this), t_sessions.end());
+    sessions().erase(std::remove(sessions().begin(), sessions().end(), this), sessions().end());
 }
 
 void KeyedSession::setTimeouts(int accessCheckMs, int busyMs)
@@ -196,7 +202,7 @@ bool KeyedSession::inTransaction() const
 
 void KeyedSession::CloseAllReads()
 {
-    for (KeyedSession *session : t_sessions)
+    for (KeyedSession *session : sessions())
         session->d->closeReads();
 }
 

@@ -2,6 +2,7 @@
 // is assumed, and how opens that deny writing keep each other out.
 
 #include "platform/drivers/AsciiFile.h"
+#include "support/DriverFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,23 +15,6 @@
 using namespace drv;
 
 namespace {
-
-QString Describe(const Result &r)
-{
-    return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
-}
-
-#define VERIFY_OK(expr)                                                                                                \
-    do {                                                                                                               \
-        const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
-    } while (false)
-
-#define COMPARE_CODE(expr, expected)                                                                                   \
-    do {                                                                                                               \
-        const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
-    } while (false)
 
 void Write(const QString &name, const QByteArray &bytes)
 {
@@ -66,30 +50,6 @@ QList<QByteArray> ReadAll(AsciiFile &file, Result *end = nullptr)
         *end = r;
     return records;
 }
-
-class Holder {
-public:
-    explicit Holder(const QString &file)
-    {
-        m_process.start(QStringLiteral(HELPER_DIR "/helper_keyed_holder"), {"ascii", file});
-        m_held = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
-    }
-    ~Holder() { release(); }
-    bool held() const { return m_held; }
-    void release()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-
-private:
-    QProcess m_process;
-    bool m_held = false;
-};
 
 constexpr int kBlock = 64 * 1024;  // the driver reads files in blocks of this size
 
@@ -267,7 +227,7 @@ private slots:
         AsciiFile file;
         file.setName("input.txt");
         {
-            Holder holder("input.txt");
+            Holder holder({"ascii", "input.txt"});
             QVERIFY(holder.held());
             COMPARE_CODE(file.open(ReadWrite | DenyWrite), AccessDenied);
             VERIFY_OK(file.open(ReadOnly | DenyNone));

@@ -3,7 +3,7 @@
 // they are not ours.
 
 #include "platform/drivers/KeyedFile.h"
-#include "support/DriverTables.h"
+#include "support/DriverFixture.h"
 #include "platform/drivers/KeyedSchema.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
@@ -31,23 +31,6 @@ QByteArray Person(qint32 id, const QByteArray &last)
     image.replace(34, last.size(), last);
     return image;
 }
-
-QString Describe(const Result &r)
-{
-    return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
-}
-
-#define VERIFY_OK(expr)                                                                                                \
-    do {                                                                                                               \
-        const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
-    } while (false)
-
-#define COMPARE_CODE(expr, expected)                                                                                   \
-    do {                                                                                                               \
-        const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
-    } while (false)
 
 // A plain connection, as the sqlite3 tool would have.
 struct Db {
@@ -82,30 +65,6 @@ QStringList Files()
     return QDir::current().entryList(QDir::Files, QDir::Name);
 }
 
-// A program holding a lock on a file until it is told to let go.
-class Holder {
-public:
-    explicit Holder(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral(HELPER_DIR "/helper_keyed_holder"), arguments);
-        m_held = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
-    }
-    ~Holder() { release(); }
-    bool held() const { return m_held; }
-    void release()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-
-private:
-    QProcess m_process;
-    bool m_held = false;
-};
 
 } // namespace
 

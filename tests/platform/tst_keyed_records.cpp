@@ -2,7 +2,7 @@
 // against what lands in the SQLite file and what a caller reads back.
 
 #include "platform/drivers/KeyedFile.h"
-#include "support/DriverTables.h"
+#include "support/DriverFixture.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
 
@@ -115,23 +115,6 @@ qint32 IdOf(const char *image)
 {
     return qFromLittleEndian<qint32>(image);
 }
-
-QString Describe(const Result &r)
-{
-    return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
-}
-
-#define VERIFY_OK(expr)                                                                                                \
-    do {                                                                                                               \
-        const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
-    } while (false)
-
-#define COMPARE_CODE(expr, expected)                                                                                   \
-    do {                                                                                                               \
-        const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
-    } while (false)
 
 struct Db {
     sqlite3 *db = nullptr;

@@ -3,7 +3,7 @@
 // writers, and transactions over a group of files.
 
 #include "platform/drivers/KeyedFile.h"
-#include "support/DriverTables.h"
+#include "support/DriverFixture.h"
 #include "platform/drivers/W1252Collation.h"
 
 #include <QDir>
@@ -99,23 +99,6 @@ qint32 IdOf(const QByteArray &record)
     return qFromLittleEndian<qint32>(record.constData());
 }
 
-QString Describe(const Result &r)
-{
-    return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
-}
-
-#define VERIFY_OK(expr)                                                                                                \
-    do {                                                                                                               \
-        const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
-    } while (false)
-
-#define COMPARE_CODE(expr, expected)                                                                                   \
-    do {                                                                                                               \
-        const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
-    } while (false)
-
 struct Db {
     sqlite3 *db = nullptr;
     explicit Db(const QString &file)
@@ -153,30 +136,6 @@ QList<int> IdsInKeyOrder(KeyedFile &file, QByteArray &record, bool *ok = nullptr
     return ids;
 }
 
-// A program holding a lock on a file until it is told to let go.
-class Holder {
-public:
-    explicit Holder(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral(HELPER_DIR "/helper_keyed_holder"), arguments);
-        m_held = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
-    }
-    ~Holder() { release(); }
-    bool held() const { return m_held; }
-    void release()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-
-private:
-    QProcess m_process;
-    bool m_held = false;
-};
 
 // Runs helper_keyed_writer to its end; returns its exit code, output in *out.
 int Write(const QStringList &arguments, QByteArray *out = nullptr)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/drivers/DriverTypes.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+// The people table as the dictionary declares it, for the driver's suites
+// and helper programs. Handles keep their definition by reference, so these
+// live as long as the program.
+const drv::TableDef &People(drv::Journal journal = drv::Journal::Wal);
+// The same file under the alias's label.
+const drv::TableDef &AliasPeople();
+
+// Copies into the buffer that a handle reads into: assigning a QByteArray
+// would hand the handle's buffer over and leave it pointing at freed memory.
+void Load(QByteArray &record, const QByteArray &image);
+
+// The result in words, for a failed check.
+QString Describe(const drv::Result &r);
+
+#define VERIFY_OK(expr)                                                                                                \
+    do {                                                                                                               \
+        const drv::Result r_ = (expr);                                                                                 \
+        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
+    } while (false)
+
+#define COMPARE_CODE(expr, expected)                                                                                   \
+    do {                                                                                                               \
+        const drv::Result r_ = (expr);                                                                                 \
+        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
+    } while (false)
+
+// A second program (helper_keyed_holder) holding a lock on a file until it
+// is told to let go: {"sqlite", file, mode} or {"ascii", file}.
+class Holder {
+public:
+    explicit Holder(const QStringList &arguments);
+    ~Holder() { release(); }
+    Holder(const Holder &) = delete;
+    Holder &operator=(const Holder &) = delete;
+    bool held() const { return m_held; }
+    void release();
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};

@@ -324,23 +324,15 @@ Result KeyedFile::reset(int key, RecordPosition position)
 
 Result KeyedFile::next()
 {
-    if (!d->open)
-        return Fail(FileNotOpen);
-    if (d->badKey)
-        return Failure(DriverError, "the table has no key " + std::to_string(d->badKey - 1));
-    try {
-        RecordPosition position = 0;
-        if (!d->cursor.next(d->record, position))
-            return Fail(NoMoreRecords);
-        d->position = position;
-        d->remember(d->record);
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    return {};
+    return step(true);
 }
 
 Result KeyedFile::previous()
+{
+    return step(false);
+}
+
+Result KeyedFile::step(bool forward)
 {
     if (!d->open)
         return Fail(FileNotOpen);
@@ -348,7 +340,8 @@ Result KeyedFile::previous()
         return Failure(DriverError, "the table has no key " + std::to_string(d->badKey - 1));
     try {
         RecordPosition position = 0;
-        if (!d->cursor.previous(d->record, position))
+        const bool found = forward ? d->cursor.next(d->record, position) : d->cursor.previous(d->record, position);
+        if (!found)
             return Fail(NoMoreRecords);
         d->position = position;
         d->remember(d->record);

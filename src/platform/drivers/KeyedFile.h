@@ -88,6 +88,7 @@ public:
     Result remove();
 
 private:
+    Result step(bool forward);
     friend class KeyedSession;
     struct Impl;
     std::unique_ptr<Impl> d;

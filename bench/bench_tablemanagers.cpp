@@ -14,7 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -188,15 +190,22 @@ int main(int argc, char **argv)
         const double ours = insertThroughManager(*first, inserts);
         report("insert, auto-numbered, durable, one each", inserts, ours, raw);
     }
+    // Reads are taken turn about, five rounds, and the best of each kept, so
+    // that neither side pays alone for a cold cache or a busy neighbour.
+    constexpr int kRounds = 5;
+    auto best = [](double &slot, double s) { slot = slot == 0 ? s : std::min(slot, s); };
     for (long n : reads) {
         fill(n);
-        const double raw = readRaw("WHERE ID <> 0 ORDER BY ID", n);
-        const double driver = readThroughDriver(*first, PEO::KeyId, n);
-        const double manager = readThroughManager(*first, PEO::KeyId, n);
+        double raw = 0, driver = 0, manager = 0, rawLast = 0, driverLast = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            best(raw, readRaw("WHERE ID <> 0 ORDER BY ID", n));
+            best(driver, readThroughDriver(*first, PEO::KeyId, n));
+            best(manager, readThroughManager(*first, PEO::KeyId, n));
+            best(rawLast, readRaw("ORDER BY LASTNAME COLLATE W1252_NOCASE, rowid", n));
+            best(driverLast, readThroughDriver(*first, PEO::KeyLastName, n));
+        }
         report("read in PEO:KeyId order, driver", n, driver, raw);
         report("read in PEO:KeyId order, table manager", n, manager, raw);
-        const double rawLast = readRaw("ORDER BY LASTNAME COLLATE W1252_NOCASE, rowid", n);
-        const double driverLast = readThroughDriver(*first, PEO::KeyLastName, n);
         report("read in PEO:KeyLastName order, driver", n, driverLast, rawLast);
     }
     first->Relate.people->Close();

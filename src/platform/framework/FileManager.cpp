@@ -166,9 +166,13 @@ Level FileManager::ThrowMessage(MessageId id, const QString &text)
     return m_errors.ThrowCaptured(id);
 }
 
+// On every read: the copy is refilled in place rather than made anew.
 void FileManager::keepAsRead()
 {
-    m_asRead = SaveBuffer();
+    const int size = Table().recordSize;
+    if (m_asRead.size() != size)
+        m_asRead.resize(size);
+    std::memcpy(m_asRead.data(), Buffer(), size);
 }
 
 void FileManager::SetKey(int key)

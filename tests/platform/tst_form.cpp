@@ -14,6 +14,8 @@
 #include "runtime/LogicalThread.h"
 #include "runtime/MessageBox.h"
 
+#include "support/DriverFixture.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -261,8 +263,7 @@ private slots:
 
 private:
     std::unique_ptr<TestThread> m_thread;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    std::unique_ptr<ScratchDir> m_dir;
     Customer m_history;
 };
 
@@ -276,15 +277,12 @@ void TestForm::initTestCase()
 
 void TestForm::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_previousDir = QDir::currentPath();
-    QDir::setCurrent(m_dir->path());
+    m_dir = std::make_unique<ScratchDir>();
     m_history = Customer();
 }
 
 void TestForm::cleanup()
 {
-    QDir::setCurrent(m_previousDir);
     m_dir.reset();
 }
 

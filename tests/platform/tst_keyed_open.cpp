@@ -32,27 +32,6 @@ QByteArray Person(qint32 id, const QByteArray &last)
     return image;
 }
 
-// A plain connection, as the sqlite3 tool would have.
-struct Db {
-    sqlite3 *db = nullptr;
-    explicit Db(const QString &file, bool create = false)
-    {
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
-                        nullptr);
-        RegisterNoCaseCollation(db);
-    }
-    ~Db() { sqlite3_close(db); }
-    bool exec(const QByteArray &sql) const { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-    QByteArray text(const QByteArray &sql) const
-    {
-        sqlite3_stmt *stmt = nullptr;
-        QByteArray out;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-        sqlite3_finalize(stmt);
-        return out;
-    }
-};
 
 QByteArray Contents(const QString &file)
 {
@@ -72,8 +51,7 @@ class TestKeyedOpen : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    std::unique_ptr<ScratchDir> m_dir;
 
     void fill(const TableDef &def, int count)
     {
@@ -141,15 +119,12 @@ private:
 private slots:
     void init()
     {
-        m_previousDir = QDir::currentPath();
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<ScratchDir>();
         QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
     }
 
     void cleanup()
     {
-        QDir::setCurrent(m_previousDir);
         m_dir.reset();
     }
 

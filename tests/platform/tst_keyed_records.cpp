@@ -116,37 +116,6 @@ qint32 IdOf(const char *image)
     return qFromLittleEndian<qint32>(image);
 }
 
-struct Db {
-    sqlite3 *db = nullptr;
-    explicit Db(const QString &file)
-    {
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        RegisterNoCaseCollation(db);
-    }
-    ~Db() { sqlite3_close(db); }
-    QByteArray text(const QByteArray &sql) const
-    {
-        sqlite3_stmt *stmt = nullptr;
-        QByteArray out;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-        sqlite3_finalize(stmt);
-        return out;
-    }
-    QStringList plan(const std::string &sql) const
-    {
-        QStringList details;
-        sqlite3_stmt *stmt = nullptr;
-        const std::string explain = "EXPLAIN QUERY PLAN " + sql;
-        if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            return {QStringLiteral("cannot prepare: ") + QString::fromUtf8(sqlite3_errmsg(db))};
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            details << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
-        sqlite3_finalize(stmt);
-        return details;
-    }
-};
-
 // People in insertion order: rowid 1..7. Last names in upper case are
 // GARCÍA, GARCÍA, NOBODY, NUÑEZ, ZAPATA, ÁLVAREZ, ÑÚÑEZ in key order (bytes
 // of Windows-1252 upper case, accented capitals after Z); id 0 is left out
@@ -171,8 +140,7 @@ class TestKeyedRecords : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    std::unique_ptr<ScratchDir> m_dir;
 
     // A fresh file of the table with the given records, added in order.
     void fill(const TableDef &def, const QList<QByteArray> &images)
@@ -207,15 +175,12 @@ private:
 private slots:
     void init()
     {
-        m_previousDir = QDir::currentPath();
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<ScratchDir>();
         QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
     }
 
     void cleanup()
     {
-        QDir::setCurrent(m_previousDir);
         m_dir.reset();
     }
 

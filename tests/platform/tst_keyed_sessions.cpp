@@ -99,25 +99,6 @@ qint32 IdOf(const QByteArray &record)
     return qFromLittleEndian<qint32>(record.constData());
 }
 
-struct Db {
-    sqlite3 *db = nullptr;
-    explicit Db(const QString &file)
-    {
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        RegisterNoCaseCollation(db);
-    }
-    ~Db() { sqlite3_close(db); }
-    QByteArray text(const QByteArray &sql) const
-    {
-        sqlite3_stmt *stmt = nullptr;
-        QByteArray out;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-        sqlite3_finalize(stmt);
-        return out;
-    }
-};
-
 QByteArray Contents(const QString &file)
 {
     QFile f(file);
@@ -155,8 +136,7 @@ class TestKeyedSessions : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    std::unique_ptr<ScratchDir> m_dir;
 
     void fill(const TableDef &def, const QList<QByteArray> &images)
     {
@@ -182,15 +162,12 @@ private:
 private slots:
     void init()
     {
-        m_previousDir = QDir::currentPath();
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<ScratchDir>();
         QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
     }
 
     void cleanup()
     {
-        QDir::setCurrent(m_previousDir);
         m_dir.reset();
     }
 

@@ -69,6 +69,19 @@ void KeyedFile::Impl::closeReadsForWrite()
     CloseReadsOfFile(def.diskName);
 }
 
+// What every write needs first; onRecord: it acts on the record last read or written.
+Result KeyedFile::Impl::startWrite(bool onRecord)
+{
+    if (!open)
+        return Fail(FileNotOpen);
+    if (readOnly)
+        return Failure(AccessDenied, "the file is open read-only");
+    if (onRecord && position == 0)
+        return Failure(RecordNotFound, "no record has been read or written");
+    closeReadsForWrite();
+    return {};
+}
+
 Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys)
 {
     if (!session)
@@ -415,11 +428,8 @@ Result KeyedFile::records(std::int64_t &count)
 
 Result KeyedFile::add()
 {
-    if (!d->open)
-        return Fail(FileNotOpen);
-    if (d->readOnly)
-        return Failure(AccessDenied, "the file is open read-only");
-    d->closeReadsForWrite();
+    if (Result r = d->startWrite(false); !r)
+        return r;
     try {
         sqlite3_stmt *stmt = d->prepared(d->insert, keyedsql::Insert(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
@@ -436,13 +446,8 @@ Result KeyedFile::add()
 
 Result KeyedFile::put()
 {
-    if (!d->open)
-        return Fail(FileNotOpen);
-    if (d->readOnly)
-        return Failure(AccessDenied, "the file is open read-only");
-    if (d->position == 0)
-        return Failure(RecordNotFound, "no record has been read or written");
-    d->closeReadsForWrite();
+    if (Result r = d->startWrite(true); !r)
+        return r;
     try {
         // The check and the change under one write lock, so that nobody
         // changes the record in between.
@@ -474,13 +479,8 @@ Result KeyedFile::put()
 
 Result KeyedFile::remove()
 {
-    if (!d->open)
-        return Fail(FileNotOpen);
-    if (d->readOnly)
-        return Failure(AccessDenied, "the file is open read-only");
-    if (d->position == 0)
-        return Failure(RecordNotFound, "no record has been read");
-    d->closeReadsForWrite();
+    if (Result r = d->startWrite(true); !r)
+        return r;
     try {
         sqlite3_stmt *stmt = d->prepared(d->remove, keyedsql::Delete(d->def, d->schema));
         sql::ResetOnExit reset(stmt);

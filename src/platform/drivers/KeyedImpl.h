@@ -64,6 +64,7 @@ struct KeyedFile::Impl {
     void detach();
     // Before any write: no read of this thread may hold the file.
     void closeReadsForWrite();
+    Result startWrite(bool onRecord);
     void remember(const char *image);
 };
 

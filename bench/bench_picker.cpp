@@ -7,9 +7,9 @@
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "core/TableManagers.h"
-#include "drivers/W1252Collation.h"
-#include "framework/BrowseView.h"
-#include "framework/WindowManager.h"
+#include "platform/drivers/W1252Collation.h"
+#include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/windows/WindowManager.h"
 #include "people/SeleccionarPeople.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "core/TableManagers.h"
-#include "drivers/W1252Collation.h"
+#include "platform/drivers/W1252Collation.h"
 
 #include <QCoreApplication>
 #include <QDir>

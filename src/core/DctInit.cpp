@@ -1,4 +1,4 @@
-#include "TableManagers.h"
+#include "core/TableManagers.h"
 
 void FilesInit(Thread &t);
 

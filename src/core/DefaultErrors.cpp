@@ -1,6 +1,6 @@
-#include "DefaultErrors.h"
+#include "core/DefaultErrors.h"
 
-#include "platform/framework/MessageIds.h"
+#include "platform/framework/messages/MessageIds.h"
 
 #include <vector>
 

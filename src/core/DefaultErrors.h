@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/framework/ErrorStatusClass.h"
+#include "platform/framework/messages/ErrorStatusClass.h"
 
 #include <span>
 

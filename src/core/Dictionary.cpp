@@ -1,6 +1,6 @@
-#include "Dictionary.h"
+#include "core/Dictionary.h"
 
-#include "Records.h"
+#include "core/Records.h"
 
 #include <cstddef>
 

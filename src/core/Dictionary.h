@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drivers/DriverTypes.h"
+#include "platform/drivers/DriverTypes.h"
 
 // The layouts of the tables as the driver and reflection see them: fields by
 // number with their labels, types and offsets, and the keys in declaration order.

@@ -1,4 +1,4 @@
-#include "Globals.h"
+#include "core/Globals.h"
 
 // Declared in one place so that they go in the right order: ESTTBL is freed
 // after GlobalErrors, which goes after INIMgr.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Records.h"
-#include "framework/ErrorClass.h"
-#include "framework/INIClass.h"
-#include "runtime/FixedString.h"
+#include "core/Records.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/files/INIClass.h"
+#include "platform/runtime/FixedString.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Procedure.h"
+#include "core/Procedure.h"
 
-#include "Thread.h"
+#include "core/Thread.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "ProgramBody.h"
+#include "core/ProgramBody.h"
 
-#include "DefaultErrors.h"
-#include "Globals.h"
-#include "Thread.h"
-#include "runtime/DesktopSettings.h"
-#include "runtime/Halt.h"
+#include "core/DefaultErrors.h"
+#include "core/Globals.h"
+#include "core/Thread.h"
+#include "platform/runtime/DesktopSettings.h"
+#include "platform/runtime/Halt.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

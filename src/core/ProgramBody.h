@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Procedure.h"
+#include "core/Procedure.h"
 
 // The process: starts the runtime, runs the program body with the given
 // main frame procedure on the first thread, and returns the exit code.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/FixedString.h"
+#include "platform/runtime/FixedString.h"
 
 #include <cstddef>
 #include <cstdint>

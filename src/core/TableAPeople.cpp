@@ -1,4 +1,4 @@
-#include "TableManagers.h"
+#include "core/TableManagers.h"
 
 namespace Hide::Access {
 

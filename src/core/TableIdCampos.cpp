@@ -1,7 +1,7 @@
-#include "TableManagers.h"
+#include "core/TableManagers.h"
 
-#include "Globals.h"
-#include "framework/MessageIds.h"
+#include "core/Globals.h"
+#include "platform/framework/messages/MessageIds.h"
 
 namespace Hide::Access {
 

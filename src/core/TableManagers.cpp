@@ -1,6 +1,6 @@
-#include "TableManagers.h"
+#include "core/TableManagers.h"
 
-#include "Globals.h"
+#include "core/Globals.h"
 
 TableAccess::TableAccess(Thread &t, const char *name, drv::KeyedFile &file, std::vector<KeyRegistration> keys)
     : m_thread(t), m_label(name), m_handle(file), m_keyRegistrations(std::move(keys))

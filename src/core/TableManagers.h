@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Thread.h"
-#include "framework/FileManager.h"
-#include "framework/RelationManager.h"
+#include "core/Thread.h"
+#include "platform/framework/files/FileManager.h"
+#include "platform/framework/files/RelationManager.h"
 
 #include <QString>
 

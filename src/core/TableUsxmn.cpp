@@ -1,6 +1,6 @@
-#include "TableManagers.h"
+#include "core/TableManagers.h"
 
-#include "framework/MessageIds.h"
+#include "platform/framework/messages/MessageIds.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
-#include "Thread.h"
+#include "core/Thread.h"
 
-#include "Dictionary.h"
-#include "Globals.h"
-#include "TableManagers.h"
+#include "core/Dictionary.h"
+#include "core/Globals.h"
+#include "core/TableManagers.h"
 
 Thread::FileHandles::FileHandles(Thread &t)
     : people(t.Session, Dct::people(), &t.PEO),

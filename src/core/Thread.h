@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Records.h"
-#include "drivers/AsciiFile.h"
-#include "drivers/KeyedFile.h"
-#include "framework/ErrorClass.h"
-#include "framework/ErrorStatusClass.h"
-#include "runtime/FixedString.h"
-#include "runtime/LogicalThread.h"
+#include "core/Records.h"
+#include "platform/drivers/AsciiFile.h"
+#include "platform/drivers/KeyedFile.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/messages/ErrorStatusClass.h"
+#include "platform/runtime/FixedString.h"
+#include "platform/runtime/LogicalThread.h"
 
 #include <memory>
 

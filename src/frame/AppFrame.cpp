@@ -1,10 +1,10 @@
-#include "AppFrame.h"
+#include "frame/AppFrame.h"
 
-#include "AppIcon.h"
-#include "ToolbarButton.h"
-#include "framework/DialogUnits.h"
-#include "framework/FrameRegistry.h"
-#include "framework/StandardActions.h"
+#include "frame/AppIcon.h"
+#include "frame/ToolbarButton.h"
+#include "platform/framework/windows/DialogUnits.h"
+#include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/StandardActions.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "Main.h"
+#include "frame/Main.h"
 
-#include "AppFrame.h"
-#include "AppIcon.h"
+#include "frame/AppFrame.h"
+#include "frame/AppIcon.h"
 #include "core/Procedure.h"
 #include "core/TableManagers.h"
 #include "core/Thread.h"
-#include "framework/FrameRegistry.h"
-#include "framework/WindowManager.h"
+#include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/WindowManager.h"
 #include "loader/CatCargarDatos.h"
 #include "people/Browsepeople.h"
 

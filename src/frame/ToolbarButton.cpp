@@ -1,4 +1,4 @@
-#include "ToolbarButton.h"
+#include "frame/ToolbarButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,7 +1,7 @@
-#include "CatCargarDatos.h"
+#include "loader/CatCargarDatos.h"
 
 #include "core/Thread.h"
-#include "framework/WindowManager.h"
+#include "platform/framework/windows/WindowManager.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "Browsepeople.h"
+#include "people/Browsepeople.h"
 
 #include "core/Thread.h"
-#include "framework/WindowManager.h"
+#include "platform/framework/windows/WindowManager.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "SeleccionarPeople.h"
+#include "people/SeleccionarPeople.h"
 
 #include "core/TableManagers.h"
 #include "core/Thread.h"
-#include "framework/BrowseClass.h"
-#include "framework/BrowseView.h"
-#include "framework/Controls.h"
-#include "framework/StandardActions.h"
-#include "framework/StepLocatorClass.h"
-#include "framework/StepLongClass.h"
-#include "framework/ToolbarClass.h"
-#include "framework/WindowManager.h"
-#include "framework/WindowResizeClass.h"
+#include "platform/framework/lists/BrowseClass.h"
+#include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/StandardActions.h"
+#include "platform/framework/lists/StepLocatorClass.h"
+#include "platform/framework/lists/StepLongClass.h"
+#include "platform/framework/windows/ToolbarClass.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/framework/windows/WindowResizeClass.h"
 
 #include <QComboBox>
 #include <QPushButton>

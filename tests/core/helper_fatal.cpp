@@ -2,7 +2,7 @@
 // and the halt were given. Argument: the message id, or "unknown-severity" for
 // an entry whose severity the service does not know.
 #include "core/DefaultErrors.h"
-#include "platform/framework/ErrorClass.h"
+#include "platform/framework/messages/ErrorClass.h"
 #include "platform/runtime/Halt.h"
 #include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"

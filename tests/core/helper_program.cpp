@@ -2,9 +2,9 @@
 // reports the dragging setting while it runs; "fatal" raises a fatal message.
 #include "core/ProgramBody.h"
 #include "core/Thread.h"
-#include "framework/MessageIds.h"
-#include "runtime/DesktopSettings.h"
-#include "runtime/MessageBox.h"
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/runtime/DesktopSettings.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QStandardPaths>
 

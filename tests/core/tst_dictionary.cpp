@@ -2,7 +2,7 @@
 // to hand the pieces of a line to the fields of the people record.
 #include "core/Dictionary.h"
 #include "core/Records.h"
-#include "framework/FieldRef.h"
+#include "platform/framework/files/FieldRef.h"
 
 #include <QTest>
 

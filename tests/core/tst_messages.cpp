@@ -1,6 +1,6 @@
 #include "core/DefaultErrors.h"
-#include "platform/framework/ErrorClass.h"
-#include "platform/framework/MessageIds.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/messages/MessageIds.h"
 #include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
 

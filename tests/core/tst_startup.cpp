@@ -1,6 +1,6 @@
 // Start-up and shutdown of the real program body in a process of its own:
 // the INI file it leaves and the desktop setting it borrows.
-#include "runtime/DesktopSettings.h"
+#include "platform/runtime/DesktopSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
-#include "framework/MessageIds.h"
-#include "framework/ViewManager.h"
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/files/ViewManager.h"
 
 #include <QFile>
 #include <QProcess>

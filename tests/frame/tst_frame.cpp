@@ -7,11 +7,11 @@
 #include "core/Globals.h"
 #include "core/Thread.h"
 #include "frame/Main.h"
-#include "framework/Controls.h"
-#include "framework/FrameRegistry.h"
-#include "framework/StandardActions.h"
-#include "framework/WindowManager.h"
-#include "runtime/MessageBox.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/StandardActions.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QClipboard>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "core/Globals.h"
 #include "core/Thread.h"
 #include "people/SeleccionarPeople.h"
-#include "runtime/Halt.h"
-#include "runtime/MessageBox.h"
+#include "platform/runtime/Halt.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -6,9 +6,9 @@
 #include "support/PeopleFixture.h"
 
 #include "core/TableManagers.h"
-#include "framework/FilterLocatorClass.h"
-#include "framework/StepLocatorClass.h"
-#include "framework/StepLongClass.h"
+#include "platform/framework/lists/FilterLocatorClass.h"
+#include "platform/framework/lists/StepLocatorClass.h"
+#include "platform/framework/lists/StepLongClass.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

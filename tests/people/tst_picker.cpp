@@ -5,9 +5,9 @@
 #include "support/PeopleFixture.h"
 
 #include "core/TableManagers.h"
-#include "framework/DialogUnits.h"
-#include "framework/FrameRegistry.h"
-#include "framework/StandardActions.h"
+#include "platform/framework/windows/DialogUnits.h"
+#include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/StandardActions.h"
 #include "core/Globals.h"
 #include "people/SeleccionarPeople.h"
 

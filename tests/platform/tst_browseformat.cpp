@@ -1,8 +1,8 @@
 // A list's column format as the windows give it, and the row-queue model
 // that shows it.
 
-#include "framework/BrowseModel.h"
-#include "framework/ListFormat.h"
+#include "platform/framework/lists/BrowseModel.h"
+#include "platform/framework/lists/ListFormat.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

@@ -1,6 +1,6 @@
 // A coroutine that awaits a one-shot completion wakes up after it is set,
 // through the event loop, never inside the code that set it.
-#include "runtime/Completion.h"
+#include "platform/runtime/Completion.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

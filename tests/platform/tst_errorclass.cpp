@@ -1,4 +1,4 @@
-#include "platform/framework/ErrorClass.h"
+#include "platform/framework/messages/ErrorClass.h"
 #include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
 

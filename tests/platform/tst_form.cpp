@@ -3,16 +3,16 @@
 // failure, and the history key. Driven as a user drives it; the table file
 // is read back to see what landed.
 
-#include "drivers/KeyedFile.h"
-#include "framework/Controls.h"
-#include "framework/ErrorClass.h"
-#include "framework/FileManager.h"
-#include "framework/MessageIds.h"
-#include "framework/RelationManager.h"
-#include "framework/WindowManager.h"
-#include "runtime/FixedString.h"
-#include "runtime/LogicalThread.h"
-#include "runtime/MessageBox.h"
+#include "platform/drivers/KeyedFile.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/files/FileManager.h"
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/files/RelationManager.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/FixedString.h"
+#include "platform/runtime/LogicalThread.h"
+#include "platform/runtime/MessageBox.h"
 
 #include "support/DriverFixture.h"
 

@@ -1,11 +1,11 @@
 // The resizer's surface strategy on one control of each kind: what follows
 // which edges of its parent when the user makes the window larger.
 
-#include "framework/Controls.h"
-#include "framework/ErrorClass.h"
-#include "framework/WindowManager.h"
-#include "framework/WindowResizeClass.h"
-#include "runtime/LogicalThread.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/framework/windows/WindowResizeClass.h"
+#include "platform/runtime/LogicalThread.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // Where a list's thumb stands for a key value, and where a thumb dragged to
 // a percentage puts the list: the numeric and the text steps.
 
-#include "framework/StepLongClass.h"
-#include "framework/StepStringClass.h"
+#include "platform/framework/lists/StepLongClass.h"
+#include "platform/framework/lists/StepStringClass.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "framework/Controls.h"
-#include "framework/ErrorClass.h"
-#include "framework/FrameRegistry.h"
-#include "framework/ToolbarClass.h"
-#include "framework/WindowManager.h"
-#include "runtime/LogicalThread.h"
-#include "runtime/MessageBox.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/ToolbarClass.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/LogicalThread.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QLineEdit>
 #include <QMainWindow>

@@ -2,8 +2,8 @@
 
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
-#include "drivers/W1252Collation.h"
-#include "runtime/Halt.h"
+#include "platform/drivers/W1252Collation.h"
+#include "platform/runtime/Halt.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Thread.h"
-#include "runtime/MessageBox.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "AsciiFile.h"
+#include "platform/drivers/AsciiFile.h"
 
-#include "AsciiLineReader.h"
+#include "platform/drivers/AsciiLineReader.h"
 #include "platform/runtime/Cp1252.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DriverTypes.h"
+#include "platform/drivers/DriverTypes.h"
 
 #include <QString>
 

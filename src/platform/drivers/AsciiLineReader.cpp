@@ -1,4 +1,4 @@
-#include "AsciiLineReader.h"
+#include "platform/drivers/AsciiLineReader.h"
 
 #include "platform/runtime/Cp1252.h"
 

@@ -1,4 +1,4 @@
-#include "DriverTypes.h"
+#include "platform/drivers/DriverTypes.h"
 
 namespace drv {
 

@@ -1,7 +1,7 @@
-#include "KeyedConnection.h"
+#include "platform/drivers/KeyedConnection.h"
 
-#include "KeyedCursor.h"
-#include "W1252Collation.h"
+#include "platform/drivers/KeyedCursor.h"
+#include "platform/drivers/W1252Collation.h"
 
 #include <algorithm>
 

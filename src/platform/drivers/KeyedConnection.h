@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DriverTypes.h"
-#include "Sqlite.h"
+#include "platform/drivers/DriverTypes.h"
+#include "platform/drivers/Sqlite.h"
 
 #include <memory>
 #include <string>

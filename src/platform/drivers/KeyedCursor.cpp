@@ -1,6 +1,6 @@
-#include "KeyedCursor.h"
+#include "platform/drivers/KeyedCursor.h"
 
-#include "KeyedConnection.h"
+#include "platform/drivers/KeyedConnection.h"
 
 #include <cstring>
 #include <limits>

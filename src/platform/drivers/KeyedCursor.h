@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DriverTypes.h"
-#include "KeyedSql.h"
-#include "RecordCodec.h"
-#include "Sqlite.h"
+#include "platform/drivers/DriverTypes.h"
+#include "platform/drivers/KeyedSql.h"
+#include "platform/drivers/RecordCodec.h"
+#include "platform/drivers/Sqlite.h"
 
 #include <array>
 #include <string>

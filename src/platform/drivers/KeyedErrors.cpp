@@ -1,4 +1,4 @@
-#include "KeyedErrors.h"
+#include "platform/drivers/KeyedErrors.h"
 
 namespace drv {
 

@@ -1,8 +1,8 @@
-#include "KeyedErrors.h"
-#include "KeyedImpl.h"
-#include "KeyedSchema.h"
-#include "KeyedSql.h"
-#include "W1252Collation.h"
+#include "platform/drivers/KeyedErrors.h"
+#include "platform/drivers/KeyedImpl.h"
+#include "platform/drivers/KeyedSchema.h"
+#include "platform/drivers/KeyedSql.h"
+#include "platform/drivers/W1252Collation.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "KeyedSchema.h"
+#include "platform/drivers/KeyedSchema.h"
 
-#include "KeyedSql.h"
-#include "RecordCodec.h"
-#include "Sqlite.h"
+#include "platform/drivers/KeyedSql.h"
+#include "platform/drivers/RecordCodec.h"
+#include "platform/drivers/Sqlite.h"
 
 #include <strings.h>
 

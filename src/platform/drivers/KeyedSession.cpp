@@ -1,6 +1,6 @@
-#include "KeyedErrors.h"
-#include "KeyedImpl.h"
-#include "KeyedSchema.h"
+#include "platform/drivers/KeyedErrors.h"
+#include "platform/drivers/KeyedImpl.h"
+#include "platform/drivers/KeyedSchema.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

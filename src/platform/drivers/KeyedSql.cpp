@@ -1,8 +1,8 @@
-#include "KeyedSql.h"
+#include "platform/drivers/KeyedSql.h"
 
-#include "RecordCodec.h"
-#include "Sqlite.h"
-#include "W1252Collation.h"
+#include "platform/drivers/RecordCodec.h"
+#include "platform/drivers/Sqlite.h"
+#include "platform/drivers/W1252Collation.h"
 
 namespace drv::keyedsql {
 

@@ -1,6 +1,6 @@
-#include "RecordCodec.h"
+#include "platform/drivers/RecordCodec.h"
 
-#include "Sqlite.h"
+#include "platform/drivers/Sqlite.h"
 #include "platform/runtime/Cp1252.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Sqlite.h"
+#include "platform/drivers/Sqlite.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "W1252Collation.h"
+#include "platform/drivers/W1252Collation.h"
 
 #include "platform/runtime/Cp1252.h"
 

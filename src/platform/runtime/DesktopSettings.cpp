@@ -1,4 +1,4 @@
-#include "DesktopSettings.h"
+#include "platform/runtime/DesktopSettings.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

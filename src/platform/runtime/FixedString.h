@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cp1252.h"
+#include "platform/runtime/Cp1252.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Halt.h"
+#include "platform/runtime/Halt.h"
 
 #include <cstdio>
 #include <cstdlib>

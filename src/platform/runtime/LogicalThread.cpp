@@ -1,4 +1,4 @@
-#include "LogicalThread.h"
+#include "platform/runtime/LogicalThread.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>

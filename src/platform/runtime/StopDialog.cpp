@@ -1,6 +1,6 @@
-#include "StopDialog.h"
+#include "platform/runtime/StopDialog.h"
 
-#include "Halt.h"
+#include "platform/runtime/Halt.h"
 
 #include <QApplication>
 #include <QMessageBox>

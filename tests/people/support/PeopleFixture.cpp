@@ -4,9 +4,9 @@
 #include "core/Dictionary.h"
 #include "core/Globals.h"
 #include "core/TableManagers.h"
-#include "drivers/W1252Collation.h"
-#include "framework/Controls.h"
-#include "runtime/Halt.h"
+#include "platform/drivers/W1252Collation.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/runtime/Halt.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

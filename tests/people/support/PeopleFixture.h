@@ -3,10 +3,10 @@
 #include "support/Fixture.h"
 
 #include "core/Thread.h"
-#include "framework/BrowseClass.h"
-#include "framework/BrowseView.h"
-#include "framework/WindowManager.h"
-#include "runtime/MessageBox.h"
+#include "platform/framework/lists/BrowseClass.h"
+#include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,0 +1,184 @@
+#include "platform/framework/files/FieldRef.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace fw {
+
+namespace {
+
+std::int64_t clampTo(drv::FieldType type, std::int64_t v)
+{
+    auto clamp = [v](std::int64_t lo, std::int64_t hi) { return std::clamp(v, lo, hi); };
+    switch (type) {
+    case drv::FieldType::Byte: return clamp(0, 255);
+    case drv::FieldType::Short: return clamp(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
+    case drv::FieldType::Long: return clamp(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    default: return v;
+    }
+}
+
+// The numeric value of a text: blanks around it ignored, then an optional
+// sign and the digits that follow; what is not a number counts as 0.
+std::int64_t numericValue(const QByteArray &text)
+{
+    const QByteArray t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
+    std::int64_t v = 0;
+    bool any = false;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+        any = true;
+        if (v < std::numeric_limits<std::int64_t>::max() / 10)
+            v = v * 10 + (t[i] - '0');
+    }
+    if (!any)
+        return 0;
+    return negative ? -v : v;
+}
+
+} // namespace
+
+bool FieldRef::isNumeric() const
+{
+    return m_def->type == drv::FieldType::Byte || m_def->type == drv::FieldType::Short
+        || m_def->type == drv::FieldType::Long;
+}
+
+std::int64_t FieldRef::number() const
+{
+    char *p = data();
+    switch (m_def->type) {
+    case drv::FieldType::Byte: return static_cast<unsigned char>(*p);
+    case drv::FieldType::Short: {
+        std::int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    case drv::FieldType::Long: {
+        std::int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    default: return numericValue(text());
+    }
+}
+
+void FieldRef::assign(std::int64_t value)
+{
+    char *p = data();
+    switch (m_def->type) {
+    case drv::FieldType::Byte: *p = static_cast<char>(clampTo(m_def->type, value)); return;
+    case drv::FieldType::Short: {
+        const auto v = static_cast<std::int16_t>(clampTo(m_def->type, value));
+        std::memcpy(p, &v, sizeof v);
+        return;
+    }
+    case drv::FieldType::Long: {
+        const auto v = static_cast<std::int32_t>(clampTo(m_def->type, value));
+        std::memcpy(p, &v, sizeof v);
+        return;
+    }
+    default: assign(QByteArray::number(qlonglong(value))); return;
+    }
+}
+
+void FieldRef::assign(const QByteArray &value)
+{
+    char *p = data();
+    const int size = m_def->size;
+    switch (m_def->type) {
+    case drv::FieldType::String: {
+        const int n = std::min<int>(int(value.size()), size);
+        std::memcpy(p, value.constData(), n);
+        std::memset(p + n, ' ', size - n);
+        return;
+    }
+    case drv::FieldType::CString: {
+        const int n = std::min<int>(int(value.size()), size - 1);
+        std::memcpy(p, value.constData(), n);
+        std::memset(p + n, 0, size - n);
+        return;
+    }
+    default: assign(numericValue(value)); return;
+    }
+}
+
+QByteArray FieldRef::text() const
+{
+    const char *p = data();
+    switch (m_def->type) {
+    case drv::FieldType::String: {
+        int n = m_def->size;
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+        return QByteArray(p, n);
+    }
+    case drv::FieldType::CString: return QByteArray(p, int(::strnlen(p, m_def->size)));
+    default: return QByteArray::number(qlonglong(number()));
+    }
+}
+
+void FieldRef::clear()
+{
+    if (isNumeric())
+        assign(std::int64_t{0});
+    else if (m_def->type == drv::FieldType::String)
+        std::memset(data(), ' ', m_def->size);
+    else
+        std::memset(data(), 0, m_def->size);
+}
+
+void FieldRef::setLowest()
+{
+    if (isNumeric())
+        assign(std::numeric_limits<std::int64_t>::min());
+    else
+        clear();
+}
+
+void FieldRef::setHighest()
+{
+    if (isNumeric()) {
+        assign(std::numeric_limits<std::int64_t>::max());
+    } else {
+        const int n = m_def->type == drv::FieldType::CString ? m_def->size - 1 : m_def->size;
+        std::memset(data(), '\xFF', n);
+    }
+}
+
+bool FieldRef::isEmpty() const
+{
+    return isNumeric() ? number() == 0 : text().isEmpty();
+}
+
+bool FieldRef::sameValue(const FieldRef &other) const
+{
+    if (isNumeric() && other.isNumeric())
+        return number() == other.number();
+    return text() == other.text();
+}
+
+FieldRef WhatField(void *record, const drv::TableDef &table, int number)
+{
+    if (number < 1 || number > int(table.fields.size()))
+        return {};
+    return FieldRef(record, table.fields[number - 1]);
+}
+
+QString WhoField(const drv::TableDef &table, int number)
+{
+    if (number < 1 || number > int(table.fields.size()))
+        return {};
+    return QString::fromLatin1(table.fields[number - 1].label);
+}
+
+int HowManyFields(const drv::TableDef &table)
+{
+    return int(table.fields.size());
+}
+
+} // namespace fw

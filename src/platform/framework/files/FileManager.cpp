@@ -1,0 +1,565 @@
+#include "platform/framework/files/FileManager.h"
+
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/runtime/LogicalThread.h"
+
+#include <cstring>
+
+namespace fw {
+
+namespace {
+// A transaction that numbers and adds a record waits this long for other writers.
+constexpr int kAutoNumberTimeoutMs = 2000;
+} // namespace
+
+FileManager::~FileManager() = default;
+
+void FileManager::Init() {}
+
+void FileManager::Init(drv::KeyedSession &session, drv::KeyedFile &file, Errors errors)
+{
+    m_session = &session;
+    m_file = &file;
+    m_errors = errors;
+    LazyOpen = true;
+    m_initialised = true;
+}
+
+void FileManager::InitUse()
+{
+    OpenMode = drv::ReadWrite | drv::DenyNone;
+    Create = true;
+    LockRecover = 10;
+    m_name = QString::fromLatin1(m_file->def().diskName);
+    m_usedOnce = true;
+}
+
+void FileManager::Kill()
+{
+    if (m_file && m_file->isOpen())
+        m_file->close();
+    m_opened = 0;
+    m_initialised = false;
+}
+
+void FileManager::AddKey(int key, const QString &description, bool autoNumber)
+{
+    m_keys.push_back({key, description, autoNumber});
+}
+
+int FileManager::autoNumberKey() const
+{
+    for (const KeyInfo &k : m_keys) {
+        if (k.autoNumber)
+            return k.key;
+    }
+    return -1;
+}
+
+QString FileManager::keyDescription(int key) const
+{
+    for (const KeyInfo &k : m_keys) {
+        if (k.key == key)
+            return k.description;
+    }
+    return {};
+}
+
+Level FileManager::UseFile(UseType use)
+{
+    if (use == UseType::Initialize || use == UseType::Benign)
+        return Benign;
+    return ensureOpen();
+}
+
+Level FileManager::ValidateFieldServer(unsigned, bool)
+{
+    return Benign;
+}
+
+Level FileManager::Open()
+{
+    ++m_opened;
+    if (!LazyOpen)
+        return UseFile(UseType::Uses);
+    return Benign;
+}
+
+Level FileManager::Close()
+{
+    if (m_opened > 0 && --m_opened == 0 && m_file->isOpen())
+        m_file->close();
+    return Benign;
+}
+
+bool FileManager::isFileOpen() const
+{
+    return m_file && m_file->isOpen();
+}
+
+Level FileManager::ensureOpen()
+{
+    if (m_opened == 0) {
+        SetErrors(drv::Fail(drv::FileNotOpen));
+        return Throw(Msg::TableNotOpen);
+    }
+    if (!m_file->isOpen())
+        return openFile();
+    return Benign;
+}
+
+Level FileManager::openFile()
+{
+    drv::Result r = m_file->open(OpenMode);
+    if (r.code == drv::AccessDenied) {
+        m_file->send("Recover=" + std::to_string(LockRecover));
+        r = m_file->open(OpenMode);
+    }
+    if (r.code == drv::FileNotFound && Create) {
+        if (drv::Result c = m_file->create(); !c) {
+            SetErrors(c);
+            return Throw(Msg::TableNotCreated);
+        }
+        r = m_file->open(OpenMode);
+    }
+    if (r.code == drv::KeysInvalid) {
+        SetErrors(r);
+        Throw(Msg::KeyInvalid);
+        if (drv::Result b = m_file->rebuildKeys(); !b) {
+            SetErrors(b);
+            return Throw(Msg::KeyNotRebuilt);
+        }
+        r = m_file->open(OpenMode);
+    }
+    if (r.code == drv::AccessDenied) {
+        SetErrors(r);
+        Throw(Msg::WriteDenied);
+        r = m_file->open(drv::ReadOnly | drv::DenyNone);
+    }
+    if (!r) {
+        SetErrors(r);
+        return Throw(Msg::TableOpenFailed);
+    }
+    return Benign;
+}
+
+void FileManager::SetErrors(const drv::Result &result)
+{
+    rt::RuntimeError &e = m_errors.status().thread().lastError();
+    e.code = result.code;
+    e.text = result.text;
+    e.driverCode = result.driverCode ? QString::number(result.driverCode) : QString();
+    e.driverText = result.driverText;
+    m_errors.SetErrors();
+}
+
+Level FileManager::Throw(MessageId id)
+{
+    m_errors.SetFile(m_name);
+    return m_errors.ThrowCaptured(id);
+}
+
+Level FileManager::ThrowMessage(MessageId id, const QString &text)
+{
+    m_errors.SetFile(m_name);
+    m_errors.status().messageText = text.left(255);
+    return m_errors.ThrowCaptured(id);
+}
+
+// On every read: the copy is refilled in place rather than made anew.
+void FileManager::keepAsRead()
+{
+    const int size = Table().recordSize;
+    if (m_asRead.size() != size)
+        m_asRead.resize(size);
+    std::memcpy(m_asRead.data(), Buffer(), size);
+}
+
+void FileManager::SetKey(int key)
+{
+    m_key = key;
+    if (UseFile() == Benign)
+        m_file->set(key);
+}
+
+void FileManager::SetKeyFrom(int key)
+{
+    m_key = key;
+    if (UseFile() == Benign)
+        m_file->setFrom(key);
+}
+
+void FileManager::SetKeyLast(int key)
+{
+    m_key = key;
+    if (UseFile() == Benign)
+        m_file->setLast(key);
+}
+
+Level FileManager::readResult(const drv::Result &r, bool report)
+{
+    if (r) {
+        keepAsRead();
+        return Benign;
+    }
+    if (r.code == drv::NoMoreRecords || r.code == drv::RecordNotFound || !report) {
+        m_errors.status().thread().lastError() = {r.code, r.text, {}, {}};
+        return Notify;
+    }
+    SetErrors(r);
+    Throw(r.code == drv::RecordHeld ? Msg::RecordLocked : Msg::FetchFailed);
+    return Notify;
+}
+
+Level FileManager::TryFetch(int key)
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    m_key = key;
+    return readResult(m_file->get(key), false);
+}
+
+Level FileManager::Fetch(int key)
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    m_key = key;
+    return readResult(m_file->get(key), true);
+}
+
+Level FileManager::TryFetch(drv::RecordPosition position)
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    return readResult(m_file->get(position), false);
+}
+
+Level FileManager::Fetch(drv::RecordPosition position)
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    return readResult(m_file->get(position), true);
+}
+
+Level FileManager::Next()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    return readResult(m_file->next(), true);
+}
+
+Level FileManager::TryNext()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    return readResult(m_file->next(), false);
+}
+
+Level FileManager::Previous()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    return readResult(m_file->previous(), true);
+}
+
+Level FileManager::TryPrevious()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    return readResult(m_file->previous(), false);
+}
+
+drv::RecordPosition FileManager::Position() const
+{
+    return m_file->position();
+}
+
+QByteArray FileManager::SaveBuffer() const
+{
+    return QByteArray(static_cast<const char *>(Buffer()), Table().recordSize);
+}
+
+void FileManager::RestoreBuffer(const QByteArray &image)
+{
+    if (image.size() == Table().recordSize)
+        std::memcpy(Buffer(), image.constData(), image.size());
+}
+
+bool FileManager::EqualBuffer(const QByteArray &image) const
+{
+    return image.size() == Table().recordSize && std::memcmp(Buffer(), image.constData(), image.size()) == 0;
+}
+
+FileManager::State FileManager::SaveFile() const
+{
+    return State{SaveBuffer(), m_asRead, m_key, m_file->isOpen() ? m_file->position() : 0};
+}
+
+void FileManager::RestoreFile(const State &state)
+{
+    if (m_file->isOpen()) {
+        if (state.position != 0 && m_file->reset(state.key, state.position))
+            m_file->next();
+        else
+            m_file->set(state.key);
+    }
+    m_key = state.key;
+    RestoreBuffer(state.record);
+    m_asRead = state.asRead;
+}
+
+Level FileManager::ValidateFields(unsigned first, unsigned last, bool handleErrors)
+{
+    for (unsigned id = first; id <= last; ++id) {
+        const Level l = m_aliased ? m_aliased->ValidateFieldServer(id, handleErrors)
+                                  : ValidateFieldServer(id, handleErrors);
+        if (l != Benign)
+            return l;
+    }
+    return Benign;
+}
+
+Level FileManager::ValidateRecord(bool handleErrors)
+{
+    return ValidateFields(1, unsigned(Table().fields.size()), handleErrors);
+}
+
+Level FileManager::PrimeRecord(bool suppressClear)
+{
+    if (!suppressClear) {
+        for (int n = 1; n <= HowManyFields(Table()); ++n)
+            Field(n).clear();
+    }
+    return PrimeAutoInc();
+}
+
+Level FileManager::PrimeAutoInc()
+{
+    // The keys are known once the table is in use.
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    if (autoNumberKey() < 0 || m_primedAdded)
+        return Benign;
+    const Level l = numberAndAdd(true);
+    if (l == Benign) {
+        m_primedAdded = true;
+        m_primedPosition = m_file->position();
+    }
+    return l;
+}
+
+Level FileManager::CancelAutoInc()
+{
+    if (!m_primedAdded)
+        return Benign;
+    m_primedAdded = false;
+    const QByteArray keep = SaveBuffer();
+    Level l = TryFetch(m_primedPosition);
+    if (l == Benign)
+        l = TryDeleteRecord();
+    RestoreBuffer(keep);
+    return l;
+}
+
+int FileManager::duplicatedKey(drv::RecordPosition own) const
+{
+    QByteArray scratch = SaveBuffer();
+    drv::KeyedFile probe(*m_session, Table(), scratch.data());
+    if (!probe.open(drv::ReadOnly | drv::DenyNone))
+        return -1;
+    for (int k = 0; k < int(Table().keys.size()); ++k) {
+        const drv::KeyDef &key = Table().keys[k];
+        if (!key.unique)
+            continue;
+        std::memcpy(scratch.data(), Buffer(), scratch.size());
+        if (key.excludeEmpty && WhatField(scratch.data(), Table(), key.fields.front() + 1).isEmpty())
+            continue;
+        if (probe.get(k) && probe.position() != own)
+            return k;
+    }
+    return -1;
+}
+
+Level FileManager::reportInsertFailure(const drv::Result &r)
+{
+    SetErrors(r);
+    if (r.code == drv::DuplicateKey) {
+        m_errors.SetKey(keyDescription(duplicatedKey(0)));
+        m_errors.status().messageText = m_errors.status().keyName;
+        return Throw(Msg::KeyDuplicated);
+    }
+    return Throw(Msg::InsertFailed);
+}
+
+Level FileManager::reportUpdateFailure(const drv::Result &r)
+{
+    SetErrors(r);
+    switch (r.code) {
+    case drv::RecordChanged: {
+        const Level l = Throw(Msg::ChangedElsewhere);
+        readResult(m_file->get(m_file->position()), false);
+        return l;
+    }
+    case drv::DuplicateKey:
+        m_errors.SetKey(keyDescription(duplicatedKey(m_file->position())));
+        m_errors.status().messageText = m_errors.status().keyName;
+        return Throw(Msg::KeyDuplicated);
+    default:
+        return Throw(Msg::UpdateFailed);
+    }
+}
+
+// Gives the record the next number of its auto-numbered key and adds it,
+// in one transaction so that no other station takes the same number.
+Level FileManager::numberAndAdd(bool report)
+{
+    const int key = autoNumberKey();
+    if (key < 0) {
+        const drv::Result r = m_file->add();
+        if (r) {
+            keepAsRead();
+            return Benign;
+        }
+        return report ? reportInsertFailure(r) : (SetErrors(r), Notify);
+    }
+    FieldRef counter = WhatField(Buffer(), Table(), Table().keys[key].fields.front() + 1);
+    const bool ownTransaction = !m_session->inTransaction();
+    for (;;) {
+        drv::Result r;
+        for (int attempt = 0; attempt < AutoNumberAttempts; ++attempt) {
+            if (ownTransaction) {
+                r = m_session->begin({m_file}, kAutoNumberTimeoutMs);
+                if (!r)
+                    continue;
+            }
+            const QByteArray record = SaveBuffer();
+            m_file->setLast(key);
+            const drv::Result last = m_file->previous();
+            const std::int64_t next = last ? counter.number() + 1 : 1;
+            RestoreBuffer(record);
+            counter.assign(next);
+            if (!last && last.code != drv::NoMoreRecords) {
+                r = last;
+            } else {
+                r = m_file->add();
+                if (r && ownTransaction)
+                    r = m_session->commit();
+            }
+            if (r) {
+                keepAsRead();
+                return Benign;
+            }
+            if (ownTransaction)
+                m_session->rollback();
+            if (r.code == drv::DuplicateKey && duplicatedKey(0) != key)
+                return report ? reportInsertFailure(r) : (SetErrors(r), Notify);
+        }
+        SetErrors(r);
+        if (!report || Throw(Msg::AutoNumberRetry) != Benign)
+            return Cancel;
+    }
+}
+
+// The primed record is written where priming added it, whatever the
+// handle has read since.
+drv::Result FileManager::putPrimed()
+{
+    if (m_file->position() != m_primedPosition) {
+        const QByteArray edited = SaveBuffer();
+        const drv::Result r = m_file->get(m_primedPosition);
+        RestoreBuffer(edited);
+        if (!r)
+            return r;
+    }
+    return m_file->put();
+}
+
+Level FileManager::Insert()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    if (Level l = ValidateRecord(true); l != Benign)
+        return l;
+    if (m_primedAdded) {
+        const drv::Result r = putPrimed();
+        if (!r)
+            return reportUpdateFailure(r);
+        m_primedAdded = false;
+        keepAsRead();
+        return Benign;
+    }
+    return numberAndAdd(true);
+}
+
+Level FileManager::TryInsert()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    if (Level l = ValidateRecord(false); l != Benign)
+        return l;
+    if (m_primedAdded) {
+        const drv::Result r = putPrimed();
+        if (!r) {
+            SetErrors(r);
+            return Notify;
+        }
+        m_primedAdded = false;
+        keepAsRead();
+        return Benign;
+    }
+    return numberAndAdd(false);
+}
+
+Level FileManager::Update()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    if (Level l = ValidateRecord(true); l != Benign)
+        return l;
+    const drv::Result r = m_file->put();
+    if (!r)
+        return reportUpdateFailure(r);
+    keepAsRead();
+    return Benign;
+}
+
+Level FileManager::TryUpdate()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    if (Level l = ValidateRecord(false); l != Benign)
+        return l;
+    const drv::Result r = m_file->put();
+    if (!r) {
+        SetErrors(r);
+        return Notify;
+    }
+    keepAsRead();
+    return Benign;
+}
+
+Level FileManager::TryDeleteRecord()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    const drv::Result r = m_file->remove();
+    if (!r) {
+        SetErrors(r);
+        return Notify;
+    }
+    return Benign;
+}
+
+Level FileManager::DeleteRecord()
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    const drv::Result r = m_file->remove();
+    if (!r) {
+        SetErrors(r);
+        return Throw(Msg::RemoveFailed);
+    }
+    return Benign;
+}
+
+} // namespace fw

@@ -1,0 +1,194 @@
+#include "platform/framework/files/INIClass.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace fw {
+
+namespace {
+const QString kBookkeeping = QStringLiteral("__Dont_Touch_Me__");
+const QString kSectors = QStringLiteral("Sectors");
+
+bool isSectionLine(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+}
+
+QString sectionName(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.mid(1, t.size() - 2).trimmed();
+}
+} // namespace
+
+INIClass::~INIClass() = default;
+
+void INIClass::Init(const QString &fileName, Mode)
+{
+    QMutexLocker lock(&m_lock);
+    m_fileName = fileName;
+    load();
+    m_sectors.clear();
+    const int count = fetch(kBookkeeping, kSectors).toInt();
+    for (int i = 1; i <= count; ++i) {
+        const QStringList parts = fetch(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i)).split(QLatin1Char(','));
+        m_sectors.push_back({parts.value(0), parts.value(1), parts.value(2)});
+    }
+    m_initialised = true;
+}
+
+void INIClass::Kill()
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_initialised)
+        return;
+    load();
+    // Entries of an earlier, longer list go away with it.
+    const int old = fetch(kBookkeeping, kSectors).toInt();
+    for (int i = int(m_sectors.size()) + 1; i <= old; ++i)
+        remove(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i));
+    update(kBookkeeping, kSectors, QString::number(m_sectors.size()));
+    for (std::size_t i = 0; i < m_sectors.size(); ++i) {
+        const Sector &s = m_sectors[i];
+        update(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i + 1),
+               s.a + QLatin1Char(',') + s.b + QLatin1Char(',') + s.c);
+    }
+    m_sectors.clear();
+    m_initialised = false;
+}
+
+bool INIClass::isInitialised() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_initialised;
+}
+
+QString INIClass::fileName() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_fileName;
+}
+
+std::vector<INIClass::Sector> INIClass::sectors() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_sectors;
+}
+
+void INIClass::load() const
+{
+    m_lines.clear();
+    QFile f(m_fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QString text = QString::fromLatin1(f.readAll());
+    m_lines = text.split(QLatin1Char('\n'));
+    for (QString &l : m_lines) {
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    }
+    while (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+}
+
+void INIClass::save()
+{
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    QByteArray out;
+    for (const QString &l : m_lines)
+        out += l.toLatin1() + "\r\n";
+    f.write(out);
+    f.commit();
+}
+
+int INIClass::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (isSectionLine(m_lines[i]) && sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int INIClass::findKey(int sectionLine, const QString &key) const
+{
+    for (int i = sectionLine + 1; i < m_lines.size() && !isSectionLine(m_lines[i]); ++i) {
+        const int eq = m_lines[i].indexOf(QLatin1Char('='));
+        if (eq > 0 && m_lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString INIClass::fetch(const QString &section, const QString &key) const
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return {};
+    const int k = findKey(s, key);
+    if (k < 0)
+        return {};
+    return m_lines[k].mid(m_lines[k].indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+void INIClass::update(const QString &section, const QString &key, const QString &value)
+{
+    load();
+    int s = findSection(section);
+    if (s < 0) {
+        if (!m_lines.isEmpty())
+            m_lines.append(QString());
+        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        s = int(m_lines.size()) - 1;
+    }
+    const QString line = key + QLatin1Char('=') + value;
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        m_lines[k] = line;
+    } else {
+        int end = s + 1;
+        while (end < m_lines.size() && !isSectionLine(m_lines[end]))
+            ++end;
+        while (end > s + 1 && m_lines[end - 1].trimmed().isEmpty())
+            --end;
+        m_lines.insert(end, line);
+    }
+    save();
+}
+
+void INIClass::remove(const QString &section, const QString &key)
+{
+    load();
+    const int s = findSection(section);
+    if (s < 0)
+        return;
+    const int k = findKey(s, key);
+    if (k < 0)
+        return;
+    m_lines.removeAt(k);
+    save();
+}
+
+QString INIClass::TryFetch(const QString &section, const QString &key) const
+{
+    QMutexLocker lock(&m_lock);
+    load();
+    return fetch(section, key);
+}
+
+void INIClass::Update(const QString &section, const QString &key, const QString &value)
+{
+    QMutexLocker lock(&m_lock);
+    update(section, key, value);
+}
+
+void INIClass::Remove(const QString &section, const QString &key)
+{
+    QMutexLocker lock(&m_lock);
+    remove(section, key);
+}
+
+} // namespace fw

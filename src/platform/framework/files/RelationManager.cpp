@@ -1,0 +1,379 @@
+#include "platform/framework/files/RelationManager.h"
+
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/runtime/Cp1252.h"
+
+#include <algorithm>
+
+namespace fw {
+
+namespace {
+
+// Sets the child's key fields to the parent's linking values (old or new),
+// the rest of the key to its lowest values, and positions the child there.
+void positionChildren(const RelationManager::Relation &rel, FileManager &parent, const QByteArray &parentImage)
+{
+    FileManager &child = rel.related->Me();
+    const drv::KeyDef &key = child.Table().keys[rel.key];
+    for (int f : key.fields)
+        child.Field(f + 1).setLowest();
+    QByteArray image = parentImage;
+    for (const auto &[mine, theirs] : rel.links)
+        child.Field(theirs).assign(WhatField(image.data(), parent.Table(), mine).text());
+    child.SetKeyFrom(rel.key);
+}
+
+bool childMatches(const RelationManager::Relation &rel, FileManager &parent, const QByteArray &parentImage)
+{
+    QByteArray image = parentImage;
+    for (const auto &[mine, theirs] : rel.links) {
+        const FieldRef p = WhatField(image.data(), parent.Table(), mine);
+        const FieldRef c = rel.related->Me().Field(theirs);
+        const drv::KeyDef &key = rel.related->Me().Table().keys[rel.key];
+        const QByteArray a = key.noCase ? cp1252::Upper(p.text()) : p.text();
+        const QByteArray b = key.noCase ? cp1252::Upper(c.text()) : c.text();
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// Makes ready, for the length of a walk, every table the walk may reach:
+// the children and the parents that a child's validation looks up. They are
+// announced when nobody opened them, and opened before a transaction starts,
+// since a table file cannot join a transaction once it is under way.
+class RelatedInUse {
+public:
+    explicit RelatedInUse(RelationManager &root)
+    {
+        std::vector<RelationManager *> reached{&root};
+        for (std::size_t i = 0; i < reached.size(); ++i) {
+            for (const RelationManager::Relation &rel : reached[i]->relations()) {
+                if (std::find(reached.begin(), reached.end(), rel.related) == reached.end())
+                    reached.push_back(rel.related);
+            }
+        }
+        for (std::size_t i = 1; i < reached.size(); ++i) {
+            FileManager &file = reached[i]->Me();
+            if (!file.isOpened()) {
+                file.Open();
+                m_opened.push_back(&file);
+            }
+            file.UseFile();
+        }
+    }
+    ~RelatedInUse()
+    {
+        for (FileManager *f : m_opened)
+            f->Close();
+    }
+    RelatedInUse(const RelatedInUse &) = delete;
+    RelatedInUse &operator=(const RelatedInUse &) = delete;
+
+private:
+    std::vector<FileManager *> m_opened;
+};
+
+} // namespace
+
+RelationManager::~RelationManager() = default;
+
+void RelationManager::Init(FileManager &file, bool useLogout)
+{
+    m_me = &file;
+    UseLogout = useLogout;
+}
+
+void RelationManager::Kill()
+{
+    m_relations.clear();
+    m_relationsAdded = false;
+    m_opened = 0;
+}
+
+void RelationManager::DeferedAddRelations() {}
+
+void RelationManager::ensureRelations()
+{
+    if (!m_relationsAdded) {
+        m_relationsAdded = true;
+        DeferedAddRelations();
+    }
+}
+
+const std::vector<RelationManager::Relation> &RelationManager::relations()
+{
+    ensureRelations();
+    return m_relations;
+}
+
+void RelationManager::AddRelation(RelationManager &related, RI onUpdate, RI onDelete, int relatedKey)
+{
+    m_relations.push_back({&related, true, onUpdate, onDelete, relatedKey, {}});
+}
+
+void RelationManager::AddRelation(RelationManager &related)
+{
+    m_relations.push_back({&related, false, RI::None, RI::None, -1, {}});
+}
+
+void RelationManager::AddRelationLink(int thisField, int relatedField)
+{
+    if (!m_relations.empty())
+        m_relations.back().links.emplace_back(thisField, relatedField);
+}
+
+Level RelationManager::Open()
+{
+    ensureRelations();
+    if (Level l = m_me->Open(); l != Benign)
+        return l;
+    ++m_opened;
+    if (m_opened == 1 && m_openRelated)
+        return openRelated();
+    return Benign;
+}
+
+Level RelationManager::openRelated()
+{
+    if (m_walking)
+        return Benign;
+    m_walking = true;
+    Level result = Benign;
+    for (Relation &rel : m_relations) {
+        if (!rel.related->m_walking) {
+            rel.related->SetOpenRelated(true);
+            if (Level l = rel.related->Open(); l != Benign)
+                result = l;
+        }
+    }
+    m_walking = false;
+    return result;
+}
+
+Level RelationManager::Close()
+{
+    if (m_opened == 0)
+        return Benign;
+    if (--m_opened == 0 && m_openRelated)
+        closeRelated();
+    return m_me->Close();
+}
+
+Level RelationManager::closeRelated()
+{
+    if (m_walking)
+        return Benign;
+    m_walking = true;
+    for (Relation &rel : m_relations) {
+        if (rel.related->isOpen() && !rel.related->m_walking)
+            rel.related->Close();
+    }
+    m_walking = false;
+    return Benign;
+}
+
+bool RelationManager::linksChanged(const Relation &rel) const
+{
+    QByteArray before = m_me->asRead();
+    if (before.isEmpty())
+        return false;
+    for (const auto &[mine, theirs] : rel.links) {
+        (void)theirs;
+        if (!WhatField(before.data(), m_me->Table(), mine).sameValue(m_me->Field(mine)))
+            return true;
+    }
+    return false;
+}
+
+std::vector<drv::KeyedFile *> RelationManager::transactionFiles(bool forDelete)
+{
+    std::vector<drv::KeyedFile *> files{&m_me->File()};
+    for (const Relation &rel : relations()) {
+        if (!rel.oneToMany)
+            continue;
+        const RI rule = forDelete ? rel.onDelete : rel.onUpdate;
+        if (rule == RI::None)
+            continue;
+        if (forDelete || linksChanged(rel))
+            files.push_back(&rel.related->Me().File());
+    }
+    return files;
+}
+
+Level RelationManager::begin(const std::vector<drv::KeyedFile *> &files)
+{
+    for (drv::KeyedFile *f : files) {
+        for (const Relation &rel : m_relations) {
+            if (&rel.related->Me().File() == f && rel.related->Me().UseFile() != Benign)
+                return Notify;
+        }
+    }
+    const drv::Result r = m_me->Session().begin(files, LogoutTimeoutSeconds * 1000);
+    if (!r) {
+        m_me->SetErrors(r);
+        return m_me->Throw(Msg::TransactionFailed);
+    }
+    return Benign;
+}
+
+bool RelationManager::hasChildren(const Relation &rel, bool useOldValues)
+{
+    FileManager &child = rel.related->Me();
+    const FileManager::State saved = child.SaveFile();
+    const QByteArray parent = useOldValues && !m_me->asRead().isEmpty() ? m_me->asRead() : m_me->SaveBuffer();
+    positionChildren(rel, *m_me, parent);
+    const bool found = child.TryNext() == Benign && childMatches(rel, *m_me, parent);
+    child.RestoreFile(saved);
+    return found;
+}
+
+// Rewrites the children that carry the parent's old linking values.
+Level RelationManager::cascadeUpdate(const Relation &rel, const QByteArray &oldParent, const QByteArray &newParent)
+{
+    FileManager &child = rel.related->Me();
+    // Collect first: rewriting a child moves it in the very key being walked.
+    std::vector<drv::RecordPosition> children;
+    positionChildren(rel, *m_me, oldParent);
+    while (child.TryNext() == Benign && childMatches(rel, *m_me, oldParent))
+        children.push_back(child.Position());
+    QByteArray parent = newParent;
+    for (drv::RecordPosition pos : children) {
+        if (Level l = child.Fetch(pos); l != Benign)
+            return l;
+        for (const auto &[mine, theirs] : rel.links) {
+            if (rel.onUpdate == RI::Clear)
+                child.Field(theirs).clear();
+            else
+                child.Field(theirs).assign(WhatField(parent.data(), m_me->Table(), mine).text());
+        }
+        if (Level l = rel.related->updateInTransaction(); l != Benign)
+            return l;
+    }
+    return Benign;
+}
+
+Level RelationManager::updateInTransaction()
+{
+    const QByteArray before = m_me->asRead();
+    std::vector<const Relation *> changed;
+    for (const Relation &rel : relations()) {
+        if (rel.oneToMany && rel.onUpdate != RI::None && linksChanged(rel))
+            changed.push_back(&rel);
+    }
+    for (const Relation *rel : changed) {
+        if (rel->onUpdate == RI::Restrict && hasChildren(*rel, true)) {
+            // The links go back to what they were.
+            QByteArray old = before;
+            for (const auto &link : rel->links)
+                m_me->Field(link.first).assign(WhatField(old.data(), m_me->Table(), link.first).text());
+            m_me->errors().SetFile(rel->related->Me().GetName());
+            return m_me->errors().ThrowCaptured(Msg::ChangeBlocked);
+        }
+    }
+    // The parent goes first, so that the children's own validation finds it.
+    if (Level l = m_me->Update(); l != Benign)
+        return l;
+    const QByteArray after = m_me->SaveBuffer();
+    for (const Relation *rel : changed) {
+        if (Level l = cascadeUpdate(*rel, before, after); l != Benign)
+            return l;
+    }
+    return Benign;
+}
+
+Level RelationManager::Update()
+{
+    if (Level l = m_me->UseFile(); l != Benign)
+        return l;
+    const RelatedInUse related(*this);
+    const std::vector<drv::KeyedFile *> files = transactionFiles(false);
+    if (files.size() == 1 || !UseLogout)
+        return updateInTransaction();
+    if (Level l = begin(files); l != Benign)
+        return l;
+    Level l = updateInTransaction();
+    if (l == Benign) {
+        if (const drv::Result r = m_me->Session().commit(); r)
+            return Benign;
+        else
+            m_me->SetErrors(r);
+        l = m_me->Throw(Msg::UpdateFailed);
+    }
+    m_me->Session().rollback();
+    // The stored record is the old one again; the user's edits stay in the buffer.
+    const QByteArray edited = m_me->SaveBuffer();
+    m_me->TryFetch(m_me->Position());
+    m_me->RestoreBuffer(edited);
+    return l;
+}
+
+Level RelationManager::deleteInTransaction()
+{
+    for (const Relation &rel : relations()) {
+        if (!rel.oneToMany || rel.onDelete == RI::None)
+            continue;
+        if (rel.onDelete == RI::Restrict) {
+            // The stored record is the one that goes, whatever the buffer holds now.
+            if (hasChildren(rel, true)) {
+                m_me->errors().SetFile(rel.related->Me().GetName());
+                return m_me->errors().ThrowCaptured(Msg::DeleteBlocked);
+            }
+            continue;
+        }
+        FileManager &child = rel.related->Me();
+        const QByteArray parent = m_me->asRead().isEmpty() ? m_me->SaveBuffer() : m_me->asRead();
+        std::vector<drv::RecordPosition> children;
+        positionChildren(rel, *m_me, parent);
+        while (child.TryNext() == Benign && childMatches(rel, *m_me, parent))
+            children.push_back(child.Position());
+        for (drv::RecordPosition pos : children) {
+            if (Level l = child.Fetch(pos); l != Benign)
+                return l;
+            Level l = Benign;
+            if (rel.onDelete == RI::Cascade) {
+                l = rel.related->deleteInTransaction();
+            } else {
+                for (const auto &link : rel.links)
+                    child.Field(link.second).clear();
+                l = child.Update();
+            }
+            if (l != Benign)
+                return l;
+        }
+    }
+    return m_me->DeleteRecord();
+}
+
+Level RelationManager::Delete(bool ask)
+{
+    if (Level l = m_me->UseFile(); l != Benign)
+        return l;
+    if (ask && m_me->errors().Throw(Msg::AskDelete) != Benign)
+        return Cancel;
+    const RelatedInUse related(*this);
+    const std::vector<drv::KeyedFile *> files = transactionFiles(true);
+    if (files.size() == 1 || !UseLogout)
+        return deleteInTransaction();
+    if (Level l = begin(files); l != Benign)
+        return l;
+    const Level l = deleteInTransaction();
+    if (l == Benign) {
+        if (const drv::Result r = m_me->Session().commit(); !r) {
+            m_me->SetErrors(r);
+            return m_me->Throw(Msg::RemoveFailed);
+        }
+        return Benign;
+    }
+    m_me->Session().rollback();
+    return l;
+}
+
+Level RelationManager::CancelAutoInc()
+{
+    if (!m_me->primedRecordAdded())
+        return Benign;
+    return m_me->CancelAutoInc();
+}
+
+} // namespace fw

@@ -1,0 +1,316 @@
+#include "platform/framework/lists/BrowseClass.h"
+
+#include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/windows/ToolbarClass.h"
+#include "platform/framework/windows/WindowManager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
+
+// What a list does for its user: the update controls and the popup and keys
+// that stand for them, the toolbar, the keys, wheel and mouse on the list.
+namespace fw {
+
+namespace {
+
+// The popup's entries; each stands for a control of the window.
+const char16_t *const kInsertText = u"&Agregar";
+const char16_t *const kChangeText = u"&Cambiar";
+const char16_t *const kDeleteText = u"&Borrar";
+const char16_t *const kViewText = u"&Ver";
+const char16_t *const kPrintText = u"&Imprime";
+const char16_t *const kQueryText = u"&Consulta";
+const char16_t *const kSelectText = u"&Elegir";
+const char16_t *const kToolboxText = u"&Herramientas";
+
+void press(QAbstractButton *control)
+{
+    if (control && control->isEnabled())
+        control->click();
+}
+
+} // namespace
+
+// --- The window's events -------------------------------------------------------
+
+void BrowseClass::Reset(bool force)
+{
+    ResetSort(force);
+}
+
+void BrowseClass::SetAlerts()
+{
+    buildPopup();
+    if (SelectControl && !selecting()) {
+        SelectControl->setEnabled(false);
+        if (HideSelect)
+            SelectControl->hide();
+    }
+    m_alertsSet = true;
+}
+
+void BrowseClass::buildPopup()
+{
+    m_popup.Kill();
+    bool any = false;
+    auto mimic = [&](QAbstractButton *control, const char16_t *text, const char *name) {
+        if (!control)
+            return;
+        m_popup.AddItemMimic(QString::fromUtf16(text), QString::fromLatin1(name), control);
+        any = true;
+    };
+    mimic(InsertControl, kInsertText, "Insert");
+    mimic(ChangeControl, kChangeText, "Change");
+    mimic(DeleteControl, kDeleteText, "Delete");
+    mimic(ViewControl, kViewText, "View");
+    mimic(PrintControl, kPrintText, "Print");
+    if (QueryControl) {
+        if (any)
+            m_popup.AddSeparator();
+        mimic(QueryControl, kQueryText, "Query");
+    }
+    if (selecting())
+        mimic(SelectControl, kSelectText, "Select");
+    if (ToolControl) {
+        m_popup.AddSeparator();
+        mimic(ToolControl, kToolboxText, "Toolbox");
+    }
+}
+
+void BrowseClass::AddToolbarTarget(ToolbarClass &toolbar)
+{
+    if (m_list)
+        toolbar.AddTarget(*this, m_list);
+}
+
+bool BrowseClass::TakeToolbar(ToolbarAction action)
+{
+    switch (action) {
+    case ToolbarAction::Insert: press(InsertControl); return InsertControl;
+    case ToolbarAction::Change: press(ChangeControl); return ChangeControl;
+    case ToolbarAction::Delete: press(DeleteControl); return DeleteControl;
+    case ToolbarAction::Select: press(SelectControl); return SelectControl;
+    case ToolbarAction::Top: ScrollEnd(Direction::Backward); return true;
+    case ToolbarAction::Bottom: ScrollEnd(Direction::Forward); return true;
+    case ToolbarAction::PageUp: ScrollPage(Direction::Backward); return true;
+    case ToolbarAction::PageDown: ScrollPage(Direction::Forward); return true;
+    case ToolbarAction::Up:
+        if (CurrentChoice() > 0)
+            SelectRow(CurrentChoice() - 1);
+        else
+            ScrollOne(Direction::Backward);
+        return true;
+    case ToolbarAction::Down:
+        if (CurrentChoice() < RecordsInQueue() - 1)
+            SelectRow(CurrentChoice() + 1);
+        else
+            ScrollOne(Direction::Forward);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
+{
+    if (event.event == Event::OpenWindow) {
+        // The settings given after the window was opened count too.
+        buildPopup();
+        if (!m_filled)
+            ResetSort(true);
+        co_return Benign;
+    }
+    if (event.event == Event::Sized && event.control == m_list) {
+        m_resizePending = false;
+        if (m_filled && !FileLoaded && !m_filling)
+            ResetQueue(ResetMode::Keep);
+        co_return Benign;
+    }
+    if (event.event != Event::Accepted || !event.control)
+        co_return Benign;
+    QWidget *c = event.control;
+    if (c == InsertControl)
+        co_await Ask(InsertRecord);
+    else if (c == ChangeControl)
+        co_await Ask(ChangeRecord);
+    else if (c == DeleteControl)
+        co_await Ask(DeleteRecord);
+    else if (c == ViewControl)
+        co_await Ask(ViewRecord);
+    else if (c == PrintControl)
+        co_await print();
+    else if (c == SelectControl)
+        takeSelect();
+    co_return Benign;
+}
+
+QCoro::Task<> BrowseClass::Ask(Request request)
+{
+    if (!m_window || AskProcedure == 0 || !m_list)
+        co_return;
+    if (request == InsertRecord) {
+        // A new record starts clear, with the ranged fields at the range's values.
+        for (int n = 1; n <= HowManyFields(File().Table()); ++n)
+            File().Field(n).clear();
+        if (const SortInfo *s = sortInfo()) {
+            for (std::size_t i = 0; i < s->ranges.size(); ++i)
+                File().Field(s->rangeFields[i]).assign(s->ranges[i]());
+        }
+    } else if (CurrentChoice() < 0) {
+        co_return;
+    } else if (UpdateViewRecord() != Benign) {
+        ResetQueue(ResetMode::Keep);
+        co_return;
+    }
+    const Response response = co_await m_window->Run(AskProcedure, request);
+    if (m_list)
+        resetFromAsk(request, response);
+}
+
+void BrowseClass::resetFromAsk(Request request, Response response)
+{
+    if (response == RequestCompleted && (request == InsertRecord || request == ChangeRecord))
+        ResetFromFile();
+    else
+        ResetQueue(ResetMode::Keep);
+}
+
+QCoro::Task<> BrowseClass::print()
+{
+    if (!m_window || PrintProcedure == 0 || CurrentChoice() < 0)
+        co_return;
+    if (UpdateViewRecord() != Benign)
+        co_return;
+    co_await m_window->Run(PrintProcedure, ProcessRecord);
+    if (m_list)
+        ResetQueue(ResetMode::Keep);
+}
+
+void BrowseClass::takeSelect()
+{
+    if (!m_window || !selecting() || CurrentChoice() < 0)
+        return;
+    if (UpdateViewRecord() != Benign)
+        return;
+    m_window->response = RequestCompleted;
+    m_window->Post(Event::CloseWindow);
+}
+
+// --- Keys and mouse on the list ------------------------------------------------
+
+bool BrowseClass::takeKey(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = e->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key == Qt::Key_Insert && mods == Qt::NoModifier && InsertControl) {
+        press(InsertControl);
+        return true;
+    }
+    if (key == Qt::Key_Delete && mods == Qt::NoModifier && DeleteControl) {
+        press(DeleteControl);
+        return true;
+    }
+    if (enter && mods == Qt::ControlModifier && ChangeControl) {
+        press(ChangeControl);
+        return true;
+    }
+    if (enter && mods == Qt::ShiftModifier && ViewControl) {
+        press(ViewControl);
+        return true;
+    }
+    // Home and End go to the first and the last record, as Ctrl+Home and Ctrl+End do.
+    if ((key == Qt::Key_Home || key == Qt::Key_End) && (mods & ~Qt::ControlModifier) == Qt::NoModifier) {
+        ScrollEnd(key == Qt::Key_End ? Direction::Forward : Direction::Backward);
+        return true;
+    }
+    if (!FileLoaded && (mods & ~Qt::ControlModifier) == Qt::NoModifier) {
+        const int row = CurrentChoice();
+        switch (key) {
+        case Qt::Key_Down:
+            if (row >= 0 && row < m_model.size() - 1) {
+                SelectRow(row + 1);
+            } else {
+                ScrollOne(Direction::Forward);
+                SelectRow(m_model.size() - 1);
+            }
+            return true;
+        case Qt::Key_Up:
+            if (row > 0) {
+                SelectRow(row - 1);
+            } else {
+                ScrollOne(Direction::Backward);
+                SelectRow(0);
+            }
+            return true;
+        case Qt::Key_PageDown: ScrollPage(Direction::Forward); return true;
+        case Qt::Key_PageUp: ScrollPage(Direction::Backward); return true;
+        default: break;
+        }
+    }
+    if (key == Qt::Key_Backspace && mods == Qt::NoModifier) {
+        if (LocatorClass *l = currentLocator())
+            l->TakeBackspace();
+        return true;
+    }
+    const QString text = e->text();
+    if ((mods & (Qt::ControlModifier | Qt::AltModifier)) == Qt::NoModifier && text.size() == 1 && text.at(0).isPrint()) {
+        if (LocatorClass *l = currentLocator())
+            l->TakeKey(text);
+        return true;   // typed text never moves the list any other way
+    }
+    return false;
+}
+
+void BrowseClass::takeWheel(int steps)
+{
+    const int lines = std::max(1, QApplication::wheelScrollLines());
+    for (int i = 0; i < std::abs(steps) * lines; ++i)
+        ScrollOne(steps < 0 ? Direction::Forward : Direction::Backward);
+}
+
+bool BrowseClass::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_list)
+        return false;
+    if (watched == m_list && event->type() == QEvent::KeyPress)
+        return takeKey(static_cast<QKeyEvent *>(event));
+    if (watched != m_list->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::RightButton) {
+            if (!m_alertsSet)
+                buildPopup();
+            m_popup.Ask(m_list, e->globalPosition().toPoint());
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::LeftButton && m_list->indexAt(e->position().toPoint()).isValid())
+            press(selecting() && SelectControl ? SelectControl : ChangeControl);
+        return false;
+    }
+    case QEvent::Wheel:
+        if (!FileLoaded) {
+            auto *e = static_cast<QWheelEvent *>(event);
+            const int steps = e->angleDelta().y() / 120;
+            if (steps != 0)
+                takeWheel(steps);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace fw

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "platform/framework/lists/BrowseModel.h"
+#include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/lists/LocatorClass.h"
+#include "platform/framework/lists/PopupClass.h"
+#include "platform/framework/messages/Severity.h"
+#include "platform/framework/lists/StepClass.h"
+#include "platform/framework/windows/ToolbarClass.h"
+#include "platform/framework/files/ViewManager.h"
+#include "platform/framework/windows/WindowComponent.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+
+namespace fw {
+
+class WindowManager;
+
+// The list manager: fills a list control from a view of a table, one sort
+// order at a time, each with its ranges, step and locator. A list read page
+// by page holds what the control shows and reads on as the user moves; a
+// file-loaded list holds every record of the view. The update controls (and
+// the popup and keys that stand for them) run the window's update procedure
+// on the highlighted record.
+//
+// Note: Reset(bool) is the window's reset of the component; the view's own
+// positioning is ViewManager::Reset().
+class BrowseClass : public QObject, public ViewManager, public WindowComponent, public ToolbarTarget {
+    Q_OBJECT
+public:
+    enum class Direction { Forward, Backward };
+    // Where a fresh read puts the list: at the first record, or at the
+    // highlighted record, which keeps its row when it still can.
+    enum class ResetMode { Top, Keep };
+
+    BrowseClass();
+    ~BrowseClass() override;
+
+    // The list control, the relation manager of the view's table and the
+    // window, which gets the list as a component.
+    void Init(BrowseView *list, RelationManager &primary, WindowManager &window);
+    void Kill() override;
+
+    // A sort order on a key, with its step for the thumb (none: the thumb
+    // only tells the first, middle and last pages apart). Returns its number.
+    int AddSortOrder(std::unique_ptr<StepClass> step, int key);
+    int AddSortOrder(int key) { return AddSortOrder(nullptr, key); }
+    // For the sort order added last.
+    void AddRange(int field, std::function<QByteArray()> value);
+    void AddLocator(std::unique_ptr<LocatorClass> locator);
+    // The next column shows this field (by number in the table), formatted
+    // by the column's picture.
+    void AddField(int fieldNumber);
+    // The same, by the field's place in the record buffer: AddField(&t.PEO.ID).
+    void AddField(const void *field) { AddField(FieldNumber(field)); }
+    // The number of the table's field at that place of its record buffer; 0 for none.
+    int FieldNumber(const void *field) const;
+    // The frame's toolbar acts on this list while it has the focus.
+    void AddToolbarTarget(ToolbarClass &toolbar);
+
+    // Chooses the sort order and reads the list again when it changed, when
+    // a range's value changed, or when forced. Overridden to choose by tab.
+    virtual bool ResetSort(bool force);
+    bool SetSort(int order, bool force);
+    void ResetQueue(ResetMode mode);
+    // Puts the list at the record that the buffer and the table's position
+    // hold (after an insert or change), highlighting it.
+    void ResetFromFile();
+
+    void ScrollOne(Direction direction);
+    void ScrollPage(Direction direction);
+    void ScrollEnd(Direction direction);
+    // The first record whose key is not below the field's value: the locators' move.
+    void Locate(int fieldNumber, const QByteArray &value);
+    // The thumb dragged to a percentage.
+    void TakeThumb(int percentile);
+
+    // Reads up to count records in that direction from where the view
+    // stands, and puts them after (forward) or before (backward) the rows.
+    // A list read page by page then drops rows at the other end so that it
+    // holds a page. Returns how many were read. Overridden to act on every fetch.
+    virtual int Fetch(Direction direction, int count);
+    // The queue record takes its values from the record buffer. Overridden
+    // to add values of its own (colours).
+    virtual void SetQueueRecord();
+    BrowseRow &QueueRecord() { return m_queueRecord; }
+
+    // Component of the window.
+    QCoro::Task<Level> TakeEvent(const WindowEvent &event) override;
+    void Reset(bool force) override;
+    // Builds the popup and takes the update controls' keys; hides the
+    // select control when not selecting.
+    void SetAlerts() override;
+    bool TakeToolbar(ToolbarAction action) override;
+
+    // Runs the update procedure for the request on the highlighted record
+    // and reads the list again.
+    virtual QCoro::Task<> Ask(Request request);
+    // The highlighted record, read again from its table into the buffer.
+    Level UpdateViewRecord();
+    // The buffer takes the highlighted row's record as it was read.
+    void UpdateBuffer();
+    // Enables the controls that need a highlighted record only while there is one.
+    void UpdateButtons();
+
+    // The queue.
+    BrowseModel &model() { return m_model; }
+    int RecordsInQueue() const { return m_model.size(); }
+    BrowseRow &QueueRow(int index) { return m_model.row(index); }
+    // After an override changed rows in place.
+    void RowsChanged();
+    // The highlighted row, from 0; -1 when the list is empty.
+    int CurrentChoice() const;
+    void SelectRow(int index);
+    // The field of the highlighted row's record as text; empty without one.
+    QByteArray HighlightedText(int fieldNumber) const;
+
+    BrowseView *list() const { return m_list; }
+    PopupClass &Popup() { return m_popup; }
+    StepClass *currentStep() const;
+    LocatorClass *currentLocator() const;
+    // Rows of a page: what the control shows.
+    int Items() const;
+    bool selecting() const;
+
+    // Settings, given after Init.
+    QAbstractButton *InsertControl = nullptr;
+    QAbstractButton *ChangeControl = nullptr;
+    QAbstractButton *DeleteControl = nullptr;
+    QAbstractButton *ViewControl = nullptr;
+    QAbstractButton *PrintControl = nullptr;
+    QAbstractButton *QueryControl = nullptr;
+    QAbstractButton *SelectControl = nullptr;
+    QAbstractButton *ToolControl = nullptr;
+    bool HideSelect = false;
+    bool FileLoaded = false;
+    int AskProcedure = 0;     // update procedure number, for the window's Run
+    int PrintProcedure = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct SortInfo {
+        std::unique_ptr<StepClass> step;
+        std::unique_ptr<LocatorClass> locator;
+        std::vector<std::function<QByteArray()>> ranges;
+        std::vector<int> rangeFields;
+        std::vector<QByteArray> lastRangeValues;
+    };
+    enum class Anchor { Top, Bottom, Record, Buffer };
+
+    SortInfo *sortInfo();
+    const SortInfo *sortInfo() const;
+    bool rangesChanged();
+    void applyMode();
+    void fill(Anchor anchor, drv::RecordPosition position, const QByteArray &image, int row);
+    bool positionAt(drv::RecordPosition position, const QByteArray &image);
+    void positionBeforeFirst();
+    void positionAfterLast();
+    void finishFill(int highlight);
+    void readThumbLimits();
+    void placeThumb();
+    int stepField() const;
+    void primeKey(int fieldNumber, const QByteArray &value);
+    void locateInQueue(int fieldNumber, const QByteArray &value);
+    void buildPopup();
+    void takeSelect();
+    QCoro::Task<> print();
+    void resetFromAsk(Request request, Response response);
+    bool takeKey(QKeyEvent *event);
+    void takeWheel(int steps);
+    void takeThumbAction(int action);
+    void highlightChanged();
+
+    QPointer<BrowseView> m_list;
+    WindowManager *m_window = nullptr;
+    BrowseModel m_model;
+    BrowseRow m_queueRecord;
+    std::vector<int> m_fields;
+    std::vector<SortInfo> m_sorts;
+    PopupClass m_popup;
+    bool m_alertsSet = false;
+    bool m_filled = false;
+    bool m_filling = false;
+    bool m_resizePending = false;   // a re-read for the new page size waits in the window's queue
+    bool m_atTop = true;       // the page holds the view's first record
+    bool m_atBottom = true;    // the page holds the view's last record
+};
+
+} // namespace fw

@@ -1,0 +1,33 @@
+#include "platform/framework/lists/StepLocatorClass.h"
+
+#include "platform/framework/lists/BrowseClass.h"
+#include "platform/framework/files/FieldRef.h"
+#include "platform/runtime/Cp1252.h"
+
+namespace fw {
+
+bool StepLocatorClass::TakeKey(const QString &text)
+{
+    BrowseClass *b = browse();
+    if (!b || text.size() != 1 || !text.at(0).isPrint())
+        return false;
+    const QByteArray typed = cp1252::FromQString(text);
+    if (typed == "?" && text != QLatin1String("?"))
+        return false;   // not a character of the code page
+    const FieldRef field = b->File().Field(this->field());
+    if (!field)
+        return false;
+    const auto c = static_cast<unsigned char>(typed.at(0));
+    if (field.isNumeric() && (c < '0' || c > '9'))
+        return false;
+    const QByteArray shown = b->HighlightedText(this->field());
+    auto same = [this](unsigned char a, unsigned char b2) {
+        return noCase() ? cp1252::Upper(a) == cp1252::Upper(b2) : a == b2;
+    };
+    if (!shown.isEmpty() && same(static_cast<unsigned char>(shown.at(0)), c))
+        return true;
+    b->Locate(this->field(), typed);
+    return true;
+}
+
+} // namespace fw

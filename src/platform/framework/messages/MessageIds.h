@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/framework/messages/Severity.h"
+
+namespace fw::Msg {
+
+// Numbers of the entries of the message table.
+enum : MessageId {
+    FetchFailed = 1,
+    WriteDenied = 2,
+    AskAddNext = 3,
+    InsertFailed = 4,
+    AskAddMissing = 5,
+    TableCloseFailed = 6,
+    ChangedElsewhere = 7,
+    ChangedElsewhereShown = 8,
+    RefetchChanged = 9,
+    AskAbandon = 10,
+    AskDelete = 11,
+    TableNotCreated = 12,
+    RemoveFailed = 13,
+    FormCannotDelete = 14,
+    KeyDuplicated = 15,
+    NotInTable = 16,
+    ValueNotListed = 17,
+    ValueOutsideRange = 18,
+    AboveUpperBound = 19,
+    BelowLowerBound = 20,
+    FileNotLoaded = 21,
+    MetafileReadFailed = 22,
+    FormCannotInsert = 23,
+    TransactionFailed = 24,
+    NothingToProcess = 25,
+    TableOpenFailed = 26,
+    ProcedureUndefined = 27,
+    UpdateFailed = 28,
+    KeyNotRebuilt = 29,
+    KeyInvalid = 30,
+    RecordLocked = 31,
+    DeleteBlocked = 33,
+    ChangeBlocked = 34,
+    AutoNumberRetry = 35,
+    AskRetryDelete = 36,
+    AskRetrySave = 37,
+    AskSave = 38,
+    TopReachedWrap = 39,
+    EndReachedWrap = 40,
+    FormCannotChange = 41,
+    TableNotOpen = 42,
+    ViewNotOpened = 43,
+    QueryColumnUnsupported = 44,
+    MailError = 45,
+    NewsError = 46,
+    SocketError = 47,
+    MetafileQueueFailed = 48,
+    MetafileInvalid = 49,
+    MetafileBadControl = 50,
+    MetafileFieldMissing = 51,
+    ReportBadComment = 52,
+    ReportBadProperty = 53,
+};
+
+} // namespace fw::Msg

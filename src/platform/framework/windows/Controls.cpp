@@ -1,0 +1,175 @@
+#include "platform/framework/windows/Controls.h"
+
+#include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/WindowManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace fw {
+
+namespace {
+constexpr char kDesign[] = "fw.design";
+} // namespace
+
+Controls::Controls(WindowManager &window) : m_window(window), m_units(window.units()) {}
+
+QWidget *Controls::container(QWidget *parent) const
+{
+    return parent ? parent : m_window.window();
+}
+
+QWidget *Controls::place(QWidget *widget, const QString &name, const QRect &du, QWidget *parent)
+{
+    QWidget *into = container(parent);
+    if (widget->parentWidget() != into)
+        widget->setParent(into);
+    widget->setObjectName(name);
+    QRect r = m_units.rect(du.x(), du.y(), du.width(), du.height());
+    if (du.width() <= 0 || du.height() <= 0) {
+        const QSize natural = widget->sizeHint();
+        if (du.width() <= 0)
+            r.setWidth(natural.width());
+        if (du.height() <= 0)
+            r.setHeight(natural.height());
+    }
+    widget->setProperty(kDesign, r);
+    // Inside a tab the window moves it to its place once the sheet is laid out.
+    widget->setGeometry(r);
+    widget->show();
+    if (widget->focusPolicy() & Qt::TabFocus) {
+        for (const QPointer<QLabel> &prompt : m_pendingPrompts) {
+            if (prompt)
+                prompt->setBuddy(widget);
+        }
+        m_pendingPrompts.clear();
+    }
+    m_window.Watch(widget);
+    return widget;
+}
+
+QPushButton *Controls::button(const QString &name, const QString &text, const QRect &du, const QIcon &icon,
+                              QWidget *parent)
+{
+    auto *b = new QPushButton(icon, text);
+    b->setAutoDefault(false);
+    place(b, name, du, parent);
+    return b;
+}
+
+QPushButton *Controls::defaultButton(const QString &name, const QString &text, const QRect &du, const QIcon &icon,
+                                     QWidget *parent)
+{
+    QPushButton *b = button(name, text, du, icon, parent);
+    b->setDefault(true);
+    return b;
+}
+
+QLineEdit *Controls::entry(const QString &name, const QRect &du, Variable variable, const QString &picture,
+                           QWidget *parent)
+{
+    auto *e = new QLineEdit;
+    place(e, name, du, parent);
+    m_window.Bind(e, variable, picture);
+    return e;
+}
+
+QLabel *Controls::prompt(const QString &name, const QString &text, const QRect &du, QWidget *parent)
+{
+    auto *l = new QLabel(text);
+    place(l, name, du, parent);
+    if (text.contains(QLatin1Char('&')))
+        m_pendingPrompts.emplace_back(l);
+    return l;
+}
+
+QLabel *Controls::text(const QString &name, const QRect &du, Variable variable, const QString &picture,
+                       QWidget *parent)
+{
+    auto *l = new QLabel;
+    l->setTextFormat(Qt::PlainText);
+    place(l, name, du, parent);
+    m_window.Bind(l, variable, picture);
+    return l;
+}
+
+QTabWidget *Controls::sheet(const QString &name, const QRect &du, QWidget *parent)
+{
+    auto *s = new QTabWidget;
+    place(s, name, du, parent);
+    return s;
+}
+
+QWidget *Controls::tab(QTabWidget *sheet, const QString &name, const QString &text)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    sheet->addTab(page, text);
+    return page;
+}
+
+QFrame *Controls::panel(const QString &name, const QRect &du, QWidget *parent)
+{
+    auto *f = new QFrame;
+    f->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    place(f, name, du, parent);
+    return f;
+}
+
+QFrame *Controls::box(const QString &name, const QRect &du, QWidget *parent)
+{
+    auto *f = new QFrame;
+    f->setFrameStyle(QFrame::Box | QFrame::Plain);
+    place(f, name, du, parent);
+    return f;
+}
+
+QGroupBox *Controls::group(const QString &name, const QString &text, const QRect &du, QWidget *parent)
+{
+    auto *g = new QGroupBox(text);
+    place(g, name, du, parent);
+    return g;
+}
+
+QComboBox *Controls::dropList(const QString &name, const QRect &du, const QString &from, Variable variable,
+                              QWidget *parent)
+{
+    auto *c = new QComboBox;
+    for (const QString &item : from.split(QLatin1Char('|'))) {
+        if (item.startsWith(QLatin1Char('#')) && c->count() > 0)
+            c->setItemData(c->count() - 1, item.mid(1));
+        else
+            c->addItem(item, item);
+    }
+    place(c, name, du, parent);
+    m_window.Bind(c, variable);
+    return c;
+}
+
+QCheckBox *Controls::check(const QString &name, const QString &text, const QRect &du, Variable variable,
+                           QWidget *parent)
+{
+    auto *c = new QCheckBox(text);
+    place(c, name, du, parent);
+    m_window.Bind(c, variable);
+    return c;
+}
+
+void Controls::SetStatusText(QWidget *control, const QString &text)
+{
+    FrameRegistry::SetStatusText(control, text);
+}
+
+void Controls::SetTip(QWidget *control, const QString &statusText, const QString &toolTip)
+{
+    FrameRegistry::SetStatusText(control, statusText);
+    control->setToolTip(toolTip);
+}
+
+} // namespace fw

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/framework/windows/DialogUnits.h"
+#include "platform/framework/files/Variable.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace fw {
+
+class WindowManager;
+
+// Builds a window's controls at positions in dialog units of the window's
+// font (left, top, width, height; a width or height of 0 takes the control's
+// natural size), names them as the window's design names them, binds them to
+// their variables and hands their signals to the window manager.
+//
+// Positions are always in the window's coordinates, also for a control that
+// a tab holds; the window places those once its sheet has laid out its pages.
+class Controls {
+public:
+    explicit Controls(WindowManager &window);
+
+    QPushButton *button(const QString &name, const QString &text, const QRect &du, const QIcon &icon = {},
+                        QWidget *parent = nullptr);
+    // The window's default button: Enter presses it.
+    QPushButton *defaultButton(const QString &name, const QString &text, const QRect &du, const QIcon &icon = {},
+                               QWidget *parent = nullptr);
+    QLineEdit *entry(const QString &name, const QRect &du, Variable variable, const QString &picture,
+                     QWidget *parent = nullptr);
+    // A prompt: its access key selects the control made after it.
+    QLabel *prompt(const QString &name, const QString &text, const QRect &du, QWidget *parent = nullptr);
+    // A display-only text that shows a variable.
+    QLabel *text(const QString &name, const QRect &du, Variable variable, const QString &picture,
+                 QWidget *parent = nullptr);
+    QTabWidget *sheet(const QString &name, const QRect &du, QWidget *parent = nullptr);
+    QWidget *tab(QTabWidget *sheet, const QString &name, const QString &text);
+    // A raised panel, and a plain box.
+    QFrame *panel(const QString &name, const QRect &du, QWidget *parent = nullptr);
+    QFrame *box(const QString &name, const QRect &du, QWidget *parent = nullptr);
+    QGroupBox *group(const QString &name, const QString &text, const QRect &du, QWidget *parent = nullptr);
+    // A drop-down list from its list text: "Manual|#M|Automatico|#A" gives
+    // the entries Manual and Automatico with the values M and A.
+    QComboBox *dropList(const QString &name, const QRect &du, const QString &from, Variable variable,
+                        QWidget *parent = nullptr);
+    QCheckBox *check(const QString &name, const QString &text, const QRect &du, Variable variable,
+                     QWidget *parent = nullptr);
+    // Any other widget (a list) at its place, named and watched.
+    QWidget *place(QWidget *widget, const QString &name, const QRect &du, QWidget *parent = nullptr);
+
+    // Status text in the frame's first zone while the control has focus; tooltip on the pointer.
+    static void SetStatusText(QWidget *control, const QString &text);
+    static void SetTip(QWidget *control, const QString &statusText, const QString &toolTip);
+
+    const DialogUnits &units() const { return m_units; }
+
+private:
+    QWidget *container(QWidget *parent) const;
+
+    WindowManager &m_window;
+    DialogUnits m_units;
+    std::vector<QPointer<QLabel>> m_pendingPrompts;   // their access keys go to the next control that takes the focus
+};
+
+} // namespace fw

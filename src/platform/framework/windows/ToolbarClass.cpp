@@ -1,0 +1,82 @@
+#include "platform/framework/windows/ToolbarClass.h"
+
+#include "platform/framework/windows/WindowManager.h"
+
+#include <QAbstractButton>
+#include <QVariant>
+
+namespace fw {
+
+namespace {
+constexpr char kAction[] = "fw.toolbarAction";
+} // namespace
+
+void ToolbarClass::Init(WindowManager &window)
+{
+    m_window = &window;
+    window.AddItem(*this);
+}
+
+void ToolbarClass::AddTarget(ToolbarTarget &target, QWidget *control)
+{
+    m_targets.push_back({&target, control});
+    if (m_current < 0)
+        m_current = int(m_targets.size()) - 1;
+}
+
+void ToolbarClass::SetTarget(QWidget *control)
+{
+    for (std::size_t i = 0; i < m_targets.size(); ++i) {
+        if (m_targets[i].control == control)
+            m_current = int(i);
+    }
+}
+
+ToolbarTarget *ToolbarClass::target() const
+{
+    return m_current >= 0 ? m_targets[std::size_t(m_current)].target : nullptr;
+}
+
+QCoro::Task<Level> ToolbarClass::TakeEvent(const WindowEvent &event)
+{
+    if (event.event == Event::Selected && event.control)
+        SetTarget(event.control);
+    if (event.event != Event::Accepted || !event.control)
+        co_return Benign;
+    const ToolbarAction action = ActionOf(event.control);
+    if (action == ToolbarAction::None)
+        co_return Benign;
+    if (ToolbarTarget *t = target())
+        t->TakeToolbar(action);
+    co_return Notify;
+}
+
+void ToolbarClass::Kill()
+{
+    m_targets.clear();
+    m_current = -1;
+}
+
+void ToolbarClass::SetAction(QAbstractButton *button, ToolbarAction action)
+{
+    button->setProperty(kAction, int(action));
+}
+
+ToolbarAction ToolbarClass::ActionOf(const QObject *button)
+{
+    const QVariant v = button ? button->property(kAction) : QVariant();
+    return v.isValid() ? ToolbarAction(v.toInt()) : ToolbarAction::None;
+}
+
+bool ToolbarClass::Dispatch(QAbstractButton *button)
+{
+    if (ActionOf(button) == ToolbarAction::None)
+        return false;
+    WindowManager *active = WindowManager::Active();
+    if (!active || active->topLevel() == button->window())
+        return false;
+    active->Post(Event::Accepted, button);
+    return true;
+}
+
+} // namespace fw

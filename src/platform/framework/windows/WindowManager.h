@@ -1,0 +1,209 @@
+#pragma once
+
+#include "platform/framework/windows/DialogUnits.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/files/FileManager.h"
+#include "platform/framework/files/RelationManager.h"
+#include "platform/framework/messages/Severity.h"
+#include "platform/framework/files/Variable.h"
+#include "platform/framework/windows/WindowComponent.h"
+#include "platform/framework/windows/WindowEvent.h"
+#include "platform/runtime/LogicalThread.h"
+
+#include <QCoro/QCoroTask>
+#include <QFont>
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMdiSubWindow;
+class QWidget;
+
+namespace fw {
+
+// How a window opens: sizes and positions in dialog units of its font.
+struct WindowSpec {
+    WindowSpec(const QString &name_ = {}, const QString &caption_ = {}, QSize size_ = {})
+        : name(name_), caption(caption_), size(size_)
+    {
+    }
+    QString name;                     // the window's object name ("QuickWindow")
+    QString caption;
+    QSize size;                       // dialog units
+    std::optional<QPoint> position;   // dialog units in the frame; the default position when empty
+    QFont font = WindowFont(QStringLiteral("MS Sans Serif"), 8);
+    bool mdiChild = true;             // a child of the frame (a plain window while no frame is open)
+    bool resizable = true;
+};
+
+// What a form does when it is cancelled with changes: bits.
+enum CancelAction : int {
+    CancelClose = 0,   // close without a question
+    CancelSave = 1,    // offer to save (question 38 when CancelQuery is set too)
+    CancelQuery = 2,   // confirm the loss of changes (question 10)
+};
+
+// What a form does after one successful insert.
+enum InsertAction : int {
+    InsertReturn = 0,   // back to the caller
+    InsertQuery = 1,    // ask whether to add another (question 3)
+};
+
+// The window manager of one procedure's window: an MDI child (or a plain
+// window) whose events it takes one at a time, in a loop that runs until the
+// window closes. A procedure derives ThisWindow from it and overrides what
+// it needs, calling the parent's operation in each.
+//
+// The loop is a coroutine. Qt's signals only put events into the window's
+// queue; the loop takes them. A handler that calls another procedure awaits
+// it: meanwhile the window takes no input and its events wait in the queue.
+//
+// A derived class that overrides Run(int, Request) hides Run(): add
+// `using fw::WindowManager::Run;` to it.
+class WindowManager : public QObject {
+    Q_OBJECT
+public:
+    WindowManager(rt::LogicalThread &thread, Errors errors);
+    ~WindowManager() override;
+
+    // Init, Ask and Kill; returns the response when the window has closed.
+    QCoro::Task<Response> Run();
+    // Runs update procedure `number` with `request` on this thread and
+    // returns its response; procedures with update procedures override it.
+    virtual QCoro::Task<Response> Run(int number, Request request);
+
+    // Registers the procedure name, takes GlobalRequest and clears
+    // GlobalRequest and GlobalResponse. Benign to go on to Ask.
+    virtual Level Init();
+    virtual QCoro::Task<> Ask();
+    // Leaves GlobalResponse and closes the window.
+    virtual Level Kill();
+
+    virtual QCoro::Task<Level> TakeEvent();
+    virtual QCoro::Task<Level> TakeAccepted();
+    virtual QCoro::Task<Level> TakeWindowEvent();
+    virtual QCoro::Task<Level> TakeFieldEvent();
+    virtual QCoro::Task<Level> TakeCompleted();
+    virtual QCoro::Task<Level> TakeCloseEvent();
+    // Components reset, variables shown again.
+    virtual void Reset(bool force = false);
+    // Fills the fields of a new record; called for the insert request.
+    virtual void PrimeFields();
+    virtual void SetAlerts();
+    // Controls -> variables, for every component and bound control.
+    virtual void Update();
+
+    // The window. CreateWindow builds it (not yet shown); SetWindow takes a
+    // top-level window the procedure built itself (the frame). Open shows it:
+    // from then on it is the thread's newest window and the only one of the
+    // thread that takes input.
+    QWidget *CreateWindow(const WindowSpec &layout);
+    void SetWindow(QWidget *topLevel);
+    void Open();
+    bool isOpen() const;
+    void SetCaption(const QString &caption);
+    // A timer event every so many hundredths of a second; 0 stops it.
+    void SetTimer(int hundredths);
+    DialogUnits units() const;
+
+    // Controls. A bound control shows its variable (Display) and gives it
+    // back (Update); the picture ("@S30", "@n-7") formats and limits it.
+    void Bind(QWidget *control, Variable variable, const QString &picture = {});
+    // The control's signals become events of this window: a button's click,
+    // an entry left with a changed value, a drop-down choice -> Accepted;
+    // a sheet's tab change -> NewSelection. Lists post their own events.
+    void Watch(QWidget *control);
+    void Watch(QAction *action);
+    void Display();
+    void Display(QWidget *control);
+    void Update(QWidget *control);
+    // Gives the control the focus (a prompt or panel passes it to the next
+    // control that takes it) and stops an accept-all pass in progress.
+    void Select(QWidget *control);
+    // Checked when the control is accepted; false refuses and selects it.
+    void AddValidation(QWidget *control, std::function<bool()> valid);
+
+    void AddItem(WindowComponent &component);
+    // The control ends the window with the given response when accepted.
+    void AddItem(QWidget *control, Response response);
+    void AddUpdateFile(FileManager &file);
+    // The record is copied to the history record whenever the form is
+    // confirmed; HistoryKey in a history field brings that field back.
+    void AddHistoryFile(void *historyRecord, const void *record, int size);
+    void AddHistoryField(QWidget *control, int fieldNumber);
+
+    // Forms: prepares the request after Primary is set. Insert: PrimeFields
+    // and a copy of the record for the cancel check; change: the copy;
+    // delete: the delete itself. Notify when the window is not to open.
+    Level PrimeUpdate();
+    // As a press of OK: the accept-all pass, then the record is written.
+    void PostCompleted();
+
+    // Puts an event into the window's queue; a timer event waits at most once.
+    void Post(Event event, QWidget *control = nullptr);
+    void Post(Event event, QAction *action);
+    void PostKey(QWidget *control, int key);
+    const WindowEvent &CurrentEvent() const { return m_event; }
+    Event event() const { return m_event.event; }
+    QWidget *field() const { return m_event.control; }
+
+    rt::LogicalThread &thread() const { return m_thread; }
+    Errors &errors() { return m_errors; }
+    QWidget *window() const;          // the window's client area, where controls live
+    QMdiSubWindow *subWindow() const; // null for a plain window
+    QWidget *topLevel() const;        // the sub-window, or the plain window itself
+
+    // Every window of the process that is open, oldest first; the one the
+    // user works in; the one a widget belongs to.
+    static std::vector<WindowManager *> OpenWindows();
+    static WindowManager *Active();
+    static WindowManager *Of(const QWidget *widget);
+
+    QString ProcedureName;            // registered from Init until the window has closed
+    // Request taken at Init; response left at Kill.
+    Request OriginalRequest = NoRequest;
+    Request request = NoRequest;
+    Response response = RequestCancelled;
+    bool Dead = false;
+
+    // Form settings: the primary relation makes the window a form that
+    // writes its record on OK.
+    RelationManager *Primary = nullptr;
+    QWidget *OkControl = nullptr;
+    QWidget *FirstField = nullptr;
+    int CancelAction = CancelQuery;
+    int InsertAction = InsertReturn;
+    bool DeleteConfirm = true;
+    int HistoryKey = int(Qt::CTRL) | int(Qt::Key_H);
+
+signals:
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Impl;
+    struct NextEvent;
+    class CloseDown;
+    QCoro::Task<Level> acceptAll();
+    QCoro::Task<Level> closeOthers();
+    Level deleteRecord();
+    Level cancelForm();
+    bool restoreHistory(QWidget *control);
+    void selectFirstField();
+    void wake();
+
+    std::unique_ptr<Impl> d;
+    rt::LogicalThread &m_thread;
+    Errors m_errors;
+    WindowEvent m_event;
+};
+
+} // namespace fw

@@ -1,0 +1,203 @@
+#include "platform/framework/windows/WindowManagerImpl.h"
+
+#include "platform/framework/files/FieldRef.h"
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/runtime/MessageBox.h"
+
+#include <cstring>
+
+// The form: a record written through its relation manager on OK, with the
+// questions of a cancel, a failed write and a delete, and the history key.
+namespace fw {
+
+QCoro::Task<Level> WindowManager::TakeCompleted()
+{
+    if (!Primary || request == ViewRecord || request == NoRequest || request == SelectRecord
+        || request == ProcessRecord) {
+        response = RequestCompleted;
+        d->closing = true;
+        co_return Fatal;
+    }
+    if (d->history && d->historyOf)
+        std::memcpy(d->history, d->historyOf, std::size_t(d->historySize));
+    for (;;) {
+        FileManager &file = d->updateFile ? *d->updateFile : Primary->Me();
+        const Level l = request == InsertRecord ? file.Insert() : Primary->Update();
+        if (l == Benign) {
+            response = RequestCompleted;
+            if (request == InsertRecord && InsertAction == InsertQuery && m_errors.Throw(Msg::AskAddNext) == Benign) {
+                PrimeFields();
+                d->saved = Primary->Me().SaveBuffer();
+                Display();
+                selectFirstField();
+                co_return Notify;
+            }
+            d->closing = true;
+            co_return Fatal;
+        }
+        if (l == Notify) {
+            // The manager has told the user why; the record stays on the screen to be corrected.
+            Display();
+            selectFirstField();
+            co_return Notify;
+        }
+        const int answer = m_errors.Message(Msg::AskRetrySave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
+                                            rt::BUTTON_CANCEL);
+        if (answer == rt::BUTTON_YES)
+            continue;
+        if (answer == rt::BUTTON_NO) {
+            response = RequestCancelled;
+            if (request == InsertRecord)
+                Primary->CancelAutoInc();
+            d->closing = true;
+            co_return Fatal;
+        }
+        Display();
+        selectFirstField();
+        co_return Notify;
+    }
+}
+
+void WindowManager::AddUpdateFile(FileManager &file)
+{
+    d->updateFile = &file;
+}
+
+void WindowManager::AddHistoryFile(void *historyRecord, const void *record, int size)
+{
+    d->history = historyRecord;
+    d->historyOf = record;
+    d->historySize = size;
+}
+
+void WindowManager::AddHistoryField(QWidget *control, int fieldNumber)
+{
+    d->historyFields.emplace_back(control, fieldNumber);
+    if (control)
+        control->installEventFilter(this);
+}
+
+bool WindowManager::restoreHistory(QWidget *control)
+{
+    if (!control || !d->history || !Primary)
+        return false;
+    for (const auto &[item, number] : d->historyFields) {
+        if (item != control)
+            continue;
+        const drv::TableDef &table = Primary->Me().Table();
+        const FieldRef from = WhatField(d->history, table, number);
+        const FieldRef to = WhatField(const_cast<void *>(d->historyOf), table, number);
+        if (!from || !to)
+            return false;
+        std::memcpy(to.data(), from.data(), std::size_t(from.def()->size));
+        Display(control);
+        return true;
+    }
+    return false;
+}
+
+Level WindowManager::PrimeUpdate()
+{
+    if (!Primary)
+        return Benign;
+    switch (request) {
+    case InsertRecord:
+        PrimeFields();
+        d->saved = Primary->Me().SaveBuffer();
+        return Benign;
+    case DeleteRecord:
+        deleteRecord();
+        return Notify;
+    default:
+        d->saved = Primary->Me().SaveBuffer();
+        return Benign;
+    }
+}
+
+Level WindowManager::deleteRecord()
+{
+    Level l = Primary->Delete(DeleteConfirm);
+    while (l != Benign && l != Cancel) {
+        const int answer = m_errors.Message(Msg::AskRetryDelete, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
+                                            rt::BUTTON_CANCEL);
+        if (answer != rt::BUTTON_YES)
+            break;
+        l = Primary->Delete(false);
+    }
+    response = l == Benign ? RequestCompleted : RequestCancelled;
+    return l;
+}
+
+void WindowManager::PostCompleted()
+{
+    d->acceptAllPending = true;
+    wake();
+}
+
+QCoro::Task<Level> WindowManager::acceptAll()
+{
+    d->acceptAllRunning = true;
+    d->acceptAllStopped = false;
+    // The bindings in the order the controls were made, which is their tab order.
+    const std::vector<Binding> bindings = d->bindings;
+    for (const Binding &b : bindings) {
+        QWidget *control = b.control();
+        if (!control || !b.takesInput() || !control->isEnabled())
+            continue;
+        b.update();
+        m_event = {Event::Accepted, control, nullptr, 0};
+        const Level l = co_await TakeEvent();
+        if (l == Fatal || d->closing) {
+            d->acceptAllRunning = false;
+            co_return Fatal;
+        }
+        if (d->acceptAllStopped) {
+            d->acceptAllRunning = false;
+            co_return Notify;
+        }
+    }
+    d->acceptAllRunning = false;
+    m_event = {Event::Completed, nullptr, nullptr, 0};
+    co_return co_await TakeEvent();
+}
+
+void WindowManager::AddValidation(QWidget *control, std::function<bool()> valid)
+{
+    d->validations[control] = std::move(valid);
+}
+
+// A form closed without confirming: the question its settings call for. Notify keeps it open.
+Level WindowManager::cancelForm()
+{
+    if (Primary && response != RequestCompleted && (request == InsertRecord || request == ChangeRecord)) {
+        Update();
+        if (!Primary->Me().EqualBuffer(d->saved)) {
+            if ((CancelAction & CancelSave) && (CancelAction & CancelQuery)) {
+                const int answer = m_errors.Message(Msg::AskSave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
+                                                    rt::BUTTON_CANCEL);
+                if (answer == rt::BUTTON_YES) {
+                    d->acceptAllPending = true;
+                    return Notify;
+                }
+                if (answer == rt::BUTTON_CANCEL) {
+                    selectFirstField();
+                    return Notify;
+                }
+            } else if (CancelAction & CancelQuery) {
+                if (m_errors.Throw(Msg::AskAbandon) != Benign) {
+                    selectFirstField();
+                    return Notify;
+                }
+            } else if (CancelAction & CancelSave) {
+                d->acceptAllPending = true;
+                return Notify;
+            }
+        }
+        response = RequestCancelled;
+        if (request == InsertRecord)
+            Primary->CancelAutoInc();
+    }
+    return Benign;
+}
+
+} // namespace fw

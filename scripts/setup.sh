@@ -4,6 +4,7 @@ set -euo pipefail
 
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="$TOP/build"
+CMAKE_EXTRA=()
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins qcoro-qt6-dev
           libsqlite3-dev libgl-dev libbenchmark-dev sqlite3 fonts-dejavu-core
@@ -25,7 +26,13 @@ install_missing() {
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The sanitizer build lives in a folder of its own, without the benchmarks.
+use_sanitizers() {
+  BUILD="$TOP/build-sanitize"
+  CMAKE_EXTRA=(-DTRASPASO_SANITIZE=ON -DTRASPASO_BENCH=OFF)
+}
+
 build() {
-  cmake -S "$TOP" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$TOP" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${CMAKE_EXTRA[@]}" >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
 }

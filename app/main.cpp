@@ -1,5 +1,5 @@
-#include "core/ProgramBody.h"
 #include "frame/Main.h"
+#include "core/ProgramBody.h"
 
 int main(int argc, char **argv)
 {

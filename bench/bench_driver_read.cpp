@@ -17,10 +17,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -31,27 +31,37 @@ namespace {
 const TableDef &People()
 {
     static const TableDef def{
-        "people", "PEO", "PEO", 65,
+        "people",
+        "PEO",
+        "PEO",
+        65,
         {{"PEO:ID", "ID", FieldType::Long, 0, 4},
          {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
          {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
          {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
-        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
-                .excludeEmpty = true, .autoNumber = true},
+        {KeyDef{.label = "PEO:KeyId",
+                .name = "KeyId",
+                .fields = {0},
+                .unique = true,
+                .noCase = true,
+                .excludeEmpty = true,
+                .autoNumber = true},
          KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
-        Journal::Wal, ""};
+        Journal::Wal,
+        ""};
     return def;
 }
 
 const char *const kFirst[] = {"Ana", "José", "María", "Luis", "Carmen", "Íñigo", "Pilar", "Juan"};
-const char *const kLast[] = {"García", "Fernández", "López", "Martínez", "Sánchez", "Pérez", "Gómez", "Muñoz",
-                             "Álvarez", "Ñúñez", "Romero", "Díaz", "Torres", "Ruiz", "Vázquez", "Castro"};
+const char *const kLast[] = {"García",  "Fernández", "López",  "Martínez", "Sánchez", "Pérez", "Gómez",   "Muñoz",
+                             "Álvarez", "Ñúñez",     "Romero", "Díaz",     "Torres",  "Ruiz",  "Vázquez", "Castro"};
 
 void SetText(char *field, int size, const char *utf8)
 {
     const QByteArray text = QString::fromUtf8(utf8).toLatin1();
     std::memset(field, ' ', static_cast<std::size_t>(size));
-    std::memcpy(field, text.constData(), std::min<std::size_t>(static_cast<std::size_t>(text.size()), static_cast<std::size_t>(size)));
+    std::memcpy(field, text.constData(),
+                std::min<std::size_t>(static_cast<std::size_t>(text.size()), static_cast<std::size_t>(size)));
 }
 
 void Prime(char *record, int id)
@@ -143,7 +153,7 @@ Pair Compare(int runs, const std::function<Figure()> &raw, const std::function<F
     return best;
 }
 
-long long g_checksum = 0;  // keeps the compiler from dropping the reads
+long long g_checksum = 0; // keeps the compiler from dropping the reads
 
 Figure RawRead(const std::string &sql)
 {
@@ -201,7 +211,8 @@ Figure RawInsert(int rows, int round)
                  "CREATE INDEX IF NOT EXISTS PEO_KeyLastName ON PEO(LASTNAME COLLATE W1252_NOCASE);",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(?1, ?2, ?3, ?4)", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(?1, ?2, ?3, ?4)", -1, &stmt,
+                       nullptr);
     Stopwatch timer;
     Figure f;
     for (int i = 0; i < rows; ++i) {
@@ -241,9 +252,10 @@ void Print(const char *what, const Pair &pair)
 {
     const Figure &raw = pair.raw;
     const Figure &driver = pair.driver;
-    std::printf("%-48s raw %9.0f  driver %9.0f rows/CPU-s  ratio %.2f | wall: raw %9.0f  driver %9.0f rows/s  ratio %.2f\n",
-                what, raw.cpuRate(), driver.cpuRate(), raw.cpuRate() > 0 ? driver.cpuRate() / raw.cpuRate() : 0.0,
-                raw.rate(), driver.rate(), raw.rate() > 0 ? driver.rate() / raw.rate() : 0.0);
+    std::printf(
+        "%-48s raw %9.0f  driver %9.0f rows/CPU-s  ratio %.2f | wall: raw %9.0f  driver %9.0f rows/s  ratio %.2f\n",
+        what, raw.cpuRate(), driver.cpuRate(), raw.cpuRate() > 0 ? driver.cpuRate() / raw.cpuRate() : 0.0, raw.rate(),
+        driver.rate(), raw.rate() > 0 ? driver.rate() / raw.rate() : 0.0);
 }
 
 } // namespace
@@ -277,12 +289,18 @@ int main(int argc, char **argv)
     std::printf("raw statements: %s\n                %s\n", plain(byId).c_str(), plain(byName).c_str());
 
     const int runs = 7;
-    Print("id key order (set + next)", Compare(runs, [&] { return RawRead(plain(byId)); }, [] { return DriverRead(0); }));
+    Print("id key order (set + next)",
+          Compare(
+              runs, [&] { return RawRead(plain(byId)); }, [] { return DriverRead(0); }));
     Print("last-name key order (set + next)",
-          Compare(runs, [&] { return RawRead(plain(byName)); }, [] { return DriverRead(1); }));
-    Print("file order (set + next)", Compare(runs, [&] { return RawRead(plain(byRowid)); }, [] { return DriverRead(-1); }));
+          Compare(
+              runs, [&] { return RawRead(plain(byName)); }, [] { return DriverRead(1); }));
+    Print("file order (set + next)",
+          Compare(
+              runs, [&] { return RawRead(plain(byRowid)); }, [] { return DriverRead(-1); }));
     Print("last-name order, reads closed every 50 rows",
-          Compare(runs, [&] { return RawRead(plain(byName)); }, [] { return DriverRead(1, 50); }));
+          Compare(
+              runs, [&] { return RawRead(plain(byName)); }, [] { return DriverRead(1, 50); }));
 
     // Both into small files of their own, so that neither pays for a big index.
     const int inserts = 2000;
@@ -297,7 +315,8 @@ int main(int argc, char **argv)
         file.create();
     }
     Print("add() one per transaction, WAL, synchronous=FULL",
-          Compare(3, [&] { return RawInsert(inserts, rawRound++); }, [&] { return DriverInsert(inserts, driverRound++); }));
+          Compare(
+              3, [&] { return RawInsert(inserts, rawRound++); }, [&] { return DriverInsert(inserts, driverRound++); }));
     std::printf("checksum %lld\n", g_checksum);
     return 0;
 }

@@ -7,10 +7,10 @@
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "core/TableManagers.h"
+#include "people/SeleccionarPeople.h"
 #include "platform/drivers/W1252Collation.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/windows/WindowManager.h"
-#include "people/SeleccionarPeople.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,8 +38,8 @@ double median(std::vector<double> v)
 void report(const char *what, const std::vector<double> &ours, const std::vector<double> &raw)
 {
     const double o = median(ours), r = median(raw);
-    std::printf("%-38s ours %8.3f ms (first run %8.3f)   raw %8.3f ms (first run %8.3f)   ratio %5.1f\n", what,
-                o * 1e3, ours.front() * 1e3, r * 1e3, raw.front() * 1e3, o / r);
+    std::printf("%-38s ours %8.3f ms (first run %8.3f)   raw %8.3f ms (first run %8.3f)   ratio %5.1f\n", what, o * 1e3,
+                ours.front() * 1e3, r * 1e3, raw.front() * 1e3, o / r);
 }
 
 // The people table as the driver creates it, filled in one transaction.
@@ -77,10 +77,10 @@ void key(QWidget *w, int k)
 }
 
 struct PickerTimes {
-    double firstRows = 0;   // the list holds its first page
-    double shown = 0;       // and has been painted
-    double end = 0;         // End: the last page
-    double pageDown = 0;    // per Page Down from the top
+    double firstRows = 0; // the list holds its first page
+    double shown = 0;     // and has been painted
+    double end = 0;       // End: the last page
+    double pageDown = 0;  // per Page Down from the top
     int rows = 0;
     int lastId = 0;
 };
@@ -152,7 +152,8 @@ RawTimes runRaw(int page, int pages)
     readRows(first, lastId);
     r.firstRows = timer.nsecsElapsed() / 1e9;
 
-    sqlite3_prepare_v2(db, (QByteArray(cols) + "WHERE ID > ? AND ID <> 0 ORDER BY ID LIMIT ?").constData(), -1, &after, nullptr);
+    sqlite3_prepare_v2(db, (QByteArray(cols) + "WHERE ID > ? AND ID <> 0 ORDER BY ID LIMIT ?").constData(), -1, &after,
+                       nullptr);
     timer.restart();
     for (int i = 0; i < pages; ++i) {
         sqlite3_bind_int(after, 1, lastId);

@@ -13,9 +13,8 @@ namespace {
 // The related tables share one connection, so that a cascade is one transaction.
 constexpr const char *kMenuGroup = "MENUS";
 
-drv::TableDef peopleLike(const char *label, const char *prefixedId, const char *prefixedFirst,
-                         const char *prefixedLast, const char *prefixedGender, const char *prefix,
-                         const char *keyId, const char *keyLast)
+drv::TableDef peopleLike(const char *label, const char *prefixedId, const char *prefixedFirst, const char *prefixedLast,
+                         const char *prefixedGender, const char *prefix, const char *keyId, const char *keyLast)
 {
     drv::TableDef t;
     t.label = label;
@@ -44,8 +43,8 @@ drv::TableDef peopleLike(const char *label, const char *prefixedId, const char *
 
 const drv::TableDef &people()
 {
-    static const drv::TableDef t = peopleLike("people", "PEO:ID", "PEO:FIRSTNAME", "PEO:LASTNAME", "PEO:GENDER",
-                                              "PEO", "PEO:KeyId", "PEO:KeyLastName");
+    static const drv::TableDef t = peopleLike("people", "PEO:ID", "PEO:FIRSTNAME", "PEO:LASTNAME", "PEO:GENDER", "PEO",
+                                              "PEO:KeyId", "PEO:KeyLastName");
     return t;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Records.h"
-#include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/files/INIClass.h"
+#include "platform/framework/messages/ErrorClass.h"
 #include "platform/runtime/FixedString.h"
 
 #include <cstdint>
@@ -15,10 +15,10 @@ extern fw::ErrorClass GlobalErrors;
 extern fw::INIClass INIMgr;
 
 namespace GLO {
-extern rt::String<255> ARCTMP;     // the text file to load, shared by every loader window
-extern rt::String<20> TABLA;       // target table of the field map being edited
-extern std::int16_t IDCAMPO;       // the field picked; -1 when the picker was left without a choice
-extern rt::CString<255> NOMCAMPO;  // the name of that field
+extern rt::String<255> ARCTMP;    // the text file to load, shared by every loader window
+extern rt::String<20> TABLA;      // target table of the field map being edited
+extern std::int16_t IDCAMPO;      // the field picked; -1 when the picker was left without a choice
+extern rt::CString<255> NOMCAMPO; // the name of that field
 } // namespace GLO
 
 // The field picker's list of the people record's fields.

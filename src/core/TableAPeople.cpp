@@ -23,7 +23,7 @@ fw::FileManager *A_PEOPLE::aliased()
 
 namespace Hide::Relate {
 
-A_PEOPLE::A_PEOPLE(Thread &t, std::unique_ptr<Hide::Access::A_PEOPLE> access) : TableRelate(t, std::move(access)) {}
+A_PEOPLE::A_PEOPLE(Thread &t, std::unique_ptr<Hide::Access::A_PEOPLE> access) : TableRelate(t, std::move(access)) { }
 
 void A_PEOPLE::Init()
 {

@@ -6,9 +6,9 @@
 namespace Hide::Access {
 
 IDCAMPOS::IDCAMPOS(Thread &t)
-    : TableAccess(t, "IDCAMPOS", t.Files.IDCAMPOS,
-                  {{::IDCAMPOS::IDCAMPOSIDCAMPO, "Por Id. Campos", false},
-                   {::IDCAMPOS::IDCAMPOSTABLA, "Por Id. Campo", false}})
+    : TableAccess(
+        t, "IDCAMPOS", t.Files.IDCAMPOS,
+        {{::IDCAMPOS::IDCAMPOSIDCAMPO, "Por Id. Campos", false}, {::IDCAMPOS::IDCAMPOSTABLA, "Por Id. Campo", false}})
 {
 }
 
@@ -35,7 +35,7 @@ fw::Level IDCAMPOS::ValidateFieldServer(unsigned id, bool handleErrors)
 
 namespace Hide::Relate {
 
-IDCAMPOS::IDCAMPOS(Thread &t, std::unique_ptr<Hide::Access::IDCAMPOS> access) : TableRelate(t, std::move(access)) {}
+IDCAMPOS::IDCAMPOS(Thread &t, std::unique_ptr<Hide::Access::IDCAMPOS> access) : TableRelate(t, std::move(access)) { }
 
 void IDCAMPOS::setReference(bool set)
 {

@@ -35,7 +35,7 @@ fw::Level TableAccess::UseFile(fw::UseType use)
     return FileManager::UseFile(use);
 }
 
-TableRelate::TableRelate(Thread &t, std::unique_ptr<TableAccess> access) : m_thread(t), m_access(std::move(access)) {}
+TableRelate::TableRelate(Thread &t, std::unique_ptr<TableAccess> access) : m_thread(t), m_access(std::move(access)) { }
 
 void TableRelate::Init()
 {

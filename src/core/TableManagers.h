@@ -108,8 +108,8 @@ protected:
     void setReference(bool set) override;
 
 private:
-    fw::Level lookUp(fw::FileManager &parent, int key, int thisField, const char *description,
-                     const char *table, bool handleErrors);
+    fw::Level lookUp(fw::FileManager &parent, int key, int thisField, const char *description, const char *table,
+                     bool handleErrors);
 };
 
 } // namespace Hide::Access

@@ -2,10 +2,7 @@
 
 namespace Hide::Access {
 
-MENUS::MENUS(Thread &t)
-    : TableAccess(t, "MENUS", t.Files.MENUS, {{::MENUS::KEYIDMENU, "Por Id. Menu", false}})
-{
-}
+MENUS::MENUS(Thread &t) : TableAccess(t, "MENUS", t.Files.MENUS, {{::MENUS::KEYIDMENU, "Por Id. Menu", false}}) { }
 
 void MENUS::setReference(bool set)
 {
@@ -16,7 +13,7 @@ void MENUS::setReference(bool set)
 
 namespace Hide::Relate {
 
-MENUS::MENUS(Thread &t, std::unique_ptr<Hide::Access::MENUS> access) : TableRelate(t, std::move(access)) {}
+MENUS::MENUS(Thread &t, std::unique_ptr<Hide::Access::MENUS> access) : TableRelate(t, std::move(access)) { }
 
 void MENUS::setReference(bool set)
 {
@@ -28,7 +25,7 @@ void MENUS::setReference(bool set)
 void MENUS::DeferedAddRelations()
 {
     AddRelation(*m_thread.Relate.USXMN, fw::RI::Cascade, fw::RI::Restrict, ::USXMN::KEYIDMENU);
-    AddRelationLink(1, 2);   // MENUS:IDMENU -> USXMN:IDMENU
+    AddRelationLink(1, 2); // MENUS:IDMENU -> USXMN:IDMENU
 }
 
 } // namespace Hide::Relate

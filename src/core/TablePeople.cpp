@@ -17,7 +17,7 @@ void people::setReference(bool set)
 
 namespace Hide::Relate {
 
-people::people(Thread &t, std::unique_ptr<Hide::Access::people> access) : TableRelate(t, std::move(access)) {}
+people::people(Thread &t, std::unique_ptr<Hide::Access::people> access) : TableRelate(t, std::move(access)) { }
 
 void people::setReference(bool set)
 {

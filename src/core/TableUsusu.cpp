@@ -2,10 +2,7 @@
 
 namespace Hide::Access {
 
-USUSU::USUSU(Thread &t)
-    : TableAccess(t, "USUSU", t.Files.USUSU, {{::USUSU::KEYUSUARIO, "Por Usuario", false}})
-{
-}
+USUSU::USUSU(Thread &t) : TableAccess(t, "USUSU", t.Files.USUSU, {{::USUSU::KEYUSUARIO, "Por Usuario", false}}) { }
 
 void USUSU::setReference(bool set)
 {
@@ -16,7 +13,7 @@ void USUSU::setReference(bool set)
 
 namespace Hide::Relate {
 
-USUSU::USUSU(Thread &t, std::unique_ptr<Hide::Access::USUSU> access) : TableRelate(t, std::move(access)) {}
+USUSU::USUSU(Thread &t, std::unique_ptr<Hide::Access::USUSU> access) : TableRelate(t, std::move(access)) { }
 
 void USUSU::setReference(bool set)
 {
@@ -28,7 +25,7 @@ void USUSU::setReference(bool set)
 void USUSU::DeferedAddRelations()
 {
     AddRelation(*m_thread.Relate.USXMN, fw::RI::Cascade, fw::RI::Restrict, ::USXMN::KEYUSUARIO);
-    AddRelationLink(1, 1);   // USUSU:USUARIO -> USXMN:USUARIO
+    AddRelationLink(1, 1); // USUSU:USUARIO -> USXMN:USUARIO
 }
 
 } // namespace Hide::Relate

@@ -19,8 +19,8 @@ void USXMN::setReference(bool set)
 
 // Looks the parent up by its case-insensitive key, leaving the parent's
 // record and position as they were, found or not.
-fw::Level USXMN::lookUp(fw::FileManager &parent, int key, int thisField, const char *description,
-                        const char *table, bool handleErrors)
+fw::Level USXMN::lookUp(fw::FileManager &parent, int key, int thisField, const char *description, const char *table,
+                        bool handleErrors)
 {
     errors().SetField(QString::fromUtf8(description));
     const bool announced = parent.isOpened();
@@ -68,7 +68,7 @@ fw::Level USXMN::ValidateFieldServer(unsigned id, bool handleErrors)
 
 namespace Hide::Relate {
 
-USXMN::USXMN(Thread &t, std::unique_ptr<Hide::Access::USXMN> access) : TableRelate(t, std::move(access)) {}
+USXMN::USXMN(Thread &t, std::unique_ptr<Hide::Access::USXMN> access) : TableRelate(t, std::move(access)) { }
 
 void USXMN::setReference(bool set)
 {

@@ -5,16 +5,13 @@
 #include "core/TableManagers.h"
 
 Thread::FileHandles::FileHandles(Thread &t)
-    : people(t.Session, Dct::people(), &t.PEO),
-      USXMN(t.Session, Dct::USXMN(), &t.USXMN),
-      USUSU(t.Session, Dct::USUSU(), &t.USUSU),
-      MENUS(t.Session, Dct::MENUS(), &t.MENUS),
-      IDCAMPOS(t.Session, Dct::IDCAMPOS(), &t.IDCAMPOS),
-      A_PEOPLE(t.Session, Dct::A_PEOPLE(), &t.A_PEO)
+    : people(t.Session, Dct::people(), &t.PEO), USXMN(t.Session, Dct::USXMN(), &t.USXMN),
+      USUSU(t.Session, Dct::USUSU(), &t.USUSU), MENUS(t.Session, Dct::MENUS(), &t.MENUS),
+      IDCAMPOS(t.Session, Dct::IDCAMPOS(), &t.IDCAMPOS), A_PEOPLE(t.Session, Dct::A_PEOPLE(), &t.A_PEO)
 {
 }
 
-Thread::Thread(std::size_t stackSize) : rt::LogicalThread(stackSize), Files(*this) {}
+Thread::Thread(std::size_t stackSize) : rt::LogicalThread(stackSize), Files(*this) { }
 
 Thread::~Thread() = default;
 

@@ -87,7 +87,7 @@ public:
     fw::ErrorStatusClass GlobalErrorStatus{*this};
 
     struct {
-        rt::CString<20> OPERACION{"M"};   // loader mode: "M" manual, "A" automatic
+        rt::CString<20> OPERACION{"M"}; // loader mode: "M" manual, "A" automatic
     } GLO;
 
     // Set by DctInit, cleared as each manager ends.

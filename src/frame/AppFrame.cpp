@@ -82,8 +82,8 @@ void AppFrame::buildMenus()
     connect(entry(file, "?PRINTSETUP", QStringLiteral("&Print Setup ..."), QStringLiteral("Setup printer")),
             &QAction::triggered, this, [this] { StandardActions::PrintSetup(this); });
     file->addSeparator();
-    connect(entry(file, "?EXIT", QStringLiteral("E&xit"), QStringLiteral("Exit this application")),
-            &QAction::triggered, this, &QWidget::close);
+    connect(entry(file, "?EXIT", QStringLiteral("E&xit"), QStringLiteral("Exit this application")), &QAction::triggered,
+            this, &QWidget::close);
 
     QMenu *edit = menu(bar, "?EDITMENU", QStringLiteral("&Edit"));
     connect(entry(edit, "?CUT", QStringLiteral("Cu&t"), QStringLiteral("Remove item to Windows Clipboard")),
@@ -94,8 +94,8 @@ void AppFrame::buildMenus()
             &QAction::triggered, this, &StandardActions::Paste);
 
     QMenu *browse = menu(bar, "?BROWSEMENU", QStringLiteral("&Browse"));
-    m_browsePeople = entry(browse, "?BROWSEPEOPLE", QStringLiteral("Browse the people file"),
-                           QStringLiteral("Browse people"));
+    m_browsePeople =
+        entry(browse, "?BROWSEPEOPLE", QStringLiteral("Browse the people file"), QStringLiteral("Browse people"));
     browse->addSeparator();
     m_browseOtros = entry(browse, "?BROWSEOTROS", QStringLiteral("Cargar Desde Archivo"), QString());
 
@@ -104,13 +104,15 @@ void AppFrame::buildMenus()
             &QAction::triggered, this, [this] { StandardActions::Tile(m_area); });
     connect(entry(window, "?CASCADE", QStringLiteral("&Cascade"), QStringLiteral("Stack all open windows")),
             &QAction::triggered, this, [this] { StandardActions::Cascade(m_area); });
-    QAction *arrange = entry(window, "?ARRANGE", QStringLiteral("&Arrange Icons"), QStringLiteral("Align all window icons"));
+    QAction *arrange =
+        entry(window, "?ARRANGE", QStringLiteral("&Arrange Icons"), QStringLiteral("Align all window icons"));
     connect(arrange, &QAction::triggered, this, [this] { StandardActions::ArrangeIcons(m_area); });
     connect(window, &QMenu::aboutToShow, this, [this, window] { fillWindowList(window); });
 
     QMenu *help = menu(bar, "?HELPMENU", QStringLiteral("&Help"), QStringLiteral("Windows Help"));
-    connect(entry(help, "?HELPINDEX", QStringLiteral("&Contents"), QStringLiteral("View the contents of the help file")),
-            &QAction::triggered, this, &StandardActions::HelpContents);
+    connect(
+        entry(help, "?HELPINDEX", QStringLiteral("&Contents"), QStringLiteral("View the contents of the help file")),
+        &QAction::triggered, this, &StandardActions::HelpContents);
     connect(entry(help, "?HELPSEARCH", QStringLiteral("&Search for Help On..."),
                   QStringLiteral("Search for help on a subject")),
             &QAction::triggered, this, &StandardActions::HelpSearch);

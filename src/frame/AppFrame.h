@@ -21,7 +21,7 @@ public:
     ~AppFrame() override;
 
     QMdiArea *area() const { return m_area; }
-    QLabel *statusZone(int zone) const { return m_zones.at(std::size_t(zone - 1)); }   // 1 to 4
+    QLabel *statusZone(int zone) const { return m_zones.at(std::size_t(zone - 1)); } // 1 to 4
     QAction *browsePeople() const { return m_browsePeople; }
     QAction *browseOtros() const { return m_browseOtros; }
     QPushButton *cargar() const { return m_cargar; }

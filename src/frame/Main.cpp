@@ -1,14 +1,14 @@
 #include "frame/Main.h"
 
-#include "frame/AppFrame.h"
-#include "frame/AppIcon.h"
 #include "core/Procedure.h"
 #include "core/TableManagers.h"
 #include "core/Thread.h"
-#include "platform/framework/windows/FrameRegistry.h"
-#include "platform/framework/windows/WindowManager.h"
+#include "frame/AppFrame.h"
+#include "frame/AppIcon.h"
 #include "loader/CatCargarDatos.h"
 #include "people/Browsepeople.h"
+#include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/WindowManager.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -14,7 +14,8 @@ public:
     {
         if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
             return l;
-        fw::WindowSpec spec{QStringLiteral("ViewWindow"), QStringLiteral("Cargar Datos Desde Archivo"), QSize(505, 326)};
+        fw::WindowSpec spec{QStringLiteral("ViewWindow"), QStringLiteral("Cargar Datos Desde Archivo"),
+                            QSize(505, 326)};
         spec.position = QPoint(3, 7);
         spec.resizable = false;
         CreateWindow(spec);

@@ -4,10 +4,10 @@
 #include "core/Thread.h"
 #include "platform/framework/lists/BrowseClass.h"
 #include "platform/framework/lists/BrowseView.h"
-#include "platform/framework/windows/Controls.h"
-#include "platform/framework/windows/StandardActions.h"
 #include "platform/framework/lists/StepLocatorClass.h"
 #include "platform/framework/lists/StepLongClass.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/StandardActions.h"
 #include "platform/framework/windows/ToolbarClass.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/framework/windows/WindowResizeClass.h"
@@ -76,7 +76,8 @@ fw::Level ThisWindow::Init()
     fw::Controls::SetTip(m_help, QStringLiteral("See Help Window"), QStringLiteral("See Help Window"));
     c.prompt(QStringLiteral("?SORTORDERLIST:PROMPT"), QStringLiteral("&Sort Order:"), {8, 24, 0, 0});
     m_sortOrders = static_cast<QComboBox *>(c.place(new QComboBox, QStringLiteral("?SORTORDERLIST"), {48, 24, 75, 10}));
-    fw::Controls::SetTip(m_sortOrders, QStringLiteral("Select the Sort Order"), QStringLiteral("Select the Sort Order"));
+    fw::Controls::SetTip(m_sortOrders, QStringLiteral("Select the Sort Order"),
+                         QStringLiteral("Select the Sort Order"));
 
     FirstField = m_list;
     Toolbar.Init(*this);

@@ -14,7 +14,7 @@
 namespace {
 
 struct HelperThread : rt::LogicalThread {
-    HelperThread() : LogicalThread(0) {}
+    HelperThread() : LogicalThread(0) { }
 };
 
 void print(const char *key, const QString &value)

@@ -27,7 +27,8 @@ void TestDictionary::layoutsAreGapless_data()
     QTest::addColumn<const drv::TableDef *>("table");
     QTest::addColumn<int>("size");
     QTest::addColumn<QStringList>("labels");
-    QTest::newRow("people") << &Dct::people() << 65 << QStringList{"PEO:ID", "PEO:FIRSTNAME", "PEO:LASTNAME", "PEO:GENDER"};
+    QTest::newRow("people") << &Dct::people() << 65
+                            << QStringList{"PEO:ID", "PEO:FIRSTNAME", "PEO:LASTNAME", "PEO:GENDER"};
     QTest::newRow("A_PEOPLE") << &Dct::A_PEOPLE() << 65
                               << QStringList{"A_PEO:ID", "A_PEO:FIRSTNAME", "A_PEO:LASTNAME", "A_PEO:GENDER"};
     QTest::newRow("IDCAMPOS") << &Dct::IDCAMPOS() << 44
@@ -68,9 +69,9 @@ void TestDictionary::reflectionByNumber()
 
 void TestDictionary::assignmentConvertsToTheFieldsType_data()
 {
-    QTest::addColumn<int>("field");      // of the people record
+    QTest::addColumn<int>("field"); // of the people record
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<QByteArray>("image");   // the field's bytes afterwards
+    QTest::addColumn<QByteArray>("image"); // the field's bytes afterwards
 
     auto longBytes = [](std::int32_t v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
     QTest::newRow("number") << 1 << QByteArray("42") << longBytes(42);
@@ -80,8 +81,10 @@ void TestDictionary::assignmentConvertsToTheFieldsType_data()
     QTest::newRow("empty number") << 1 << QByteArray() << longBytes(0);
     QTest::newRow("text padded") << 2 << QByteArray("Ana") << QByteArray("Ana") + QByteArray(27, ' ');
     QTest::newRow("text cut at its width") << 4 << QByteArray("Femenino") << QByteArray("F");
-    QTest::newRow("text with leading blanks kept") << 2 << QByteArray(" Ana") << QByteArray(" Ana") + QByteArray(26, ' ');
-    QTest::newRow("Windows-1252 letters as they are") << 3 << QByteArray("Mu\xF1oz") << QByteArray("Mu\xF1oz") + QByteArray(25, ' ');
+    QTest::newRow("text with leading blanks kept")
+        << 2 << QByteArray(" Ana") << QByteArray(" Ana") + QByteArray(26, ' ');
+    QTest::newRow("Windows-1252 letters as they are")
+        << 3 << QByteArray("Mu\xF1oz") << QByteArray("Mu\xF1oz") + QByteArray(25, ' ');
 }
 
 void TestDictionary::assignmentConvertsToTheFieldsType()

@@ -13,7 +13,7 @@
 namespace {
 
 struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) {}
+    TestThread() : LogicalThread(0) { }
 };
 
 struct Expected {
@@ -28,14 +28,11 @@ struct Expected {
 const Expected ExpectedTable[] = {
     {1, "FetchFailed", fw::Notify, u"Error de Retribución",
      u"Error: (%ErrorText) al intentar acceder al registro de tabla %File .  Regresando a ventana previa."},
-    {2, "WriteDenied", fw::Notify, u"Acceso Denegado",
-     u"No pudo obtener acceso de escritura en Tabla %File"},
-    {3, "AskAddNext", fw::User, u"Registro Agregado",
-     u"Refistro agregado al archivo. ¿ Desea agregar otro ?"},
+    {2, "WriteDenied", fw::Notify, u"Acceso Denegado", u"No pudo obtener acceso de escritura en Tabla %File"},
+    {3, "AskAddNext", fw::User, u"Registro Agregado", u"Refistro agregado al archivo. ¿ Desea agregar otro ?"},
     {4, "InsertFailed", fw::Notify, u"Error en Agregar",
      u"Un error fue experimentado durante la creación del registro. Error: %ErrorText."},
-    {5, "AskAddMissing", fw::Notify, u"¿Agregar nuevo registro?",
-     u"Registro no encontrado, ¿desea agregar una nuevo?"},
+    {5, "AskAddMissing", fw::Notify, u"¿Agregar nuevo registro?", u"Registro no encontrado, ¿desea agregar una nuevo?"},
     {6, "TableCloseFailed", fw::Notify, u"Error de Acceso",
      u"El Archivo %File no puede ser cerrado.  Error: %ErrorText."},
     {7, "ChangedElsewhere", fw::Notify, u"Registro no fue Actualizado",
@@ -44,48 +41,36 @@ const Expected ExpectedTable[] = {
      u"Este registro fue modificado por otra estación. Los cambios serán mostrados ahora. Use el botón Ditto or Ctrl+' para restaurar sus cambios."},
     {9, "RefetchChanged", fw::Notify, u"Error al traer el Regisro",
      u"Este registro fue modificado por otra estación. Los cambios serán mostrados ahora.|Error: (%ErrorText) "},
-    {10, "AskAbandon", fw::User, u"Cambios no seran Realizados!",
-     u"¿Desea Ud.cancelar?"},
-    {11, "AskDelete", fw::User, u"Confirmar Borrado",
-     u"¿ Está seguro que desea eliminar el registro seleccionado?"},
-    {12, "TableNotCreated", fw::Fatal, u"Error en creación de Tabla",
-     u"Error: (%ErrorText) creando %File."},
+    {10, "AskAbandon", fw::User, u"Cambios no seran Realizados!", u"¿Desea Ud.cancelar?"},
+    {11, "AskDelete", fw::User, u"Confirmar Borrado", u"¿ Está seguro que desea eliminar el registro seleccionado?"},
+    {12, "TableNotCreated", fw::Fatal, u"Error en creación de Tabla", u"Error: (%ErrorText) creando %File."},
     {13, "RemoveFailed", fw::Notify, u"Registro no fue Borrado",
      u"Un error (%ErrorText) fue experimentado al borrar del Archivo %File ."},
-    {14, "FormCannotDelete", fw::Notify, u"Pedido Inválido",
-     u"Esta Ficha no puede ser usada para Borrar un registro"},
+    {14, "FormCannotDelete", fw::Notify, u"Pedido Inválido", u"Esta Ficha no puede ser usada para Borrar un registro"},
     {15, "KeyDuplicated", fw::Notify, u"Error Clave Duplicada",
      u"Agregar este registro crea una clave duplicada para la clave: %Message"},
     {16, "NotInTable", fw::Notify, u"Error en Contenido de campo",
      u"El valor de %Field debe existir en tabla %Message."},
     {17, "ValueNotListed", fw::Notify, u"Error en Valor",
      u"El valor del campo %Field debe estar en esta lista : %Message."},
-    {18, "ValueOutsideRange", fw::Notify, u"Error de Rango",
-     u"El valor de %Field debe ser entre %Message."},
-    {19, "AboveUpperBound", fw::Notify, u"Error en Rango",
-     u"El valor de %Field debe ser menor que %Message."},
-    {20, "BelowLowerBound", fw::Notify, u"Error de Rango",
-     u"El valor de %Field debe ser mayor que %Message."},
-    {21, "FileNotLoaded", fw::Notify, u"Error Carga Archivo",
-     u"Archivo %File no pudo cargarse.  Error: %ErrorText."},
-    {22, "MetafileReadFailed", fw::Fatal, u"WMF Error",
-     u"La lectura del siguiente registro de %File ha fallado."},
+    {18, "ValueOutsideRange", fw::Notify, u"Error de Rango", u"El valor de %Field debe ser entre %Message."},
+    {19, "AboveUpperBound", fw::Notify, u"Error en Rango", u"El valor de %Field debe ser menor que %Message."},
+    {20, "BelowLowerBound", fw::Notify, u"Error de Rango", u"El valor de %Field debe ser mayor que %Message."},
+    {21, "FileNotLoaded", fw::Notify, u"Error Carga Archivo", u"Archivo %File no pudo cargarse.  Error: %ErrorText."},
+    {22, "MetafileReadFailed", fw::Fatal, u"WMF Error", u"La lectura del siguiente registro de %File ha fallado."},
     {23, "FormCannotInsert", fw::Notify, u"Pedido Inválido",
      u"Esta Ficha no puede ser usada para insertar un registro"},
     {24, "TransactionFailed", fw::Notify, u"Transacción Cancelada",
      u"Error: (%ErrorText) al intentar enmarcar una transacción sobre tabla %File."},
     {25, "NothingToProcess", fw::Notify, u"No hay Registros",
      u"No se encontraron registros disponibles para procesar."},
-    {26, "TableOpenFailed", fw::Fatal, u"Error de Acceso",
-     u"Archivo (%File) no pudo ser abierto.  Error: %ErrorText."},
-    {27, "ProcedureUndefined", fw::Notify, u"Procedimiento no definido",
-     u"El Procedimiento %Message no fue definido."},
+    {26, "TableOpenFailed", fw::Fatal, u"Error de Acceso", u"Archivo (%File) no pudo ser abierto.  Error: %ErrorText."},
+    {27, "ProcedureUndefined", fw::Notify, u"Procedimiento no definido", u"El Procedimiento %Message no fue definido."},
     {28, "UpdateFailed", fw::Notify, u"Registro no fue Actualizado",
      u"Un error (%ErrorText) fue experimentado al realizar cambioses to the %File file."},
     {29, "KeyNotRebuilt", fw::Fatal, u"Clave no fue reconstruida",
      u"Error: (%ErrorText) reparando clave para tabla: %File."},
-    {30, "KeyInvalid", fw::Notify, u"Clave Inválida",
-     u"%File : Clave inválida. Clave debe ser reconstruida."},
+    {30, "KeyInvalid", fw::Notify, u"Clave Inválida", u"%File : Clave inválida. Clave debe ser reconstruida."},
     {31, "RecordLocked", fw::Notify, u"Registro NO leido",
      u"Un registro bloqueado por otra terminal fue encontrado al leer de tabla %File ."},
     {33, "DeleteBlocked", fw::Notify, u"Error de Integridad Referencial (Borrado)",
@@ -98,8 +83,7 @@ const Expected ExpectedTable[] = {
      u"Un error fue experimentado al borrar el registro. ¿Desea intentar borrar nuevamente?"},
     {37, "AskRetrySave", fw::User, u"Error al Actualizar",
      u"Un error se ha producido al grabar el registro. ¿Desea intentar grabarlo nuevamente?"},
-    {38, "AskSave", fw::User, u"Guardar Registro",
-     u"¿ Desea guardar los cambios?"},
+    {38, "AskSave", fw::User, u"Guardar Registro", u"¿ Desea guardar los cambios?"},
     {39, "TopReachedWrap", fw::User, u"Comienzo de Archivo",
      u"El comienzo del archivo fue encontrado. ¿ Desea comenzar nuevamente desde el final del archivo?"},
     {40, "EndReachedWrap", fw::User, u"Error Fin de Archivo",
@@ -112,24 +96,16 @@ const Expected ExpectedTable[] = {
      u"Error: (%ErrorText) al intentar abrir la vista (VIEW) actual. Filtros y Rangos serán ignorados."},
     {44, "QueryColumnUnsupported", fw::Notify, u"Columna no soportada en QBE",
      u"La columna salbada en el QBE , %Field no es soportado."},
-    {45, "MailError", fw::Notify, u"Error SMTP",
-     u"Ha ocurrido el siguiente Error SMTP: %Message "},
-    {46, "NewsError", fw::Notify, u"NNTP Error",
-     u"%Message "},
-    {47, "SocketError", fw::Notify, u"Error Winsock ",
-     u"%Message "},
-    {48, "MetafileQueueFailed", fw::Fatal, u"WMF Parser Error",
-     u"Adding record to queue failed. Parsing %File."},
-    {49, "MetafileInvalid", fw::Fatal, u"WMF Error",
-     u"El Archivo %File no es un WMF Valido."},
-    {50, "MetafileBadControl", fw::Fatal, u"WMF Error",
-     u"Invalid %Field control found. Parsing %File."},
-    {51, "MetafileFieldMissing", fw::Fatal, u"WMF Error",
-     u"No se ha encontrado el campo %Field en el Archivo %File."},
+    {45, "MailError", fw::Notify, u"Error SMTP", u"Ha ocurrido el siguiente Error SMTP: %Message "},
+    {46, "NewsError", fw::Notify, u"NNTP Error", u"%Message "},
+    {47, "SocketError", fw::Notify, u"Error Winsock ", u"%Message "},
+    {48, "MetafileQueueFailed", fw::Fatal, u"WMF Parser Error", u"Adding record to queue failed. Parsing %File."},
+    {49, "MetafileInvalid", fw::Fatal, u"WMF Error", u"El Archivo %File no es un WMF Valido."},
+    {50, "MetafileBadControl", fw::Fatal, u"WMF Error", u"Invalid %Field control found. Parsing %File."},
+    {51, "MetafileFieldMissing", fw::Fatal, u"WMF Error", u"No se ha encontrado el campo %Field en el Archivo %File."},
     {52, "ReportBadComment", fw::Notify, u"Report Writer Error",
      u"Poorly Formed Comment String \"%Message\" at Position %Field."},
-    {53, "ReportBadProperty", fw::Notify, u"Report Writer Error",
-     u"Propiedad desconocida %Message."},
+    {53, "ReportBadProperty", fw::Notify, u"Report Writer Error", u"Propiedad desconocida %Message."},
 };
 
 // What a failed operation leaves for the placeholders.
@@ -235,7 +211,7 @@ void TestMessages::boxTexts_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<Details>("details");
-    QTest::addColumn<QString>("message");   // null: raised with Throw
+    QTest::addColumn<QString>("message"); // null: raised with Throw
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
@@ -255,16 +231,14 @@ void TestMessages::boxTexts_data()
         << int(fw::Msg::BelowLowerBound) << Details{.field = "Orden"} << QStringLiteral("1") << ok
         << QStringLiteral("Error de Rango") << QStringLiteral("El valor de Orden debe ser mayor que 1.") << 1
         << information << ok << ok << int(fw::Notify);
-    QTest::newRow("user not in USUSU")
-        << int(fw::Msg::NotInTable) << Details{.field = "Usuario"} << QStringLiteral("USUSU") << ok
-        << QStringLiteral("Error en Contenido de campo")
-        << QStringLiteral("El valor de Usuario debe existir en tabla USUSU.") << 1 << information << ok << ok
-        << int(fw::Notify);
-    QTest::newRow("menu not in MENUS")
-        << int(fw::Msg::NotInTable) << Details{.field = "Id. Menu"} << QStringLiteral("MENUS") << ok
-        << QStringLiteral("Error en Contenido de campo")
-        << QStringLiteral("El valor de Id. Menu debe existir en tabla MENUS.") << 1 << information << ok << ok
-        << int(fw::Notify);
+    QTest::newRow("user not in USUSU") << int(fw::Msg::NotInTable) << Details{.field = "Usuario"}
+                                       << QStringLiteral("USUSU") << ok << QStringLiteral("Error en Contenido de campo")
+                                       << QStringLiteral("El valor de Usuario debe existir en tabla USUSU.") << 1
+                                       << information << ok << ok << int(fw::Notify);
+    QTest::newRow("menu not in MENUS") << int(fw::Msg::NotInTable) << Details{.field = "Id. Menu"}
+                                       << QStringLiteral("MENUS") << ok << QStringLiteral("Error en Contenido de campo")
+                                       << QStringLiteral("El valor de Id. Menu debe existir en tabla MENUS.") << 1
+                                       << information << ok << ok << int(fw::Notify);
     QTest::newRow("action not in the list")
         << int(fw::Msg::ValueNotListed) << Details{.field = "Accion"}
         << QStringLiteral("'Habilitar','Deshabilitar','Mostrar','Ocultar'") << ok << QStringLiteral("Error en Valor")
@@ -274,13 +248,13 @@ void TestMessages::boxTexts_data()
     QTest::newRow("duplicate key without a description")
         << int(fw::Msg::KeyDuplicated) << Details{.file = "IDCAMPOS"} << QStringLiteral("") << ok
         << QStringLiteral("Error Clave Duplicada")
-        << QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") << 1 << information
-        << ok << ok << int(fw::Notify);
+        << QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") << 1 << information << ok
+        << ok << int(fw::Notify);
     QTest::newRow("duplicate key with a description")
         << int(fw::Msg::KeyDuplicated) << Details{.file = "PEO"} << QStringLiteral("PEO:KeyId") << ok
         << QStringLiteral("Error Clave Duplicada")
-        << QStringLiteral("Agregar este registro crea una clave duplicada para la clave: PEO:KeyId") << 1
-        << information << ok << ok << int(fw::Notify);
+        << QStringLiteral("Agregar este registro crea una clave duplicada para la clave: PEO:KeyId") << 1 << information
+        << ok << ok << int(fw::Notify);
     QTest::newRow("record changed elsewhere, on two lines")
         << int(fw::Msg::RefetchChanged)
         << Details{.file = "PEO", .errorCode = 89, .errorText = "Registro cambiado por otra estación"} << QString()
@@ -290,14 +264,20 @@ void TestMessages::boxTexts_data()
         << 2 << information << ok << ok << int(fw::Notify);
     QTest::newRow("insert failed in the driver")
         << int(fw::Msg::InsertFailed)
-        << Details{.file = "PEO", .errorCode = 90, .errorText = "Error del controlador", .driverCode = "19",
+        << Details{.file = "PEO",
+                   .errorCode = 90,
+                   .errorText = "Error del controlador",
+                   .driverCode = "19",
                    .driverText = "constraint failed"}
         << QString() << ok << QStringLiteral("Error en Agregar")
         << QStringLiteral("Un error fue experimentado durante la creación del registro. Error: constraint failed (19).")
         << 1 << information << ok << ok << int(fw::Notify);
     QTest::newRow("update failed in the driver, code 100")
         << int(fw::Msg::UpdateFailed)
-        << Details{.file = "PEO", .errorCode = 100, .errorText = "Error del controlador", .driverCode = "10",
+        << Details{.file = "PEO",
+                   .errorCode = 100,
+                   .errorText = "Error del controlador",
+                   .driverCode = "10",
                    .driverText = "disk I/O error"}
         << QString() << ok << QStringLiteral("Registro no fue Actualizado")
         << QStringLiteral("Un error (disk I/O error (10)) fue experimentado al realizar cambioses to the PEO file.")
@@ -313,18 +293,18 @@ void TestMessages::boxTexts_data()
         << QStringLiteral("Este registro esta siendo referenciado desde la tabla USXMN. Este registro no puede ser "
                           "eliminado mientras exista esta referencia.")
         << 1 << information << ok << ok << int(fw::Notify);
-    QTest::newRow("nothing to print")
-        << int(fw::Msg::NothingToProcess) << Details{} << QString() << ok << QStringLiteral("No hay Registros")
-        << QStringLiteral("No se encontraron registros disponibles para procesar.") << 1 << information << ok << ok
-        << int(fw::Notify);
-    QTest::newRow("delete confirmed")
-        << int(fw::Msg::AskDelete) << Details{} << QString() << yes << QStringLiteral("Confirmar Borrado")
-        << QStringLiteral("¿ Está seguro que desea eliminar el registro seleccionado?") << 1 << warning
-        << (yes | no) << yes << int(fw::Benign);
-    QTest::newRow("delete refused")
-        << int(fw::Msg::AskDelete) << Details{} << QString() << no << QStringLiteral("Confirmar Borrado")
-        << QStringLiteral("¿ Está seguro que desea eliminar el registro seleccionado?") << 1 << warning
-        << (yes | no) << yes << int(fw::Cancel);
+    QTest::newRow("nothing to print") << int(fw::Msg::NothingToProcess) << Details{} << QString() << ok
+                                      << QStringLiteral("No hay Registros")
+                                      << QStringLiteral("No se encontraron registros disponibles para procesar.") << 1
+                                      << information << ok << ok << int(fw::Notify);
+    QTest::newRow("delete confirmed") << int(fw::Msg::AskDelete) << Details{} << QString() << yes
+                                      << QStringLiteral("Confirmar Borrado")
+                                      << QStringLiteral("¿ Está seguro que desea eliminar el registro seleccionado?")
+                                      << 1 << warning << (yes | no) << yes << int(fw::Benign);
+    QTest::newRow("delete refused") << int(fw::Msg::AskDelete) << Details{} << QString() << no
+                                    << QStringLiteral("Confirmar Borrado")
+                                    << QStringLiteral("¿ Está seguro que desea eliminar el registro seleccionado?") << 1
+                                    << warning << (yes | no) << yes << int(fw::Cancel);
     QTest::newRow("abandon question closed")
         << int(fw::Msg::AskAbandon) << Details{} << QString() << 0 << QStringLiteral("Cambios no seran Realizados!")
         << QStringLiteral("¿Desea Ud.cancelar?") << 1 << warning << (yes | no) << yes << int(fw::Cancel);
@@ -357,8 +337,8 @@ void TestMessages::boxTexts()
     errors.SetKey(details.key);
     m_thread->lastError() = {details.errorCode, details.errorText, details.driverCode, details.driverText};
     m_answer = answer;
-    const fw::Level level = message.isNull() ? errors.Throw(fw::MessageId(id))
-                                             : errors.ThrowMessage(fw::MessageId(id), message);
+    const fw::Level level =
+        message.isNull() ? errors.Throw(fw::MessageId(id)) : errors.ThrowMessage(fw::MessageId(id), message);
 
     QCOMPARE(int(level), result);
     QCOMPARE(m_shown.size(), 1);
@@ -395,8 +375,8 @@ void TestMessages::questions_data()
         << int(fw::Msg::AskRetryDelete) << int(rt::BUTTON_CANCEL) << int(rt::BUTTON_NO)
         << QStringLiteral("Error en Borrar Registro") << retryDelete;
     QTest::newRow("form closed with changes, save")
-        << int(fw::Msg::AskSave) << int(rt::BUTTON_CANCEL) << int(rt::BUTTON_YES)
-        << QStringLiteral("Guardar Registro") << save;
+        << int(fw::Msg::AskSave) << int(rt::BUTTON_CANCEL) << int(rt::BUTTON_YES) << QStringLiteral("Guardar Registro")
+        << save;
     QTest::newRow("row edited in place, drop the changes")
         << int(fw::Msg::AskSave) << int(rt::BUTTON_YES) << int(rt::BUTTON_NO) << QStringLiteral("Guardar Registro")
         << save;
@@ -432,21 +412,21 @@ void TestMessages::fatalEndsProcess_data()
     const QString end = QStringLiteral("  Press OK to end this application");
     const int information = int(rt::Icon::Asterisk);
 
-    QTest::newRow("table open failed")
-        << QStringLiteral("26") << QStringLiteral("Error de Acceso")
-        << QStringLiteral("Archivo (PEO) no pudo ser abierto.  Error: Archivo no encontrado (2).") + end << information;
-    QTest::newRow("table not created")
-        << QStringLiteral("12") << QStringLiteral("Error en creación de Tabla")
-        << QStringLiteral("Error: (Archivo no encontrado (2)) creando PEO.") + end << information;
+    QTest::newRow("table open failed") << QStringLiteral("26") << QStringLiteral("Error de Acceso")
+                                       << QStringLiteral(
+                                              "Archivo (PEO) no pudo ser abierto.  Error: Archivo no encontrado (2).")
+            + end << information;
+    QTest::newRow("table not created") << QStringLiteral("12") << QStringLiteral("Error en creación de Tabla")
+                                       << QStringLiteral("Error: (Archivo no encontrado (2)) creando PEO.") + end
+                                       << information;
     QTest::newRow("table used before it is open, severity Program")
         << QStringLiteral("42") << QStringLiteral("Error de Uso")
         << QStringLiteral("Se ha intentado utilizar la tabla (PEO) antes de estar ABIERTA") + end << information;
     QTest::newRow("a severity the service does not know")
         << QStringLiteral("unknown-severity") << QStringLiteral("Gravedad desconocida")
         << QStringLiteral("Tabla PEO.") + end << information;
-    QTest::newRow("an id the table lacks")
-        << QStringLiteral("32") << QStringLiteral("Programming error: message 32")
-        << QStringLiteral("Identifier not found.") << int(rt::Icon::Hand);
+    QTest::newRow("an id the table lacks") << QStringLiteral("32") << QStringLiteral("Programming error: message 32")
+                                           << QStringLiteral("Identifier not found.") << int(rt::Icon::Hand);
 }
 
 void TestMessages::fatalEndsProcess()

@@ -99,8 +99,9 @@ void TestRelations::orderNumberValidation()
     QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error de Rango"));
     QCOMPARE(boxes.shown()[0].text, QStringLiteral("El valor de Orden debe ser mayor que 1."));
-    QCOMPARE(m_t->IDCAMPOS.ORDEN, std::int16_t(order));   // left in the buffer for correcting
-    QCOMPARE(RawQuery(QStringLiteral("IDCAMPOS.db"), QStringLiteral("SELECT count(*) FROM IDCAMPOS")), QStringList{"0"});
+    QCOMPARE(m_t->IDCAMPOS.ORDEN, std::int16_t(order)); // left in the buffer for correcting
+    QCOMPARE(RawQuery(QStringLiteral("IDCAMPOS.db"), QStringLiteral("SELECT count(*) FROM IDCAMPOS")),
+             QStringList{"0"});
     // Asked without messages, the check fails silently.
     QCOMPARE(m_t->Access.IDCAMPOS->ValidateFieldServer(4, false), fw::Notify);
     QCOMPARE(boxes.shown().size(), 1);
@@ -111,25 +112,28 @@ void TestRelations::actionValidation_data()
     QTest::addColumn<QByteArray>("user");
     QTest::addColumn<QByteArray>("menu");
     QTest::addColumn<QByteArray>("action");
-    QTest::addColumn<QString>("caption");   // empty: accepted
+    QTest::addColumn<QString>("caption"); // empty: accepted
     QTest::addColumn<QString>("text");
 
     const QString notInTable = QStringLiteral("Error en Contenido de campo");
     const QString notListed = QStringLiteral("Error en Valor");
     const QString list = QStringLiteral("El valor del campo Accion debe estar en esta lista : "
                                         "'Habilitar','Deshabilitar','Mostrar','Ocultar'.");
-    QTest::newRow("valid") << QByteArray("ana") << QByteArray("M1") << QByteArray("Habilitar") << QString() << QString();
-    QTest::newRow("user and menu in other letter case") << QByteArray("ANA") << QByteArray("m1") << QByteArray("Mostrar")
-                                                        << QString() << QString();
+    QTest::newRow("valid") << QByteArray("ana") << QByteArray("M1") << QByteArray("Habilitar") << QString()
+                           << QString();
+    QTest::newRow("user and menu in other letter case")
+        << QByteArray("ANA") << QByteArray("m1") << QByteArray("Mostrar") << QString() << QString();
     QTest::newRow("unknown user") << QByteArray("zoe") << QByteArray("M1") << QByteArray("Habilitar") << notInTable
                                   << QStringLiteral("El valor de Usuario debe existir en tabla USUSU.");
-    QTest::newRow("unknown user and menu: only the user") << QByteArray("zoe") << QByteArray("M9") << QByteArray("Habilitar")
-                                                          << notInTable << QStringLiteral("El valor de Usuario debe existir en tabla USUSU.");
+    QTest::newRow("unknown user and menu: only the user")
+        << QByteArray("zoe") << QByteArray("M9") << QByteArray("Habilitar") << notInTable
+        << QStringLiteral("El valor de Usuario debe existir en tabla USUSU.");
     QTest::newRow("unknown menu") << QByteArray("ana") << QByteArray("M9") << QByteArray("Ocultar") << notInTable
                                   << QStringLiteral("El valor de Id. Menu debe existir en tabla MENUS.");
-    QTest::newRow("action in lower case") << QByteArray("ana") << QByteArray("M1") << QByteArray("habilitar") << notListed << list;
-    QTest::newRow("action with a trailing blank") << QByteArray("ana") << QByteArray("M1") << QByteArray("Habilitar ")
-                                                  << notListed << list;
+    QTest::newRow("action in lower case")
+        << QByteArray("ana") << QByteArray("M1") << QByteArray("habilitar") << notListed << list;
+    QTest::newRow("action with a trailing blank")
+        << QByteArray("ana") << QByteArray("M1") << QByteArray("Habilitar ") << notListed << list;
     QTest::newRow("empty action") << QByteArray("ana") << QByteArray("M1") << QByteArray() << notListed << list;
 }
 
@@ -165,8 +169,8 @@ void TestRelations::lookUpLeavesTheParentAsItWas()
     addMenu("M1");
     auto &users = *m_t->Access.USUSU;
     users.SetKey(USUSU::KEYUSUARIO);
-    QCOMPARE(users.Next(), fw::Benign);   // ana
-    QCOMPARE(users.Next(), fw::Benign);   // eva
+    QCOMPARE(users.Next(), fw::Benign); // ana
+    QCOMPARE(users.Next(), fw::Benign); // eva
     for (const char *who : {"luz", "zoe"}) {
         BoxScript boxes;
         addAction(who, "M1", "Habilitar");
@@ -197,7 +201,8 @@ void TestRelations::renamingAMenuEntryRenamesItsReferences()
     QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS ORDER BY IDMENU")),
              (QStringList{"M2", "M7"}));
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT USUARIO, IDMENU FROM USXMN ORDER BY USUARIO, IDMENU")),
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"),
+                      QStringLiteral("SELECT USUARIO, IDMENU FROM USXMN ORDER BY USUARIO, IDMENU")),
              (QStringList{"ana|M7", "eva|M2", "eva|M7"}));
 }
 
@@ -236,7 +241,7 @@ void TestRelations::deleteIsCheckedAgainstTheStoredRecord()
     QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
     m_t->MENUS.IDMENU = "M1";
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
-    m_t->MENUS.IDMENU = "M1 editado";   // edited, not yet written
+    m_t->MENUS.IDMENU = "M1 editado"; // edited, not yet written
     BoxScript boxes;
     QCOMPARE(m_t->Relate.MENUS->Delete(false), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
@@ -280,7 +285,7 @@ void TestRelations::failingChildWriteRollsEverythingBack()
 
     m_t->MENUS.IDMENU = "M1";
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
-    m_t->MENUS.IDMENU = "M9";   // ana's M1 would become a duplicate of ana's m9
+    m_t->MENUS.IDMENU = "M9"; // ana's M1 would become a duplicate of ana's m9
     BoxScript boxes;
     QCOMPARE(m_t->Relate.MENUS->Update(), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error Clave Duplicada"});
@@ -305,7 +310,8 @@ void TestRelations::transactionThatCannotStartWritesNothing()
 
     QProcess holder;
     holder.setWorkingDirectory(m_cwd->path());
-    holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("hold"), QStringLiteral("USXMN.db")});
+    holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"),
+                 {QStringLiteral("hold"), QStringLiteral("USXMN.db")});
     QVERIFY(holder.waitForReadyRead(10000));
 
     m_t->MENUS.IDMENU = "M2";
@@ -313,7 +319,8 @@ void TestRelations::transactionThatCannotStartWritesNothing()
     QCOMPARE(m_t->Relate.MENUS->Update(), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Transacción Cancelada"});
     QVERIFY2(boxes.shown()[0].text.startsWith(QStringLiteral("Error: (")), qPrintable(boxes.shown()[0].text));
-    QVERIFY(boxes.shown()[0].text.endsWith(QStringLiteral(") al intentar enmarcar una transacción sobre tabla MENUS.")));
+    QVERIFY(
+        boxes.shown()[0].text.endsWith(QStringLiteral(") al intentar enmarcar una transacción sobre tabla MENUS.")));
     holder.kill();
     holder.waitForFinished();
     QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});

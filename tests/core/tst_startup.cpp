@@ -65,7 +65,7 @@ void TestStartup::firstRunLeavesTheIniFileAndNoTable()
 
 void TestStartup::draggingIsBorrowedAndGivenBack_data()
 {
-    QTest::addColumn<int>("atStart");   // -1: never set, the system's default (on)
+    QTest::addColumn<int>("atStart"); // -1: never set, the system's default (on)
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("whileRunning");

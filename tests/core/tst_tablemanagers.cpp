@@ -4,8 +4,8 @@
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
-#include "platform/framework/messages/MessageIds.h"
 #include "platform/framework/files/ViewManager.h"
+#include "platform/framework/messages/MessageIds.h"
 
 #include <QFile>
 #include <QProcess>
@@ -65,9 +65,9 @@ void TestTableManagers::missingFileIsCreatedOnFirstUseWithoutAMessage()
     BoxScript boxes;
     QVERIFY(!QFile::exists(QStringLiteral("PEO.db")));
     m_t->Relate.people->Open();
-    QVERIFY(!QFile::exists(QStringLiteral("PEO.db")));   // announced, not opened
+    QVERIFY(!QFile::exists(QStringLiteral("PEO.db"))); // announced, not opened
     m_t->Access.people->SetKey(PEO::KeyId);
-    QCOMPARE(m_t->Access.people->Next(), fw::Notify);    // empty
+    QCOMPARE(m_t->Access.people->Next(), fw::Notify); // empty
     QVERIFY(QFile::exists(QStringLiteral("PEO.db")));
     QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"0"});
@@ -85,7 +85,7 @@ void TestTableManagers::startingAndAnnouncingCreatesNoFile()
 void TestTableManagers::autoNumbering_data()
 {
     QTest::addColumn<QList<int>>("stored");
-    QTest::addColumn<int>("shown");      // what the buffer carries before the insert
+    QTest::addColumn<int>("shown"); // what the buffer carries before the insert
     QTest::addColumn<int>("expected");
     QTest::newRow("empty table") << QList<int>{} << 0 << 1;
     QTest::newRow("after the highest, not the last added") << QList<int>{7, 12, 3} << 0 << 13;
@@ -106,7 +106,8 @@ void TestTableManagers::autoNumbering()
     m_t->PEO.ID = shown;
     addPerson(*m_t, "Ana", "Perez");
     QCOMPARE(m_t->PEO.ID, expected);
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT FIRSTNAME, LASTNAME FROM PEO WHERE ID = %1").arg(expected)),
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"),
+                      QStringLiteral("SELECT FIRSTNAME, LASTNAME FROM PEO WHERE ID = %1").arg(expected)),
              QStringList{"Ana|Perez"});
 }
 
@@ -123,7 +124,8 @@ void TestTableManagers::autoNumberingAfterCancelledInsert()
     QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"3"});
     // ... and cancelling the insert leaves nothing behind.
     QCOMPARE(m_t->Relate.people->CancelAutoInc(), fw::Benign);
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO ORDER BY ID")), (QStringList{"1", "2"}));
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO ORDER BY ID")),
+             (QStringList{"1", "2"}));
 
     addPerson(*m_t, "Eva", "Ruiz");
     QCOMPARE(m_t->PEO.ID, 3);
@@ -189,19 +191,21 @@ void TestTableManagers::rangeOnACaseInsensitiveKeyIgnoresLetterCase()
 void TestTableManagers::duplicateKeys_data()
 {
     QTest::addColumn<QString>("table");
-    QTest::addColumn<QStringList>("first");   // the fields of the first record
+    QTest::addColumn<QStringList>("first"); // the fields of the first record
     QTest::addColumn<QStringList>("second");
     QTest::addColumn<QString>("keyDescription"); // empty: both are stored
 
-    QTest::newRow("user name in other letter case") << "USUSU" << QStringList{"josé", "a"} << QStringList{"JOSÉ", "b"} << "Por Usuario";
-    QTest::newRow("user name with ñ and Ñ") << "USUSU" << QStringList{"Muñoz", "a"} << QStringList{"MUÑOZ", "b"} << "Por Usuario";
+    QTest::newRow("user name in other letter case")
+        << "USUSU" << QStringList{"josé", "a"} << QStringList{"JOSÉ", "b"} << "Por Usuario";
+    QTest::newRow("user name with ñ and Ñ")
+        << "USUSU" << QStringList{"Muñoz", "a"} << QStringList{"MUÑOZ", "b"} << "Por Usuario";
     QTest::newRow("different users") << "USUSU" << QStringList{"ana", "a"} << QStringList{"eva", "b"} << "";
-    QTest::newRow("map rows of table names differing in case") << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"}
-                                                               << QStringList{"peo", "2", "x", "1"} << "";
-    QTest::newRow("map row with the same order") << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"}
-                                                 << QStringList{"PEO", "3", "x", "1"} << "Por Id. Campo";
-    QTest::newRow("map row with the same field") << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"}
-                                                 << QStringList{"PEO", "2", "x", "2"} << "Por Id. Campos";
+    QTest::newRow("map rows of table names differing in case")
+        << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"} << QStringList{"peo", "2", "x", "1"} << "";
+    QTest::newRow("map row with the same order")
+        << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"} << QStringList{"PEO", "3", "x", "1"} << "Por Id. Campo";
+    QTest::newRow("map row with the same field")
+        << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"} << QStringList{"PEO", "2", "x", "2"} << "Por Id. Campos";
 }
 
 void TestTableManagers::duplicateKeys()
@@ -211,10 +215,11 @@ void TestTableManagers::duplicateKeys()
     QFETCH(QStringList, second);
     QFETCH(QString, keyDescription);
 
-    fw::FileManager &file = table == QLatin1String("USUSU") ? static_cast<fw::FileManager &>(*m_t->Access.USUSU)
-                                                             : *m_t->Access.IDCAMPOS;
-    fw::RelationManager &relate = table == QLatin1String("USUSU") ? static_cast<fw::RelationManager &>(*m_t->Relate.USUSU)
-                                                                   : *m_t->Relate.IDCAMPOS;
+    fw::FileManager &file =
+        table == QLatin1String("USUSU") ? static_cast<fw::FileManager &>(*m_t->Access.USUSU) : *m_t->Access.IDCAMPOS;
+    fw::RelationManager &relate = table == QLatin1String("USUSU")
+        ? static_cast<fw::RelationManager &>(*m_t->Relate.USUSU)
+        : *m_t->Relate.IDCAMPOS;
     relate.Open();
     auto fill = [&](const QStringList &values) {
         for (int i = 0; i < values.size(); ++i)
@@ -304,8 +309,9 @@ void TestTableManagers::secondProcessWritesTheSameFile()
     QVERIFY(writer.waitForFinished(60000));
     QCOMPARE(writer.exitCode(), 0);
     // Every record of both writers is there, each with a number of its own.
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), count(DISTINCT ID), max(ID) FROM PEO")),
-             QStringList{"401|401|401"});
+    QCOMPARE(
+        RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), count(DISTINCT ID), max(ID) FROM PEO")),
+        QStringList{"401|401|401"});
     QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE FIRSTNAME = 'there'")),
              QStringList{"200"});
 }
@@ -336,7 +342,7 @@ void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("not a database") << QByteArray("Ana;Perez;F\nLuis;Gomez;M\n").repeated(50);
-    QTest::newRow("a database of something else") << QByteArray();   // made in the test
+    QTest::newRow("a database of something else") << QByteArray(); // made in the test
     QTest::newRow("truncated") << QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\x01');
 }
 
@@ -344,7 +350,7 @@ void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched()
 {
     QFETCH(QByteArray, content);
     if (content.isEmpty()) {
-        RawQuery(QStringLiteral("PEO.db"), QString());   // creates nothing: the file must exist first
+        RawQuery(QStringLiteral("PEO.db"), QString()); // creates nothing: the file must exist first
         QFile f(QStringLiteral("PEO.db"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
@@ -390,7 +396,7 @@ void TestTableManagers::writeDeniedOpensReadOnly()
     QProcess holder;
     holder.setWorkingDirectory(m_cwd->path());
     holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("hold")});
-    QVERIFY(holder.waitForReadyRead(10000));   // it says when it holds the file
+    QVERIFY(holder.waitForReadyRead(10000)); // it says when it holds the file
 
     auto t = NewThread();
     BoxScript boxes;

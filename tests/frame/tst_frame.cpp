@@ -250,19 +250,58 @@ void TestFrame::menuStatusTexts_data()
     QTest::addColumn<QString>("menuStatus");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("status");
-    QTest::newRow("Print Setup") << "?FILEMENU" << "" << "?PRINTSETUP" << "Setup printer";
-    QTest::newRow("Exit") << "?FILEMENU" << "" << "?EXIT" << "Exit this application";
-    QTest::newRow("Cut") << "?EDITMENU" << "" << "?CUT" << "Remove item to Windows Clipboard";
-    QTest::newRow("Copy") << "?EDITMENU" << "" << "?COPY" << "Copy item to Windows Clipboard";
-    QTest::newRow("Paste") << "?EDITMENU" << "" << "?PASTE" << "Paste contents of Windows Clipboard";
-    QTest::newRow("Browse the people file") << "?BROWSEMENU" << "" << "?BROWSEPEOPLE" << "Browse people";
-    QTest::newRow("Cargar Desde Archivo") << "?BROWSEMENU" << "" << "?BROWSEOTROS" << "";
-    QTest::newRow("Tile") << "?WINDOWMENU" << "Create and Arrange windows" << "?TILE" << "Make all open windows visible";
-    QTest::newRow("Cascade") << "?WINDOWMENU" << "Create and Arrange windows" << "?CASCADE" << "Stack all open windows";
-    QTest::newRow("Arrange Icons") << "?WINDOWMENU" << "Create and Arrange windows" << "?ARRANGE" << "Align all window icons";
-    QTest::newRow("Contents") << "?HELPMENU" << "Windows Help" << "?HELPINDEX" << "View the contents of the help file";
-    QTest::newRow("Search") << "?HELPMENU" << "Windows Help" << "?HELPSEARCH" << "Search for help on a subject";
-    QTest::newRow("How to Use Help") << "?HELPMENU" << "Windows Help" << "?HELPONHELP" << "How to use Windows Help";
+    QTest::newRow("Print Setup") << "?FILEMENU"
+                                 << ""
+                                 << "?PRINTSETUP"
+                                 << "Setup printer";
+    QTest::newRow("Exit") << "?FILEMENU"
+                          << ""
+                          << "?EXIT"
+                          << "Exit this application";
+    QTest::newRow("Cut") << "?EDITMENU"
+                         << ""
+                         << "?CUT"
+                         << "Remove item to Windows Clipboard";
+    QTest::newRow("Copy") << "?EDITMENU"
+                          << ""
+                          << "?COPY"
+                          << "Copy item to Windows Clipboard";
+    QTest::newRow("Paste") << "?EDITMENU"
+                           << ""
+                           << "?PASTE"
+                           << "Paste contents of Windows Clipboard";
+    QTest::newRow("Browse the people file") << "?BROWSEMENU"
+                                            << ""
+                                            << "?BROWSEPEOPLE"
+                                            << "Browse people";
+    QTest::newRow("Cargar Desde Archivo") << "?BROWSEMENU"
+                                          << ""
+                                          << "?BROWSEOTROS"
+                                          << "";
+    QTest::newRow("Tile") << "?WINDOWMENU"
+                          << "Create and Arrange windows"
+                          << "?TILE"
+                          << "Make all open windows visible";
+    QTest::newRow("Cascade") << "?WINDOWMENU"
+                             << "Create and Arrange windows"
+                             << "?CASCADE"
+                             << "Stack all open windows";
+    QTest::newRow("Arrange Icons") << "?WINDOWMENU"
+                                   << "Create and Arrange windows"
+                                   << "?ARRANGE"
+                                   << "Align all window icons";
+    QTest::newRow("Contents") << "?HELPMENU"
+                              << "Windows Help"
+                              << "?HELPINDEX"
+                              << "View the contents of the help file";
+    QTest::newRow("Search") << "?HELPMENU"
+                            << "Windows Help"
+                            << "?HELPSEARCH"
+                            << "Search for help on a subject";
+    QTest::newRow("How to Use Help") << "?HELPMENU"
+                                     << "Windows Help"
+                                     << "?HELPONHELP"
+                                     << "How to use Windows Help";
 }
 
 // While a menu is open the first zone shows its status text, and that of
@@ -408,8 +447,9 @@ void TestFrame::windowList()
     QTRY_COMPARE(int(children().size()), 2);
     QMenu *m = menu("?WINDOWMENU");
     openMenu(m);
-    QCOMPARE(entries(m), (QStringList{"T&ile", "&Cascade", "&Arrange Icons", "-", "&1 Browse the people File",
-                                      "&2 Cargar Datos Desde Archivo"}));
+    QCOMPARE(entries(m),
+             (QStringList{"T&ile", "&Cascade", "&Arrange Icons", "-", "&1 Browse the people File",
+                          "&2 Cargar Datos Desde Archivo"}));
     QVERIFY(!m->actions().at(4)->isChecked());
     QVERIFY(m->actions().at(5)->isChecked());
     QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions().at(4)).center());

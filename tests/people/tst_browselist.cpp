@@ -11,11 +11,11 @@
 #include "platform/framework/lists/StepLongClass.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -259,7 +259,7 @@ void TestBrowseList::scrollBarArrowsAndTrackMoveThePage()
     QScrollBar *bar = w->list->thumbBar();
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(ShownIds(w->BRW), range(2, page + 1));
-    QCOMPARE(HighlightedId(w->BRW), 2);   // the highlighted record had left the page
+    QCOMPARE(HighlightedId(w->BRW), 2); // the highlighted record had left the page
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QCOMPARE(ShownIds(w->BRW), range(page + 2, 2 * page + 1));
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
@@ -331,11 +331,12 @@ void TestBrowseList::fileLoadedListHoldsEveryRecord()
 
 void TestBrowseList::rangeIsReadAgainAtEveryReset()
 {
-    AddFieldMap(*m_t, {{"PEO", 3, 4, "PEO:GENDER"},
-                       {"OTRA", 1, 1, "X:UNO"},
-                       {"PEO", 1, 2, "PEO:FIRSTNAME"},
-                       {"PEO", 2, 3, "PEO:LASTNAME"},
-                       {"OTRA", 2, 2, "X:DOS"}});
+    AddFieldMap(*m_t,
+                {{"PEO", 3, 4, "PEO:GENDER"},
+                 {"OTRA", 1, 1, "X:UNO"},
+                 {"PEO", 1, 2, "PEO:FIRSTNAME"},
+                 {"PEO", 2, 3, "PEO:LASTNAME"},
+                 {"OTRA", 2, 2, "X:DOS"}});
     QByteArray tabla = "PEO";
     auto setup = [&tabla](ListWindow &w) {
         w.BRW.AddSortOrder(IDCAMPOS::IDCAMPOSTABLA);
@@ -370,14 +371,15 @@ void TestBrowseList::rangeIsReadAgainAtEveryReset()
 
 void TestBrowseList::filterLocatorKeepsTheNamesThatContainTheText()
 {
-    AddPeople(*m_t, {{1, "Ana", "Lopez", "F"},
-                     {2, "Luis", "GOMEZ", "M"},
-                     {3, "Eva", "ezquerra", "F"},
-                     {4, "Juan", "Smith", "M"},
-                     {5, "Rosa", "MartInEZ", "F"},
-                     {6, "Pedro", "Zeta", "M"},
-                     {7, "Inés", "Baeza", "F"},
-                     {8, "Tom", "Jones", "M"}});
+    AddPeople(*m_t,
+              {{1, "Ana", "Lopez", "F"},
+               {2, "Luis", "GOMEZ", "M"},
+               {3, "Eva", "ezquerra", "F"},
+               {4, "Juan", "Smith", "M"},
+               {5, "Rosa", "MartInEZ", "F"},
+               {6, "Pedro", "Zeta", "M"},
+               {7, "Inés", "Baeza", "F"},
+               {8, "Tom", "Jones", "M"}});
     auto setup = [](ListWindow &w) {
         w.BRW.FileLoaded = true;
         w.BRW.AddSortOrder(PEO::KeyLastName);
@@ -425,7 +427,7 @@ void TestBrowseList::filterLocatorTakesNoMoreThanItsLimit()
     RunningList w(peopleList(*m_t, {}, setup));
     QTest::keyClicks(w->list, QString(39, QLatin1Char('x')));
     QCOMPARE(w->BRW.RecordsInQueue(), 0);
-    QTest::keyClick(w->list, Qt::Key_Y);   // the 40th
+    QTest::keyClick(w->list, Qt::Key_Y); // the 40th
     for (int i = 0; i < 38; ++i)
         QTest::keyClick(w->list, Qt::Key_Backspace);
     QCOMPARE(ShownColumn(w->BRW, LastNameColumn), QStringList({"Xavier"}));
@@ -555,9 +557,9 @@ void TestBrowseList::popupEntriesStandForTheControls_data()
                                << QStringList({"&Agregar", "&Cambiar", "&Borrar"});
     QTest::newRow("query alone") << ListWindow::Controls{.query = true} << QStringList({"&Consulta"});
     QTest::newRow("select, not selecting") << ListWindow::Controls{.select = true} << QStringList();
-    QTest::newRow("everything")
-        << ListWindow::Controls{true, true, true, true, true, true, true, true}
-        << QStringList({"&Agregar", "&Cambiar", "&Borrar", "&Ver", "&Imprime", "-", "&Consulta", "-", "&Herramientas"});
+    QTest::newRow("everything") << ListWindow::Controls{true, true, true, true, true, true, true, true}
+                                << QStringList({"&Agregar", "&Cambiar", "&Borrar", "&Ver", "&Imprime", "-", "&Consulta",
+                                                "-", "&Herramientas"});
 }
 
 void TestBrowseList::popupEntriesStandForTheControls()
@@ -581,10 +583,9 @@ void TestBrowseList::popupEntriesStandForTheControls()
         Qt::Key key;
         Qt::KeyboardModifiers mods;
     };
-    for (const KeyFor &k : {KeyFor{w->insert, Qt::Key_Insert, Qt::NoModifier},
-                            KeyFor{w->change, Qt::Key_Return, Qt::ControlModifier},
-                            KeyFor{w->del, Qt::Key_Delete, Qt::NoModifier},
-                            KeyFor{w->view, Qt::Key_Return, Qt::ShiftModifier}}) {
+    for (const KeyFor &k :
+         {KeyFor{w->insert, Qt::Key_Insert, Qt::NoModifier}, KeyFor{w->change, Qt::Key_Return, Qt::ControlModifier},
+          KeyFor{w->del, Qt::Key_Delete, Qt::NoModifier}, KeyFor{w->view, Qt::Key_Return, Qt::ShiftModifier}}) {
         if (!k.control)
             continue;
         QSignalSpy clicked(k.control, &QPushButton::clicked);
@@ -597,7 +598,7 @@ void TestBrowseList::popupEntryRunsAsItsControl()
 {
     AddNumberedPeople(*m_t, 5);
     RunningList w(peopleList(*m_t, {.insert = true, .change = true}));
-    w->change->setEnabled(false);   // as a window may do
+    w->change->setEnabled(false); // as a window may do
     QMenu *menu = openPopup(*w);
     QVERIFY(menu);
     const QList<QAction *> actions = menu->actions();
@@ -618,14 +619,14 @@ void TestBrowseList::emptyTableShowsAnEmptyList()
     QVERIFY(!w->del->isEnabled());
     QVERIFY(!w->print->isEnabled());
     QVERIFY(!w->list->thumbBar()->isEnabled());
-    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home,
-                    Qt::Key_3, Qt::Key_Delete, Qt::Key_Backspace})
+    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home, Qt::Key_3,
+                    Qt::Key_Delete, Qt::Key_Backspace})
         QTest::keyClick(w->list, Qt::Key(key));
     wheel(w->list->viewport(), -1);
     w->BRW.TakeThumb(60);
     QCOMPARE(w->BRW.RecordsInQueue(), 0);
     QTest::qWait(20);
-    QCOMPARE(int(w->calls.size()), 0);   // nothing to change or delete
+    QCOMPARE(int(w->calls.size()), 0); // nothing to change or delete
 }
 
 void TestBrowseList::tableThatCannotBeOpenedIsReportedByItsManager()
@@ -643,7 +644,7 @@ void TestBrowseList::tableThatCannotBeOpenedIsReportedByItsManager()
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 1);
     QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList({"caption=Error de Acceso", "halt=1"}));
-    QCOMPARE(bad.size(), 4096);   // left as it was
+    QCOMPARE(bad.size(), 4096); // left as it was
 }
 
 void TestBrowseList::pickerOverAnEmptyTableOpensAndCloses()

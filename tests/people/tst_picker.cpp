@@ -4,12 +4,12 @@
 
 #include "support/PeopleFixture.h"
 
+#include "core/Globals.h"
 #include "core/TableManagers.h"
+#include "people/SeleccionarPeople.h"
 #include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/StandardActions.h"
-#include "core/Globals.h"
-#include "people/SeleccionarPeople.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -158,7 +158,11 @@ void TestPicker::windowAndControlsAsDesigned()
 
 void TestPicker::listColumnsAsDesigned()
 {
-    AddPeople(*m_t, {{7, "Ana Mar\xED" "a", "de la Fuente", "F"}});   // Windows-1252, as records hold it
+    AddPeople(*m_t,
+              {{7,
+                "Ana Mar\xED"
+                "a",
+                "de la Fuente", "F"}}); // Windows-1252, as records hold it
     Picker p(*m_t);
     QAbstractItemModel *model = p.list()->model();
     QCOMPARE(model->columnCount(), int(ColumnCount));
@@ -167,7 +171,8 @@ void TestPicker::listColumnsAsDesigned()
     const fw::DialogUnits du(p.list()->font());
     for (int c = 0; c < ColumnCount; ++c) {
         QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), headings[c]);
-        QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+        QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
+                     & Qt::AlignHorizontal_Mask,
                  Qt::AlignLeft);
         QCOMPARE(model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
                  Qt::AlignLeft);

@@ -51,7 +51,7 @@ QList<QByteArray> ReadAll(AsciiFile &file, Result *end = nullptr)
     return records;
 }
 
-constexpr int kBlock = 64 * 1024;  // the driver reads files in blocks of this size
+constexpr int kBlock = 64 * 1024; // the driver reads files in blocks of this size
 
 } // namespace
 
@@ -68,16 +68,13 @@ private slots:
         QVERIFY(m_dir->isValid());
     }
 
-    void cleanup()
-    {
-        m_dir.reset();
-    }
+    void cleanup() { m_dir.reset(); }
 
     void lines_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("recordSize");
-        QTest::addColumn<QList<QByteArray>>("lines");  // each delivered as Pieces(line, recordSize)
+        QTest::addColumn<QList<QByteArray>>("lines"); // each delivered as Pieces(line, recordSize)
 
         using Lines = QList<QByteArray>;
         QTest::newRow("LF") << QByteArray("uno\ndos\n") << 255 << Lines{"uno", "dos"};
@@ -85,27 +82,34 @@ private slots:
         QTest::newRow("lone CR") << QByteArray("uno\rdos\r") << 255 << Lines{"uno", "dos"};
         QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\rd") << 255 << Lines{"a", "b", "c", "d"};
         QTest::newRow("CR CR LF is a line and an empty line") << QByteArray("a\r\r\nb") << 255 << Lines{"a", "", "b"};
-        QTest::newRow("no final line break") << QByteArray("uno\n\xFA" "ltima") << 255
-                                             << Lines{"uno", "\xFA" "ltima"};
+        QTest::newRow("no final line break") << QByteArray("uno\n\xFA"
+                                                           "ltima")
+                                             << 255
+                                             << Lines{"uno",
+                                                      "\xFA"
+                                                      "ltima"};
         QTest::newRow("empty file") << QByteArray() << 255 << Lines{};
         QTest::newRow("only a line break") << QByteArray("\n") << 255 << Lines{""};
         QTest::newRow("empty lines kept") << QByteArray("a\n\n\r\n\nb\n") << 255 << Lines{"a", "", "", "", "b"};
         QTest::newRow("tabs kept") << QByteArray("a\tb\t\n") << 255 << Lines{"a\tb\t"};
         QTest::newRow("NUL byte kept") << QByteArray("a\0b\n", 4) << 255 << Lines{QByteArray("a\0b", 3)};
-        QTest::newRow("line of exactly the record size") << QByteArray(255, 'x') + "\n" << 255
-                                                         << Lines{QByteArray(255, 'x')};
-        QTest::newRow("line one longer than the record size") << QByteArray(255, 'x') + "y\nz" << 255
-                                                              << Lines{QByteArray(255, 'x') + "y", "z"};
+        QTest::newRow("line of exactly the record size") << QByteArray(255, 'x') + "\n"
+                                                         << 255 << Lines{QByteArray(255, 'x')};
+        QTest::newRow("line one longer than the record size")
+            << QByteArray(255, 'x') + "y\nz" << 255 << Lines{QByteArray(255, 'x') + "y", "z"};
         QByteArray megabyte;
         for (int i = 0; i < 1024 * 1024; ++i)
             megabyte.append(static_cast<char>('a' + i % 26));
         QTest::newRow("1 MB line") << "first\n" + megabyte + "\nlast" << 255 << Lines{"first", megabyte, "last"};
 
-        QTest::newRow("UTF-8 decoded to Windows-1252") << Utf8(u"Ñandú €uro\n") << 255 << Lines{"\xD1" "and\xFA \x80uro"};
-        QTest::newRow("UTF-8 byte-order mark dropped")
-            << "\xEF\xBB\xBF" + Utf8(u"Ñ\nb") << 255 << Lines{"\xD1", "b"};
-        QTest::newRow("a mark further on is a character it cannot hold")
-            << QByteArray("\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b") << 255 << Lines{"a", "?b"};
+        QTest::newRow("UTF-8 decoded to Windows-1252") << Utf8(u"Ñandú €uro\n") << 255
+                                                       << Lines{"\xD1"
+                                                                "and\xFA \x80uro"};
+        QTest::newRow("UTF-8 byte-order mark dropped") << "\xEF\xBB\xBF" + Utf8(u"Ñ\nb") << 255 << Lines{"\xD1", "b"};
+        QTest::newRow("a mark further on is a character it cannot hold") << QByteArray("\xEF\xBB\xBF"
+                                                                                       "a\n\xEF\xBB\xBF"
+                                                                                       "b")
+                                                                         << 255 << Lines{"a", "?b"};
         QTest::newRow("UTF-8 outside Windows-1252 becomes ?") << Utf8(u"日本 ok") << 255 << Lines{"?? ok"};
         QTest::newRow("four-byte UTF-8 becomes one ?") << Utf8(u"\U0001F600x") << 255 << Lines{"?x"};
         QTest::newRow("Windows-1252 bytes kept") << QByteArray("Mu\xF1oz\r\n") << 255 << Lines{"Mu\xF1oz"};
@@ -114,7 +118,9 @@ private slots:
         QTest::newRow("mark followed by Windows-1252 kept as bytes")
             << QByteArray("\xEF\xBB\xBF\xF1") << 255 << Lines{"\xEF\xBB\xBF\xF1"};
         QTest::newRow("split lines keep whole characters") << Utf8(u"ñandú\nab") << 4
-                                                           << Lines{"\xF1" "and\xFA", "ab"};
+                                                           << Lines{"\xF1"
+                                                                    "and\xFA",
+                                                                    "ab"};
 
         const QByteArray block(kBlock - 1, 'a');
         QTest::newRow("UTF-8 character across a block boundary")
@@ -144,7 +150,8 @@ private slots:
         QCOMPARE(end.code, int(NoMoreRecords));
         QCOMPARE(records.size(), expected.size());
         for (qsizetype i = 0; i < records.size(); ++i)
-            QVERIFY2(records[i] == expected[i], qPrintable(QStringLiteral("record %1: %2").arg(i).arg(QString::fromLatin1(records[i].toHex()))));
+            QVERIFY2(records[i] == expected[i],
+                     qPrintable(QStringLiteral("record %1: %2").arg(i).arg(QString::fromLatin1(records[i].toHex()))));
         COMPARE_CODE(file.next(QByteArray(recordSize, ' ').data()), NoMoreRecords);
     }
 
@@ -237,8 +244,8 @@ private slots:
     {
         QTest::addColumn<int>("permissions");
         QTest::addColumn<int>("readWriteCode");
-        QTest::newRow("no write permission at all") << int(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)
-                                                    << int(AccessDenied);
+        QTest::newRow("no write permission at all")
+            << int(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther) << int(AccessDenied);
         QTest::newRow("owner may write") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther)
                                          << int(NoError);
     }

@@ -54,8 +54,8 @@ void TestBrowseFormat::columns_data()
     QTest::addColumn<int>("headingIndent");
     QTest::addColumn<QString>("picture");
     QTest::newRow("picker id") << kPicker << 0 << 44 << Align::Left << 2 << "Id" << Align::Left << 2 << "@S10";
-    QTest::newRow("picker first name")
-        << kPicker << 1 << 80 << Align::Left << 2 << "First Name" << Align::Left << 2 << "@S30";
+    QTest::newRow("picker first name") << kPicker << 1 << 80 << Align::Left << 2 << "First Name" << Align::Left << 2
+                                       << "@S30";
     QTest::newRow("picker gender") << kPicker << 3 << 28 << Align::Left << 2 << "Gender" << Align::Left << 2 << "@S1";
     QTest::newRow("browse last name, heading as data")
         << kBrowse << 2 << 87 << Align::Left << 2 << "Last Name" << Align::Left << 2 << "@S30";
@@ -63,11 +63,11 @@ void TestBrowseFormat::columns_data()
         << kBrowse << 3 << 28 << Align::Left << 11 << "Gender" << Align::Left << 2 << "@S1";
     QTest::newRow("field map tabla, hidden")
         << kFieldMap << 0 << 0 << Align::Left << 2 << "TABLA" << Align::Center << 0 << "@s20";
-    QTest::newRow("field map orden")
-        << kFieldMap << 1 << 28 << Align::Right << 2 << "Orden" << Align::Left << 0 << "@n-7";
+    QTest::newRow("field map orden") << kFieldMap << 1 << 28 << Align::Right << 2 << "Orden" << Align::Left << 0
+                                     << "@n-7";
     QTest::newRow("field map id") << kFieldMap << 2 << 30 << Align::Right << 2 << "Id." << Align::Center << 0 << "@n-7";
-    QTest::newRow("field map campo")
-        << kFieldMap << 3 << 80 << Align::Left << 2 << "Campo" << Align::Center << 0 << "@s20";
+    QTest::newRow("field map campo") << kFieldMap << 3 << 80 << Align::Left << 2 << "Campo" << Align::Center << 0
+                                     << "@s20";
 }
 
 void TestBrowseFormat::columns()

@@ -11,7 +11,7 @@
 namespace {
 
 struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) {}
+    TestThread() : LogicalThread(0) { }
 };
 
 // What the scripted message box was shown.
@@ -139,13 +139,19 @@ void TestErrorClass::composition_data()
     QTest::newRow("every placeholder")
         << QStringLiteral("%FileErrorCode|%FileError|%File|%Key|%ErrorCode|%Error|%Message|%Field|"
                           "%Procedure|%Category|%Previous")
-        << Details{.file = "PEO", .field = "Orden", .key = "PEO:KeyId", .message = "1", .errorCode = 5,
-                   .errorText = "Acceso denegado", .driverCode = "8", .driverText = "readonly",
+        << Details{.file = "PEO",
+                   .field = "Orden",
+                   .key = "PEO:KeyId",
+                   .message = "1",
+                   .errorCode = 5,
+                   .errorText = "Acceso denegado",
+                   .driverCode = "8",
+                   .driverText = "readonly",
                    .procedure = "Browsepeople"}
         << QStringLiteral("8|readonly|PEO|PEO:KeyId|5|Acceso denegado|1|Orden|Browsepeople||Texto anterior");
-    QTest::newRow("letter case")
-        << QStringLiteral("%FILE, %file, %FiLe y %field") << Details{.file = "USXMN", .field = "Accion"}
-        << QStringLiteral("USXMN, USXMN, USXMN y Accion");
+    QTest::newRow("letter case") << QStringLiteral("%FILE, %file, %FiLe y %field")
+                                 << Details{.file = "USXMN", .field = "Accion"}
+                                 << QStringLiteral("USXMN, USXMN, USXMN y Accion");
     QTest::newRow("FileError is not File followed by Error")
         << QStringLiteral("[%FileError] [%FileErrorCode] [%File]")
         << Details{.file = "PEO", .driverCode = "11", .driverText = "database disk image is malformed"}
@@ -157,49 +163,53 @@ void TestErrorClass::composition_data()
         << QStringLiteral("Archivo (%File) no pudo ser abierto.") << Details{.file = "%FILE"}
         << QStringLiteral("Archivo (%File) no pudo ser abierto.");
     QTest::newRow("value holding its own placeholder")
-        << QStringLiteral("%File y %File") << Details{.file = "x%Filex"}
-        << QStringLiteral("x%Filex y x%Filex");
+        << QStringLiteral("%File y %File") << Details{.file = "x%Filex"} << QStringLiteral("x%Filex y x%Filex");
     QTest::newRow("value holding a later placeholder")
         << QStringLiteral("%File: %Message") << Details{.file = "%Message", .message = "hola"}
         << QStringLiteral("%Message: hola");
     QTest::newRow("text and value forming a placeholder")
-        << QStringLiteral("%Mess%File") << Details{.file = "age", .message = "hola"}
-        << QStringLiteral("%Message");
-    QTest::newRow("runtime error text")
-        << QStringLiteral("Error: (%ErrorText).")
-        << Details{.errorCode = 5, .errorText = "Acceso denegado", .driverCode = "8", .driverText = "readonly"}
-        << QStringLiteral("Error: (Acceso denegado (5)).");
+        << QStringLiteral("%Mess%File") << Details{.file = "age", .message = "hola"} << QStringLiteral("%Message");
+    QTest::newRow("runtime error text") << QStringLiteral("Error: (%ErrorText).")
+                                        << Details{.errorCode = 5,
+                                                   .errorText = "Acceso denegado",
+                                                   .driverCode = "8",
+                                                   .driverText = "readonly"}
+                                        << QStringLiteral("Error: (Acceso denegado (5)).");
     QTest::newRow("driver error text with code 90")
         << QStringLiteral("Error: (%ErrorText).")
-        << Details{.errorCode = 90, .errorText = "Error del controlador", .driverCode = "11",
+        << Details{.errorCode = 90,
+                   .errorText = "Error del controlador",
+                   .driverCode = "11",
                    .driverText = "database disk image is malformed"}
         << QStringLiteral("Error: (database disk image is malformed (11)).");
-    QTest::newRow("driver error text with code 100")
-        << QStringLiteral("Error: (%ErrorText).")
-        << Details{.errorCode = 100, .errorText = "Error del controlador", .driverCode = "10",
-                   .driverText = "disk I/O error"}
-        << QStringLiteral("Error: (disk I/O error (10)).");
+    QTest::newRow("driver error text with code 100") << QStringLiteral("Error: (%ErrorText).")
+                                                     << Details{.errorCode = 100,
+                                                                .errorText = "Error del controlador",
+                                                                .driverCode = "10",
+                                                                .driverText = "disk I/O error"}
+                                                     << QStringLiteral("Error: (disk I/O error (10)).");
     QTest::newRow("driver text holding a placeholder")
         << QStringLiteral("%ErrorText en %Field")
         << Details{.field = "Orden", .errorCode = 90, .driverCode = "1", .driverText = "no such column %Field"}
         << QStringLiteral("no such column %Field (1) en Orden");
-    QTest::newRow("no error yet")
-        << QStringLiteral("Error: (%ErrorText).") << Details{} << QStringLiteral("Error: ( (0)).");
+    QTest::newRow("no error yet") << QStringLiteral("Error: (%ErrorText).") << Details{}
+                                  << QStringLiteral("Error: ( (0)).");
     QTest::newRow("unknown placeholders and lone percent")
         << QStringLiteral("%Foo al 100% %") << Details{.file = "PEO"} << QStringLiteral("%Foo al 100% %");
-    QTest::newRow("values clipped at 255 characters")
-        << QStringLiteral("%File|%Field|%Key|%Message|%Error")
-        << Details{.file = QString(300, 'f'), .field = QString(300, 'c'), .key = QString(300, 'k'),
-                   .message = QString(300, 'm'), .errorText = QString(300, 'e')}
-        << QString(255, 'f') + '|' + QString(255, 'c') + '|' + QString(255, 'k') + '|' + QString(255, 'm') + '|'
-               + QString(255, 'e');
+    QTest::newRow("values clipped at 255 characters") << QStringLiteral("%File|%Field|%Key|%Message|%Error")
+                                                      << Details{.file = QString(300, 'f'),
+                                                                 .field = QString(300, 'c'),
+                                                                 .key = QString(300, 'k'),
+                                                                 .message = QString(300, 'm'),
+                                                                 .errorText = QString(300, 'e')}
+                                                      << QString(255, 'f') + '|' + QString(255, 'c') + '|'
+            + QString(255, 'k') + '|' + QString(255, 'm') + '|' + QString(255, 'e');
     QTest::newRow("cut at 2000 characters")
-        << QStringLiteral("%File%File%File%File%File%File%File%File%File%Message") << Details{.file = a255, .message = "fin"}
-        << (a255.repeated(7) + a255.left(2000 - 7 * 255));
-    QTest::newRow("exactly 2000 characters")
-        << QStringLiteral("%File%File%File%File%File%File%File%Message")
-        << Details{.file = a255, .message = QString(2000 - 7 * 255, 'm')}
-        << (a255.repeated(7) + QString(2000 - 7 * 255, 'm'));
+        << QStringLiteral("%File%File%File%File%File%File%File%File%File%Message")
+        << Details{.file = a255, .message = "fin"} << (a255.repeated(7) + a255.left(2000 - 7 * 255));
+    QTest::newRow("exactly 2000 characters") << QStringLiteral("%File%File%File%File%File%File%File%Message")
+                                             << Details{.file = a255, .message = QString(2000 - 7 * 255, 'm')}
+                                             << (a255.repeated(7) + QString(2000 - 7 * 255, 'm'));
 }
 
 void TestErrorClass::composition()
@@ -233,21 +243,20 @@ void TestErrorClass::severity_data()
     const int information = int(rt::Icon::Asterisk);
 
     QTest::newRow("benign shows nothing") << int(fw::Benign) << 0 << false << -1 << 0 << 0 << int(fw::Benign);
-    QTest::newRow("user answered yes")
-        << int(fw::User) << int(rt::BUTTON_YES) << true << warning << yesNo << int(rt::BUTTON_YES) << int(fw::Benign);
-    QTest::newRow("user answered no")
-        << int(fw::User) << int(rt::BUTTON_NO) << true << warning << yesNo << int(rt::BUTTON_YES) << int(fw::Cancel);
-    QTest::newRow("user closed the box")
-        << int(fw::User) << 0 << true << warning << yesNo << int(rt::BUTTON_YES) << int(fw::Cancel);
-    QTest::newRow("cancel answered yes")
-        << int(fw::Cancel) << int(rt::BUTTON_YES) << true << warning << yesNo << int(rt::BUTTON_YES) << int(fw::Benign);
-    QTest::newRow("cancel answered no")
-        << int(fw::Cancel) << int(rt::BUTTON_NO) << true << warning << yesNo << int(rt::BUTTON_YES) << int(fw::Cancel);
+    QTest::newRow("user answered yes") << int(fw::User) << int(rt::BUTTON_YES) << true << warning << yesNo
+                                       << int(rt::BUTTON_YES) << int(fw::Benign);
+    QTest::newRow("user answered no") << int(fw::User) << int(rt::BUTTON_NO) << true << warning << yesNo
+                                      << int(rt::BUTTON_YES) << int(fw::Cancel);
+    QTest::newRow("user closed the box") << int(fw::User) << 0 << true << warning << yesNo << int(rt::BUTTON_YES)
+                                         << int(fw::Cancel);
+    QTest::newRow("cancel answered yes") << int(fw::Cancel) << int(rt::BUTTON_YES) << true << warning << yesNo
+                                         << int(rt::BUTTON_YES) << int(fw::Benign);
+    QTest::newRow("cancel answered no") << int(fw::Cancel) << int(rt::BUTTON_NO) << true << warning << yesNo
+                                        << int(rt::BUTTON_YES) << int(fw::Cancel);
     QTest::newRow("cancel closed the box")
         << int(fw::Cancel) << 0 << true << warning << yesNo << int(rt::BUTTON_YES) << int(fw::Cancel);
-    QTest::newRow("notify")
-        << int(fw::Notify) << int(rt::BUTTON_OK) << true << information << int(rt::BUTTON_OK)
-        << int(rt::BUTTON_OK) << int(fw::Notify);
+    QTest::newRow("notify") << int(fw::Notify) << int(rt::BUTTON_OK) << true << information << int(rt::BUTTON_OK)
+                            << int(rt::BUTTON_OK) << int(fw::Notify);
 }
 
 void TestErrorClass::severity()
@@ -308,8 +317,7 @@ void TestErrorClass::silentAnswersDefault()
 {
     m_errors.setSilent(true);
     m_answer = rt::BUTTON_YES;
-    QCOMPARE(m_errors.Message(*m_status1, ProbeId, rt::BUTTON_YES | rt::BUTTON_NO, rt::BUTTON_NO),
-             int(rt::BUTTON_NO));
+    QCOMPARE(m_errors.Message(*m_status1, ProbeId, rt::BUTTON_YES | rt::BUTTON_NO, rt::BUTTON_NO), int(rt::BUTTON_NO));
     m_answer = rt::BUTTON_NO;
     setProbe(fw::User, QStringLiteral("Pregunta"), QStringLiteral("¿Seguir?"));
     QCOMPARE(m_errors.Throw(*m_status1, ProbeId), fw::Benign);

@@ -4,11 +4,11 @@
 // is read back to see what landed.
 
 #include "platform/drivers/KeyedFile.h"
-#include "platform/framework/windows/Controls.h"
-#include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/files/FileManager.h"
-#include "platform/framework/messages/MessageIds.h"
 #include "platform/framework/files/RelationManager.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/FixedString.h"
 #include "platform/runtime/LogicalThread.h"
@@ -39,19 +39,27 @@ struct Customer {
 const drv::TableDef &CustomerTable()
 {
     static const drv::TableDef def{
-        "CUSTOMER", "CUS", "CUSTOMER", int(sizeof(Customer)),
+        "CUSTOMER",
+        "CUS",
+        "CUSTOMER",
+        int(sizeof(Customer)),
         {{"CUS:ID", "ID", drv::FieldType::Long, 0, 4},
          {"CUS:NAME", "NAME", drv::FieldType::String, 4, 20},
          {"CUS:CITY", "CITY", drv::FieldType::String, 24, 20}},
-        {drv::KeyDef{.label = "CUS:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .excludeEmpty = true,
+        {drv::KeyDef{.label = "CUS:KeyId",
+                     .name = "KeyId",
+                     .fields = {0},
+                     .unique = true,
+                     .excludeEmpty = true,
                      .autoNumber = true},
          drv::KeyDef{.label = "CUS:KeyName", .name = "KeyName", .fields = {1}, .unique = true, .noCase = true}},
-        drv::Journal::Wal, ""};
+        drv::Journal::Wal,
+        ""};
     return def;
 }
 
 struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) {}
+    TestThread() : LogicalThread(0) { }
     fw::ErrorStatusClass status{*this};
 };
 
@@ -63,23 +71,38 @@ fw::ErrorClass &service()
 
 // The entries the managers and the form raise here, with the texts the user reads.
 const fw::ErrorEntry kMessages[] = {
-    {2, fw::Notify, QStringLiteral("Acceso Denegado"), QStringLiteral("No pudo obtener acceso de escritura en Tabla %File")},
-    {3, fw::User, QStringLiteral("Registro Agregado"), QStringLiteral("Refistro agregado al archivo. ¿ Desea agregar otro ?")},
-    {4, fw::Notify, QStringLiteral("Error en Agregar"), QStringLiteral("Un error fue experimentado durante la creación del registro. Error: %ErrorText.")},
-    {7, fw::Notify, QStringLiteral("Registro no fue Actualizado"), QStringLiteral("El registro puede haber sido fue modificado por otra estación.")},
+    {2, fw::Notify, QStringLiteral("Acceso Denegado"),
+     QStringLiteral("No pudo obtener acceso de escritura en Tabla %File")},
+    {3, fw::User, QStringLiteral("Registro Agregado"),
+     QStringLiteral("Refistro agregado al archivo. ¿ Desea agregar otro ?")},
+    {4, fw::Notify, QStringLiteral("Error en Agregar"),
+     QStringLiteral("Un error fue experimentado durante la creación del registro. Error: %ErrorText.")},
+    {7, fw::Notify, QStringLiteral("Registro no fue Actualizado"),
+     QStringLiteral("El registro puede haber sido fue modificado por otra estación.")},
     {10, fw::User, QStringLiteral("Cambios no seran Realizados!"), QStringLiteral("¿Desea Ud.cancelar?")},
-    {11, fw::User, QStringLiteral("Confirmar Borrado"), QStringLiteral("¿ Está seguro que desea eliminar el registro seleccionado?")},
+    {11, fw::User, QStringLiteral("Confirmar Borrado"),
+     QStringLiteral("¿ Está seguro que desea eliminar el registro seleccionado?")},
     {12, fw::Fatal, QStringLiteral("Error en creación de Tabla"), QStringLiteral("Error: (%ErrorText) creando %File.")},
-    {13, fw::Notify, QStringLiteral("Registro no fue Borrado"), QStringLiteral("Un error (%ErrorText) fue experimentado al borrar del Archivo %File .")},
-    {15, fw::Notify, QStringLiteral("Error Clave Duplicada"), QStringLiteral("Agregar este registro crea una clave duplicada para la clave: %Message")},
-    {26, fw::Fatal, QStringLiteral("Error de Acceso"), QStringLiteral("Archivo (%File) no pudo ser abierto.  Error: %ErrorText.")},
-    {28, fw::Notify, QStringLiteral("Registro no fue Actualizado"), QStringLiteral("Un error (%ErrorText) fue experimentado al realizar cambioses to the %File file.")},
-    {30, fw::Notify, QStringLiteral("Clave Inválida"), QStringLiteral("%File : Clave inválida. Clave debe ser reconstruida.")},
-    {35, fw::User, QStringLiteral("Error AutoNumeración"), QStringLiteral("Los intentos para numerar automaticamente han fallado. Error: %ErrorText. ¿ Intentar nuevamente?")},
-    {36, fw::User, QStringLiteral("Error en Borrar Registro"), QStringLiteral("Un error fue experimentado al borrar el registro. ¿Desea intentar borrar nuevamente?")},
-    {37, fw::User, QStringLiteral("Error al Actualizar"), QStringLiteral("Un error se ha producido al grabar el registro. ¿Desea intentar grabarlo nuevamente?")},
+    {13, fw::Notify, QStringLiteral("Registro no fue Borrado"),
+     QStringLiteral("Un error (%ErrorText) fue experimentado al borrar del Archivo %File .")},
+    {15, fw::Notify, QStringLiteral("Error Clave Duplicada"),
+     QStringLiteral("Agregar este registro crea una clave duplicada para la clave: %Message")},
+    {26, fw::Fatal, QStringLiteral("Error de Acceso"),
+     QStringLiteral("Archivo (%File) no pudo ser abierto.  Error: %ErrorText.")},
+    {28, fw::Notify, QStringLiteral("Registro no fue Actualizado"),
+     QStringLiteral("Un error (%ErrorText) fue experimentado al realizar cambioses to the %File file.")},
+    {30, fw::Notify, QStringLiteral("Clave Inválida"),
+     QStringLiteral("%File : Clave inválida. Clave debe ser reconstruida.")},
+    {35, fw::User, QStringLiteral("Error AutoNumeración"),
+     QStringLiteral(
+         "Los intentos para numerar automaticamente han fallado. Error: %ErrorText. ¿ Intentar nuevamente?")},
+    {36, fw::User, QStringLiteral("Error en Borrar Registro"),
+     QStringLiteral("Un error fue experimentado al borrar el registro. ¿Desea intentar borrar nuevamente?")},
+    {37, fw::User, QStringLiteral("Error al Actualizar"),
+     QStringLiteral("Un error se ha producido al grabar el registro. ¿Desea intentar grabarlo nuevamente?")},
     {38, fw::User, QStringLiteral("Guardar Registro"), QStringLiteral("¿ Desea guardar los cambios?")},
-    {42, fw::Program, QStringLiteral("Error de Uso"), QStringLiteral("Se ha intentado utilizar la tabla (%File) antes de estar ABIERTA")},
+    {42, fw::Program, QStringLiteral("Error de Uso"),
+     QStringLiteral("Se ha intentado utilizar la tabla (%File) antes de estar ABIERTA")},
 };
 
 // Stands in for the user at the message boxes.
@@ -169,7 +192,8 @@ public:
         firstPrompt = c.prompt(QStringLiteral("?CUS:ID:PROMPT"), QStringLiteral("&Id:"), {8, 20, 0, 0}, tab);
         id = c.text(QStringLiteral("?CUS:ID"), {61, 20, 44, 10}, r.ID, QStringLiteral("@S10"), tab);
         c.prompt(QStringLiteral("?CUS:NAME:PROMPT"), QStringLiteral("&Name:"), {8, 34, 0, 0}, tab);
-        name = c.entry(QStringLiteral("?CUS:NAME"), {61, 34, 124, 10}, m_table.access.Field(2), QStringLiteral("@S20"), tab);
+        name = c.entry(QStringLiteral("?CUS:NAME"), {61, 34, 124, 10}, m_table.access.Field(2), QStringLiteral("@S20"),
+                       tab);
         c.prompt(QStringLiteral("?CUS:CITY:PROMPT"), QStringLiteral("&City:"), {8, 48, 0, 0}, tab);
         city = c.entry(QStringLiteral("?CUS:CITY"), {61, 48, 60, 10}, r.CITY, QStringLiteral("@S5"), tab);
         ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("&OK"), {34, 80, 49, 14});
@@ -295,7 +319,8 @@ void TestForm::cancelAsksOnlyAfterChange_data()
     QTest::newRow("no change: closes without a question") << QString() << false << 0 << true;
     QTest::newRow("no change, close box: closes without a question") << QString() << true << 0 << true;
     QTest::newRow("changed, Yes: closes") << QStringLiteral("Ana") << false << int(rt::BUTTON_YES) << true;
-    QTest::newRow("changed, No: stays on the first field") << QStringLiteral("Ana") << false << int(rt::BUTTON_NO) << false;
+    QTest::newRow("changed, No: stays on the first field")
+        << QStringLiteral("Ana") << false << int(rt::BUTTON_NO) << false;
     QTest::newRow("changed, close box, No: stays") << QStringLiteral("Ana") << true << int(rt::BUTTON_NO) << false;
 }
 
@@ -379,9 +404,8 @@ void TestForm::refusedFieldStopsTheConfirmation()
 {
     Boxes boxes;
     Table table(*m_thread);
-    Session s(*m_thread, table, m_history, fw::InsertRecord, [&](CustomerForm &f) {
-        f.AddValidation(f.city, [&table] { return !table.record.CITY.isBlank(); });
-    });
+    Session s(*m_thread, table, m_history, fw::InsertRecord,
+              [&](CustomerForm &f) { f.AddValidation(f.city, [&table] { return !table.record.CITY.isBlank(); }); });
     QTRY_VERIFY(s.form.name->hasFocus());
     type(s.form.name, QStringLiteral("Ana"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
@@ -495,9 +519,10 @@ void TestForm::failedDeleteOffersRetry()
     QStringList captions;
     for (const auto &b : boxes.shown)
         captions << b.caption;
-    QCOMPARE(captions, (QStringList{QStringLiteral("Confirmar Borrado"), QStringLiteral("Registro no fue Borrado"),
-                                    QStringLiteral("Error en Borrar Registro"), QStringLiteral("Registro no fue Borrado"),
-                                    QStringLiteral("Error en Borrar Registro")}));
+    QCOMPARE(captions,
+             (QStringList{QStringLiteral("Confirmar Borrado"), QStringLiteral("Registro no fue Borrado"),
+                          QStringLiteral("Error en Borrar Registro"), QStringLiteral("Registro no fue Borrado"),
+                          QStringLiteral("Error en Borrar Registro")}));
     QCOMPARE(boxes.shown[2].buttons, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL);
     QCOMPARE(boxes.shown[2].defaultButton, int(rt::BUTTON_CANCEL));
     QCOMPARE(s.response, fw::RequestCancelled);

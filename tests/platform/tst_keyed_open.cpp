@@ -3,10 +3,10 @@
 // they are not ours.
 
 #include "platform/drivers/KeyedFile.h"
-#include "support/DriverFixture.h"
 #include "platform/drivers/KeyedSchema.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
+#include "support/DriverFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,7 +32,6 @@ QByteArray Person(qint32 id, const QByteArray &last)
     return image;
 }
 
-
 QByteArray Contents(const QString &file)
 {
     QFile f(file);
@@ -43,7 +42,6 @@ QStringList Files()
 {
     return QDir::current().entryList(QDir::Files, QDir::Name);
 }
-
 
 } // namespace
 
@@ -123,10 +121,7 @@ private slots:
         QVERIFY(m_dir->isValid());
     }
 
-    void cleanup()
-    {
-        m_dir.reset();
-    }
+    void cleanup() { m_dir.reset(); }
 
     void missingFileThenCreateThenOpen_data()
     {
@@ -186,7 +181,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("code");
-        QTest::addColumn<int>("driverCode");  // SQLite's primary code, or 0 when the driver found it
+        QTest::addColumn<int>("driverCode"); // SQLite's primary code, or 0 when the driver found it
         QTest::newRow("text file") << "text file" << int(DriverError) << SQLITE_NOTADB;
         QTest::newRow("zeros") << "zeros" << int(DriverError) << SQLITE_NOTADB;
         QTest::newRow("truncated") << "truncated" << int(DriverError) << SQLITE_CORRUPT;
@@ -339,7 +334,7 @@ private slots:
     {
         QTest::addColumn<bool>("wal");
         QTest::addColumn<QString>("lock");
-        QTest::addColumn<bool>("readable");  // whether a read-only open gets through
+        QTest::addColumn<bool>("readable"); // whether a read-only open gets through
         QTest::newRow("WAL file, writer active") << true << "immediate" << true;
         QTest::newRow("rollback file, writer active") << false << "immediate" << true;
         QTest::newRow("rollback file, writer committing") << false << "exclusive" << false;

@@ -2,9 +2,9 @@
 // against what lands in the SQLite file and what a caller reads back.
 
 #include "platform/drivers/KeyedFile.h"
-#include "support/DriverFixture.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
+#include "support/DriverFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,42 +23,59 @@ namespace {
 const TableDef &FieldMap()
 {
     static const TableDef def{
-        "IDCAMPOS", "IDCAMPOS", "IDCAMPOS", 44,
+        "IDCAMPOS",
+        "IDCAMPOS",
+        "IDCAMPOS",
+        44,
         {{"IDCAMPOS:TABLA", "TABLA", FieldType::String, 0, 20},
          {"IDCAMPOS:IDCAMPO", "IDCAMPO", FieldType::Short, 20, 2},
          {"IDCAMPOS:CAMPO", "CAMPO", FieldType::String, 22, 20},
          {"IDCAMPOS:ORDEN", "ORDEN", FieldType::Short, 42, 2}},
         {KeyDef{.label = "IDCAMPOS:IDCAMPOSIDCAMPO", .name = "IDCAMPOSIDCAMPO", .fields = {0, 1}, .unique = true},
-         KeyDef{.label = "IDCAMPOS:IDCAMPOSTABLA", .name = "IDCAMPOSTABLA", .fields = {0, 3}, .unique = true,
+         KeyDef{.label = "IDCAMPOS:IDCAMPOSTABLA",
+                .name = "IDCAMPOSTABLA",
+                .fields = {0, 3},
+                .unique = true,
                 .primary = true}},
-        Journal::Wal, ""};
+        Journal::Wal,
+        ""};
     return def;
 }
 
 const TableDef &Users()
 {
-    static const TableDef def{
-        "USUSU", "USUSU", "USUSU", 82,
-        {{"USUSU:USUARIO", "USUARIO", FieldType::CString, 0, 31},
-         {"USUSU:PASSWORD", "PASSWORD", FieldType::CString, 31, 51}},
-        {KeyDef{.label = "USUSU:KEYUSUARIO", .name = "KEYUSUARIO", .fields = {0}, .unique = true, .noCase = true,
-                .primary = true}},
-        Journal::Rollback, ""};
+    static const TableDef def{"USUSU",
+                              "USUSU",
+                              "USUSU",
+                              82,
+                              {{"USUSU:USUARIO", "USUARIO", FieldType::CString, 0, 31},
+                               {"USUSU:PASSWORD", "PASSWORD", FieldType::CString, 31, 51}},
+                              {KeyDef{.label = "USUSU:KEYUSUARIO",
+                                      .name = "KEYUSUARIO",
+                                      .fields = {0},
+                                      .unique = true,
+                                      .noCase = true,
+                                      .primary = true}},
+                              Journal::Rollback,
+                              ""};
     return def;
 }
 
 // Every field type; the STRING holds all 256 byte values.
 const TableDef &Mixed()
 {
-    static const TableDef def{
-        "MIXED", "MIX", "MIXED", 275,
-        {{"MIX:TEXT", "TEXT", FieldType::String, 0, 256},
-         {"MIX:NAME", "NAME", FieldType::CString, 256, 12},
-         {"MIX:B", "B", FieldType::Byte, 268, 1},
-         {"MIX:S", "S", FieldType::Short, 269, 2},
-         {"MIX:L", "L", FieldType::Long, 271, 4}},
-        {KeyDef{.label = "MIX:KeyL", .name = "KeyL", .fields = {4}}},
-        Journal::Wal, ""};
+    static const TableDef def{"MIXED",
+                              "MIX",
+                              "MIXED",
+                              275,
+                              {{"MIX:TEXT", "TEXT", FieldType::String, 0, 256},
+                               {"MIX:NAME", "NAME", FieldType::CString, 256, 12},
+                               {"MIX:B", "B", FieldType::Byte, 268, 1},
+                               {"MIX:S", "S", FieldType::Short, 269, 2},
+                               {"MIX:L", "L", FieldType::Long, 271, 4}},
+                              {KeyDef{.label = "MIX:KeyL", .name = "KeyL", .fields = {4}}},
+                              Journal::Wal,
+                              ""};
     return def;
 }
 
@@ -123,13 +140,21 @@ qint32 IdOf(const char *image)
 const QList<QByteArray> &Cast()
 {
     static const QList<QByteArray> cast{
-        Person(3, "garc\xED" "a"),   // rowid 1
-        Person(1, "Zapata"),         // rowid 2
-        Person(2, "GARC\xCD" "A"),   // rowid 3
-        Person(5, "\xD1\xFA\xF1" "ez"), // rowid 4
-        Person(4, "\xE1lvarez"),     // rowid 5
-        Person(0, "Nobody"),         // rowid 6
-        Person(6, "nu\xF1" "ez"),    // rowid 7
+        Person(3,
+               "garc\xED"
+               "a"),         // rowid 1
+        Person(1, "Zapata"), // rowid 2
+        Person(2,
+               "GARC\xCD"
+               "A"), // rowid 3
+        Person(5,
+               "\xD1\xFA\xF1"
+               "ez"),            // rowid 4
+        Person(4, "\xE1lvarez"), // rowid 5
+        Person(0, "Nobody"),     // rowid 6
+        Person(6,
+               "nu\xF1"
+               "ez"), // rowid 7
     };
     return cast;
 }
@@ -179,10 +204,7 @@ private slots:
         QVERIFY(m_dir->isValid());
     }
 
-    void cleanup()
-    {
-        m_dir.reset();
-    }
+    void cleanup() { m_dir.reset(); }
 
     void imageRoundTrip_data()
     {
@@ -232,7 +254,9 @@ private slots:
 
     void textLandsAsUtf8WithoutPadding()
     {
-        QByteArray image = Person(7, "Nand\xFA \x80uro", "  Mar\xED" "a");
+        QByteArray image = Person(7, "Nand\xFA \x80uro",
+                                  "  Mar\xED"
+                                  "a");
         fill(People(), {image});
 
         Db db("PEO.db");
@@ -245,7 +269,7 @@ private slots:
     void cstringStoredUpToTerminator()
     {
         QByteArray user = User("ana");
-        user.replace(4, 10, "leftovers!");  // after the terminator
+        user.replace(4, 10, "leftovers!"); // after the terminator
         fill(Users(), {user});
 
         Db db("USUSU.db");
@@ -276,22 +300,34 @@ private slots:
 
         QTest::newRow("same id refused") << "people" << QList<QByteArray>{Person(1, "Ruiz"), Person(1, "Sol")}
                                          << int(DuplicateKey);
-        QTest::newRow("two identical last names both stored")
-            << "people" << QList<QByteArray>{Person(1, "Garc\xED" "a"), Person(2, "Garc\xED" "a")} << int(NoError);
-        QTest::newRow("last names differing in case both stored")
-            << "people" << QList<QByteArray>{Person(1, "garc\xED" "a"), Person(2, "GARC\xCD" "A")} << int(NoError);
+        QTest::newRow("two identical last names both stored") << "people"
+                                                              << QList<QByteArray>{Person(1,
+                                                                                          "Garc\xED"
+                                                                                          "a"),
+                                                                                   Person(2,
+                                                                                          "Garc\xED"
+                                                                                          "a")}
+                                                              << int(NoError);
+        QTest::newRow("last names differing in case both stored") << "people"
+                                                                  << QList<QByteArray>{Person(1,
+                                                                                              "garc\xED"
+                                                                                              "a"),
+                                                                                       Person(2,
+                                                                                              "GARC\xCD"
+                                                                                              "A")}
+                                                                  << int(NoError);
         QTest::newRow("zero ids are left out of the unique key")
             << "people" << QList<QByteArray>{Person(0, "Ruiz"), Person(0, "Sol"), Person(1, "Paz")} << int(NoError);
         QTest::newRow("\xF1 and \xD1 collide in a case-insensitive unique key")
             << "USUSU" << QList<QByteArray>{User("mu\xF1oz"), User("MU\xD1OZ")} << int(DuplicateKey);
         QTest::newRow("\xE9 and \xC9 collide")
             << "USUSU" << QList<QByteArray>{User("jos\xE9"), User("JOS\xC9")} << int(DuplicateKey);
-        QTest::newRow("ascii letters collide") << "USUSU" << QList<QByteArray>{User("Admin"), User("aDMIN")}
-                                               << int(DuplicateKey);
+        QTest::newRow("ascii letters collide")
+            << "USUSU" << QList<QByteArray>{User("Admin"), User("aDMIN")} << int(DuplicateKey);
         QTest::newRow("trailing blanks do not make a user distinct")
             << "USUSU" << QList<QByteArray>{User("ana"), User("ANA  ")} << int(DuplicateKey);
-        QTest::newRow("n and \xF1 stay distinct") << "USUSU" << QList<QByteArray>{User("muno"), User("mu\xF1o")}
-                                                 << int(NoError);
+        QTest::newRow("n and \xF1 stay distinct")
+            << "USUSU" << QList<QByteArray>{User("muno"), User("mu\xF1o")} << int(NoError);
         QTest::newRow("case-sensitive key keeps peo and PEO distinct")
             << "IDCAMPOS" << QList<QByteArray>{FieldRow("peo", 1, 1), FieldRow("PEO", 1, 1)} << int(NoError);
         QTest::newRow("case-sensitive key refuses the same table and field")
@@ -342,7 +378,7 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("start");
-        QTest::addColumn<QByteArray>("from");  // the buffer for setFrom: a person
+        QTest::addColumn<QByteArray>("from"); // the buffer for setFrom: a person
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QList<int>>("ids");
 
@@ -360,8 +396,11 @@ private slots:
             << 1 << "setFrom" << Person(0, "gA") << true << QList<int>{3, 2, 0, 6, 1, 4, 5};
         QTest::newRow("setFrom between two names")
             << 1 << "setFrom" << Person(0, "NOC") << true << QList<int>{6, 1, 4, 5};
-        QTest::newRow("setFrom an equal name includes all its duplicates")
-            << 1 << "setFrom" << Person(0, "GARC\xED" "A") << true << QList<int>{3, 2, 0, 6, 1, 4, 5};
+        QTest::newRow("setFrom an equal name includes all its duplicates") << 1 << "setFrom"
+                                                                           << Person(0,
+                                                                                     "GARC\xED"
+                                                                                     "A")
+                                                                           << true << QList<int>{3, 2, 0, 6, 1, 4, 5};
         QTest::newRow("setFrom \xF1 finds \xD1 (accented capitals after Z)")
             << 1 << "setFrom" << Person(0, "\xF1") << true << QList<int>{5};
         QTest::newRow("setFrom past the end") << 1 << "setFrom" << Person(0, "\xDE") << true << QList<int>{};
@@ -413,7 +452,11 @@ private slots:
         QFETCH(bool, forward);
         QList<QByteArray> people = Cast();
         for (int id = 10; id < 30; ++id)
-            people << Person(id, id % 2 ? "GARC\xCD" "A" : "garc\xED" "a");
+            people << Person(id,
+                             id % 2 ? "GARC\xCD"
+                                      "A"
+                                    : "garc\xED"
+                                      "a");
         fill(People(), people);
 
         KeyedSession session;
@@ -447,7 +490,7 @@ private slots:
         VERIFY_OK(file.open());
         file.set(0);
         QList<int> ids;
-        const char *steps = "nnnppppnn";  // next / previous
+        const char *steps = "nnnppppnn"; // next / previous
         for (const char *s = steps; *s; ++s) {
             const Result r = *s == 'n' ? file.next() : file.previous();
             ids << (r.ok() ? IdOf(record.constData()) : -r.code);
@@ -456,10 +499,9 @@ private slots:
         QCOMPARE(ids, (QList<int>{1, 2, 3, 2, 1, -NoMoreRecords, -NoMoreRecords, 1, 2}));
 
         file.set(1);
-        while (file.next().ok()) {
-        }
+        while (file.next().ok()) { }
         VERIFY_OK(file.previous());
-        QCOMPARE(IdOf(record.constData()), 5);  // the last in last-name order
+        QCOMPARE(IdOf(record.constData()), 5); // the last in last-name order
     }
 
     void resetContinuesAtRecord_data()
@@ -501,12 +543,20 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QByteArray>("search");
-        QTest::addColumn<int>("id");  // found, or minus the code
+        QTest::addColumn<int>("id"); // found, or minus the code
         QTest::newRow("id") << 0 << Person(5, "") << 5;
         QTest::newRow("missing id") << 0 << Person(9, "") << -int(RecordNotFound);
         QTest::newRow("zero id is not in the key") << 0 << Person(0, "Nobody") << -int(RecordNotFound);
-        QTest::newRow("last name in other case finds the first duplicate") << 1 << Person(0, "Garc\xCD" "a") << 3;
-        QTest::newRow("\xD1 found by \xF1") << 1 << Person(0, "\xF1\xDA\xD1" "EZ") << 5;
+        QTest::newRow("last name in other case finds the first duplicate") << 1
+                                                                           << Person(0,
+                                                                                     "Garc\xCD"
+                                                                                     "a")
+                                                                           << 3;
+        QTest::newRow("\xD1 found by \xF1") << 1
+                                            << Person(0,
+                                                      "\xF1\xDA\xD1"
+                                                      "EZ")
+                                            << 5;
         QTest::newRow("a partial name is not equal") << 1 << Person(0, "Zap") << -int(RecordNotFound);
     }
 
@@ -529,7 +579,7 @@ private slots:
         }
         VERIFY_OK(r);
         QCOMPARE(IdOf(record.constData()), id);
-        const QByteArray found(record.constData(), record.size());  // a copy, not a share
+        const QByteArray found(record.constData(), record.size()); // a copy, not a share
         const RecordPosition position = file.position();
         QCOMPARE(position, RecordPosition(Cast().indexOf(found) + 1));
 

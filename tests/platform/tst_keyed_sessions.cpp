@@ -3,8 +3,8 @@
 // writers, and transactions over a group of files.
 
 #include "platform/drivers/KeyedFile.h"
-#include "support/DriverFixture.h"
 #include "platform/drivers/W1252Collation.h"
+#include "support/DriverFixture.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -27,29 +27,44 @@ namespace {
 
 const TableDef &Menus()
 {
-    static const TableDef def{
-        "MENUS", "MENUS", "MENUS", 208,
-        {{"MENUS:IDMENU", "IDMENU", FieldType::CString, 0, 101},
-         {"MENUS:DESCRIPCION", "DESCRIPCION", FieldType::CString, 101, 101},
-         {"MENUS:EQUIVALENTE", "EQUIVALENTE", FieldType::Short, 202, 2},
-         {"MENUS:USE", "USE", FieldType::Long, 204, 4}},
-        {KeyDef{.label = "MENUS:KEYIDMENU", .name = "KEYIDMENU", .fields = {0}, .unique = true, .noCase = true,
-                .primary = true}},
-        Journal::Rollback, "REL"};
+    static const TableDef def{"MENUS",
+                              "MENUS",
+                              "MENUS",
+                              208,
+                              {{"MENUS:IDMENU", "IDMENU", FieldType::CString, 0, 101},
+                               {"MENUS:DESCRIPCION", "DESCRIPCION", FieldType::CString, 101, 101},
+                               {"MENUS:EQUIVALENTE", "EQUIVALENTE", FieldType::Short, 202, 2},
+                               {"MENUS:USE", "USE", FieldType::Long, 204, 4}},
+                              {KeyDef{.label = "MENUS:KEYIDMENU",
+                                      .name = "KEYIDMENU",
+                                      .fields = {0},
+                                      .unique = true,
+                                      .noCase = true,
+                                      .primary = true}},
+                              Journal::Rollback,
+                              "REL"};
     return def;
 }
 
 const TableDef &UserMenus()
 {
     static const TableDef def{
-        "USXMN", "USXMN", "USXMN", 153,
+        "USXMN",
+        "USXMN",
+        "USXMN",
+        153,
         {{"USXMN:USUARIO", "USUARIO", FieldType::CString, 0, 31},
          {"USXMN:IDMENU", "IDMENU", FieldType::CString, 31, 101},
          {"USXMN:ACCION", "ACCION", FieldType::CString, 132, 21}},
-        {KeyDef{.label = "USXMN:KEYUSUARIO", .name = "KEYUSUARIO", .fields = {0, 1}, .unique = true, .noCase = true,
+        {KeyDef{.label = "USXMN:KEYUSUARIO",
+                .name = "KEYUSUARIO",
+                .fields = {0, 1},
+                .unique = true,
+                .noCase = true,
                 .primary = true},
          KeyDef{.label = "USXMN:KEYIDMENU", .name = "KEYIDMENU", .fields = {1, 0}, .unique = true, .noCase = true}},
-        Journal::Rollback, "REL"};
+        Journal::Rollback,
+        "REL"};
     return def;
 }
 
@@ -57,8 +72,10 @@ const TableDef &UserMenus()
 // atomically together.
 const TableDef &WalGroupFile(int n)
 {
-    static const TableDef first{"GA", "GA", "GA", 4, {{"GA:N", "N", FieldType::Long, 0, 4}}, {}, Journal::Wal, "WALGROUP"};
-    static const TableDef second{"GB", "GB", "GB", 4, {{"GB:N", "N", FieldType::Long, 0, 4}}, {}, Journal::Wal, "WALGROUP"};
+    static const TableDef first{"GA", "GA",         "GA",      4, {{"GA:N", "N", FieldType::Long, 0, 4}},
+                                {},   Journal::Wal, "WALGROUP"};
+    static const TableDef second{"GB", "GB",         "GB",      4, {{"GB:N", "N", FieldType::Long, 0, 4}},
+                                 {},   Journal::Wal, "WALGROUP"};
     return n == 0 ? first : second;
 }
 
@@ -117,7 +134,6 @@ QList<int> IdsInKeyOrder(KeyedFile &file, QByteArray &record, bool *ok = nullptr
     return ids;
 }
 
-
 // Runs helper_keyed_writer to its end; returns its exit code, output in *out.
 int Write(const QStringList &arguments, QByteArray *out = nullptr)
 {
@@ -166,10 +182,7 @@ private slots:
         QVERIFY(m_dir->isValid());
     }
 
-    void cleanup()
-    {
-        m_dir.reset();
-    }
+    void cleanup() { m_dir.reset(); }
 
     void aliasSharesTheFile()
     {
@@ -340,10 +353,11 @@ private slots:
         VERIFY_OK(file.open());
 
         QProcess writer;
-        writer.start(QStringLiteral(HELPER_DIR "/helper_keyed_writer"), {"add", wal ? "wal" : "rollback", "100000", "0"});
+        writer.start(QStringLiteral(HELPER_DIR "/helper_keyed_writer"),
+                     {"add", wal ? "wal" : "rollback", "100000", "0"});
         QVERIFY(writer.waitForStarted());
         int mine = 0;
-        QList<qsizetype> theirsSeen;  // how many of the other program's people each read met
+        QList<qsizetype> theirsSeen; // how many of the other program's people each read met
         while (theirsSeen.size() < 2000 && writer.state() == QProcess::Running) {
             bool complete = false;
             const QList<int> ids = IdsInKeyOrder(file, record, &complete);
@@ -390,7 +404,7 @@ private slots:
     void readsGiveWayToWriters_data()
     {
         QTest::addColumn<bool>("wal");
-        QTest::addColumn<bool>("eventLoop");  // or KeyedSession::CloseAllReads()
+        QTest::addColumn<bool>("eventLoop"); // or KeyedSession::CloseAllReads()
         QTest::addColumn<bool>("blocksWhileReading");
         QTest::newRow("rollback journal, event loop waits") << false << true << true;
         QTest::newRow("rollback journal, reads closed on demand") << false << false << true;
@@ -500,7 +514,7 @@ private slots:
 
         VERIFY_OK(session.begin({&menus, &links}, 2000));
         Load(menu, Menu("m1"));
-        VERIFY_OK(menus.get(0));  // found in other case
+        VERIFY_OK(menus.get(0)); // found in other case
         std::memcpy(menu.data(), "M2", 3);
         VERIFY_OK(menus.put());
         Load(menu, Menu("M3"));

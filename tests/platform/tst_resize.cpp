@@ -1,8 +1,8 @@
 // The resizer's surface strategy on one control of each kind: what follows
 // which edges of its parent when the user makes the window larger.
 
-#include "platform/framework/windows/Controls.h"
 #include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/framework/windows/WindowResizeClass.h"
 #include "platform/runtime/LogicalThread.h"
@@ -24,13 +24,13 @@
 namespace {
 
 struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) {}
+    TestThread() : LogicalThread(0) { }
     fw::ErrorStatusClass status{*this};
 };
 
 class ResizableWindow : public fw::WindowManager {
 public:
-    explicit ResizableWindow(TestThread &t) : WindowManager(t, fw::Errors()) {}
+    explicit ResizableWindow(TestThread &t) : WindowManager(t, fw::Errors()) { }
     fw::WindowResizeClass resizer;
     rt::String<10> text;
     rt::String<1> choice;
@@ -78,8 +78,7 @@ struct Edges {
 
 Edges distances(const QRect &r, const QRect &parent)
 {
-    return {r.left() - parent.left(), r.top() - parent.top(), parent.right() - r.right(),
-            parent.bottom() - r.bottom()};
+    return {r.left() - parent.left(), r.top() - parent.top(), parent.right() - r.right(), parent.bottom() - r.bottom()};
 }
 
 bool near(double a, double b)
@@ -144,17 +143,39 @@ void TestResize::surfaceStrategy_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("rule");
-    QTest::newRow("sheet: all four edges of the window") << "?SHEET" << "" << "edges";
-    QTest::newRow("list over the sheet: all four edges of the sheet") << "?LIST" << "?SHEET" << "edges";
-    QTest::newRow("group: all four edges") << "?GROUP" << "" << "edges";
-    QTest::newRow("entry in a tab: scales with the sheet") << "?TABENTRY" << "?SHEET" << "scale";
-    QTest::newRow("entry: scales with the window") << "?ENTRY" << "" << "scale";
-    QTest::newRow("prompt: scales with the window") << "?PROMPT" << "" << "scale";
-    QTest::newRow("drop-down: scales with the window") << "?COMBO" << "" << "scale";
-    QTest::newRow("button in a tab: nearer edges of the sheet") << "?TABBUTTON" << "?SHEET" << "anchor";
-    QTest::newRow("button: nearer edges of the window") << "?OK" << "" << "anchor";
-    QTest::newRow("check box: nearer edges of the window") << "?CHECK" << "" << "anchor";
-    QTest::newRow("radio in a group's area: nearer edges of the group") << "?RADIO" << "?GROUP" << "anchor";
+    QTest::newRow("sheet: all four edges of the window") << "?SHEET"
+                                                         << ""
+                                                         << "edges";
+    QTest::newRow("list over the sheet: all four edges of the sheet") << "?LIST"
+                                                                      << "?SHEET"
+                                                                      << "edges";
+    QTest::newRow("group: all four edges") << "?GROUP"
+                                           << ""
+                                           << "edges";
+    QTest::newRow("entry in a tab: scales with the sheet") << "?TABENTRY"
+                                                           << "?SHEET"
+                                                           << "scale";
+    QTest::newRow("entry: scales with the window") << "?ENTRY"
+                                                   << ""
+                                                   << "scale";
+    QTest::newRow("prompt: scales with the window") << "?PROMPT"
+                                                    << ""
+                                                    << "scale";
+    QTest::newRow("drop-down: scales with the window") << "?COMBO"
+                                                       << ""
+                                                       << "scale";
+    QTest::newRow("button in a tab: nearer edges of the sheet") << "?TABBUTTON"
+                                                                << "?SHEET"
+                                                                << "anchor";
+    QTest::newRow("button: nearer edges of the window") << "?OK"
+                                                        << ""
+                                                        << "anchor";
+    QTest::newRow("check box: nearer edges of the window") << "?CHECK"
+                                                           << ""
+                                                           << "anchor";
+    QTest::newRow("radio in a group's area: nearer edges of the group") << "?RADIO"
+                                                                        << "?GROUP"
+                                                                        << "anchor";
 }
 
 void TestResize::surfaceStrategy()

@@ -103,9 +103,12 @@ void TestStep::stringIgnoresCaseAndKeepsOrder()
     step.Init(fw::StepStringClass::LettersAndDigits);
     step.SetLimit("ABAD", "ZUBIRI");
     QCOMPARE(step.GetPercentile(QByteArray("garcia")), step.GetPercentile(QByteArray("GARCIA")));
-    QCOMPARE(step.GetPercentile(QByteArray("n\xf1" "ez")), step.GetPercentile(QByteArray("N\xd1" "EZ")));
-    const QList<QByteArray> names = {"ABAD", "Baez", "CASTRO", "diaz", "Gomez", "lopez", "Martinez", "Perez",
-                                     "ruiz", "Sanchez", "Zubiri"};
+    QCOMPARE(step.GetPercentile(QByteArray("n\xf1"
+                                           "ez")),
+             step.GetPercentile(QByteArray("N\xd1"
+                                           "EZ")));
+    const QList<QByteArray> names = {"ABAD",     "Baez",  "CASTRO", "diaz",    "Gomez", "lopez",
+                                     "Martinez", "Perez", "ruiz",   "Sanchez", "Zubiri"};
     int previous = 0;
     for (const QByteArray &n : names) {
         const int p = step.GetPercentile(n);
@@ -122,7 +125,8 @@ void TestStep::stringValueLandsAtItsPercentile()
     step.SetLimit("AGUIRRE", "ZAPATA");
     for (int p = 1; p <= 100; ++p) {
         const QByteArray v = step.GetValue(p);
-        QVERIFY2(qAbs(step.GetPercentile(v) - p) <= 1, qPrintable(QStringLiteral("%1 %2").arg(p).arg(QString::fromLatin1(v))));
+        QVERIFY2(qAbs(step.GetPercentile(v) - p) <= 1,
+                 qPrintable(QStringLiteral("%1 %2").arg(p).arg(QString::fromLatin1(v))));
     }
     QCOMPARE(step.GetValue(0), QByteArray("AGUI"));
 }

@@ -1,5 +1,5 @@
-#include "platform/framework/windows/Controls.h"
 #include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/ToolbarClass.h"
 #include "platform/framework/windows/WindowManager.h"
@@ -20,7 +20,7 @@
 namespace {
 
 struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) {}
+    TestThread() : LogicalThread(0) { }
     fw::ErrorStatusClass status{*this};
 };
 
@@ -153,8 +153,8 @@ void TestWindow::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_statusThread = std::make_unique<TestThread>();
-    static const fw::ErrorEntry table[] = {{10, fw::User, QStringLiteral("Cambios no seran Realizados!"),
-                                            QStringLiteral("¿Desea Ud.cancelar?")}};
+    static const fw::ErrorEntry table[] = {
+        {10, fw::User, QStringLiteral("Cambios no seran Realizados!"), QStringLiteral("¿Desea Ud.cancelar?")}};
     service().Init(m_statusThread->status, table);
     m_frame = std::make_unique<QMainWindow>();
     m_area = new QMdiArea;
@@ -370,7 +370,9 @@ void TestWindow::entryAcceptedOnlyWhenChanged()
     QTest::keyClicks(w.entry, QStringLiteral("a"));
     QTest::keyClick(w.entry, Qt::Key_Tab);
     QTRY_COMPARE(w.accepted, QStringList{QStringLiteral("Peña")});
-    QCOMPARE(w.text.trimmed(), QByteArray("Pe\xF1" "a"));
+    QCOMPARE(w.text.trimmed(),
+             QByteArray("Pe\xF1"
+                        "a"));
     w.topLevel()->close();
     QTRY_VERIFY(done);
 }

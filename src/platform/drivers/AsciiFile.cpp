@@ -21,7 +21,7 @@ namespace {
 class FileDescriptor {
 public:
     FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
     ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
@@ -36,7 +36,7 @@ public:
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
-            ::close(m_fd);  // also gives up its flock
+            ::close(m_fd); // also gives up its flock
         m_fd = fd;
     }
 
@@ -62,7 +62,7 @@ Result Refused(const char *why)
 } // namespace
 
 struct AsciiFile::Impl {
-    explicit Impl(int size) : recordSize(size) {}
+    explicit Impl(int size) : recordSize(size) { }
 
     int recordSize;
     QString name;
@@ -77,10 +77,7 @@ struct AsciiFile::Impl {
     std::string raw;
 };
 
-AsciiFile::AsciiFile(int recordSize)
-    : d(std::make_unique<Impl>(std::max(recordSize, 1)))
-{
-}
+AsciiFile::AsciiFile(int recordSize) : d(std::make_unique<Impl>(std::max(recordSize, 1))) { }
 
 AsciiFile::~AsciiFile() = default;
 
@@ -100,7 +97,7 @@ Result AsciiFile::open(int accessMode)
     if (d->name.isEmpty())
         return Fail(FileNotFound);
     const QByteArray path = QFile::encodeName(d->name);
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.constData(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Fail(FileNotFound) : SystemFailure(AccessDenied, errno);
     if (!S_ISREG(info.st_mode))
@@ -114,7 +111,8 @@ Result AsciiFile::open(int accessMode)
 
     FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
-        return errno == ENOENT ? Fail(FileNotFound) : SystemFailure(errno == EACCES ? AccessDenied : DriverError, errno);
+        return errno == ENOENT ? Fail(FileNotFound)
+                               : SystemFailure(errno == EACCES ? AccessDenied : DriverError, errno);
 
     // Sharing through flock: an open that denies others takes the lock
     // exclusively, an open that may write takes it shared (so it fails while

@@ -42,8 +42,8 @@ public:
     void close();
     bool isOpen() const;
 
-    Result set();                    // before the first line
-    Result next(char *record);       // NoMoreRecords at the end
+    Result set();              // before the first line
+    Result next(char *record); // NoMoreRecords at the end
     int recordSize() const;
 
 private:

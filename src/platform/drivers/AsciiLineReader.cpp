@@ -37,10 +37,7 @@ std::size_t IncompleteTail(const char *bytes, std::size_t size)
 
 } // namespace
 
-AsciiLineReader::AsciiLineReader()
-    : m_buffer(kBlock)
-{
-}
+AsciiLineReader::AsciiLineReader() : m_buffer(kBlock) { }
 
 void AsciiLineReader::start(int fd)
 {

@@ -12,7 +12,7 @@ class AsciiLineReader {
 public:
     AsciiLineReader();
 
-    void start(int fd);  // reads fd from its current offset
+    void start(int fd); // reads fd from its current offset
     // False at the end of the file, or on a read error (then error is errno).
     bool nextLine(std::string &line, int &error);
 

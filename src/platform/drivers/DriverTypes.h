@@ -10,18 +10,18 @@ namespace drv {
 // Error codes of the runtime contract that the framework acts on.
 enum Code : int {
     NoError = 0,
-    FileNotFound = 2,          // create it
-    AccessDenied = 5,          // retry read-only
-    NoMoreRecords = 33,        // end of file
-    RecordNotFound = 35,       // get by key found nothing
+    FileNotFound = 2,    // create it
+    AccessDenied = 5,    // retry read-only
+    NoMoreRecords = 33,  // end of file
+    RecordNotFound = 35, // get by key found nothing
     FileNotOpen = 37,
     DuplicateKey = 40,
     RecordHeld = 43,
-    KeysInvalid = 46,          // rebuild the keys
+    KeysInvalid = 46,              // rebuild the keys
     InvalidRecordDeclaration = 47, // the file is not one of ours
-    TransactionFailed = 56,    // a transaction could not be started in time
-    RecordChanged = 89,        // changed by another station since it was read
-    DriverError = 90,          // the driver's own code and text tell more
+    TransactionFailed = 56,        // a transaction could not be started in time
+    RecordChanged = 89,            // changed by another station since it was read
+    DriverError = 90,              // the driver's own code and text tell more
 };
 
 // Access modes: low nibble what this open does, high nibble what it lets others do.
@@ -37,9 +37,9 @@ enum AccessMode : int {
 
 struct Result {
     int code = NoError;
-    QString text;         // what the runtime says of the code
-    int driverCode = 0;   // the store's own code (SQLite's extended result code)
-    QString driverText;   // the store's own message
+    QString text;       // what the runtime says of the code
+    int driverCode = 0; // the store's own code (SQLite's extended result code)
+    QString driverText; // the store's own message
 
     bool ok() const { return code == NoError; }
     explicit operator bool() const { return ok(); }
@@ -47,25 +47,28 @@ struct Result {
 
 // The text the runtime gives each code.
 QString CodeText(int code);
-inline Result Fail(int code) { return Result{code, CodeText(code), 0, {}}; }
+inline Result Fail(int code)
+{
+    return Result{code, CodeText(code), 0, {}};
+}
 
 enum class FieldType { Byte, Short, Long, String, CString };
 
 struct FieldDef {
-    const char *label;    // "PEO:ID": the name the user and the dictionary know
-    const char *column;   // "ID": the column in the table file
+    const char *label;  // "PEO:ID": the name the user and the dictionary know
+    const char *column; // "ID": the column in the table file
     FieldType type;
-    int offset;           // in the record image
-    int size;             // bytes
+    int offset; // in the record image
+    int size;   // bytes
 };
 
 struct KeyDef {
-    const char *label;        // "PEO:KeyId"
-    const char *name;         // "KeyId": the index is <table>_<name>
-    std::vector<int> fields;  // components, as indexes into TableDef::fields, all ascending
+    const char *label;       // "PEO:KeyId"
+    const char *name;        // "KeyId": the index is <table>_<name>
+    std::vector<int> fields; // components, as indexes into TableDef::fields, all ascending
     bool unique = false;
-    bool noCase = false;      // compares and orders as Windows-1252 upper case
-    bool excludeEmpty = false;// no entry for a record whose key field is zero or blank
+    bool noCase = false;       // compares and orders as Windows-1252 upper case
+    bool excludeEmpty = false; // no entry for a record whose key field is zero or blank
     bool primary = false;
     bool autoNumber = false;
 };
@@ -73,9 +76,9 @@ struct KeyDef {
 enum class Journal { Wal, Rollback };
 
 struct TableDef {
-    const char *label;      // "people", "A_PEOPLE"
-    const char *prefix;     // "PEO", "A_PEO"
-    const char *diskName;   // "PEO": file <diskName>.db holding table <diskName>
+    const char *label;    // "people", "A_PEOPLE"
+    const char *prefix;   // "PEO", "A_PEO"
+    const char *diskName; // "PEO": file <diskName>.db holding table <diskName>
     int recordSize;
     std::vector<FieldDef> fields;
     std::vector<KeyDef> keys;
@@ -85,6 +88,6 @@ struct TableDef {
     const char *group = "";
 };
 
-using RecordPosition = std::int64_t;  // 0: no record
+using RecordPosition = std::int64_t; // 0: no record
 
 } // namespace drv

@@ -7,9 +7,7 @@
 
 namespace drv {
 
-KeyedCursor::KeyedCursor(const TableDef &def)
-    : m_def(def)
-    , m_lastImage(static_cast<std::size_t>(def.recordSize), '\0')
+KeyedCursor::KeyedCursor(const TableDef &def) : m_def(def), m_lastImage(static_cast<std::size_t>(def.recordSize), '\0')
 {
 }
 
@@ -114,8 +112,9 @@ void KeyedCursor::bindValues(sqlite3_stmt *stmt, bool withRowid, bool forward)
     sqlite3_clear_bindings(stmt);
     codec::BindKey(m_db, stmt, 1, m_values);
     if (withRowid)
-        sql::Check(m_db, sqlite3_bind_int64(stmt, static_cast<int>(m_values.size()) + 1,
-                                            forward ? m_afterRowid : m_beforeRowid));
+        sql::Check(
+            m_db,
+            sqlite3_bind_int64(stmt, static_cast<int>(m_values.size()) + 1, forward ? m_afterRowid : m_beforeRowid));
 }
 
 bool KeyedCursor::startRead(bool forward)
@@ -139,8 +138,9 @@ bool KeyedCursor::startRead(bool forward)
         // A key first reads the rest of the run of records whose keys equal
         // the anchor's, by rowid, then the keys beyond.
         equalRun = m_key >= 0;
-        stmt = statement(m_key, m_key < 0 ? (forward ? Read::After : Read::Before)
-                                          : (forward ? Read::EqualAfter : Read::EqualBefore));
+        stmt = statement(m_key,
+                         m_key < 0 ? (forward ? Read::After : Read::Before)
+                                   : (forward ? Read::EqualAfter : Read::EqualBefore));
         bindValues(stmt, true, forward);
         break;
     }

@@ -24,7 +24,7 @@ public:
     KeyedCursor &operator=(const KeyedCursor &) = delete;
 
     void attach(sqlite3 *db, const std::string &schema);
-    void detach();  // finalizes every statement; the connection is going away
+    void detach(); // finalizes every statement; the connection is going away
 
     void set(int key);
     void setLast(int key);
@@ -53,17 +53,17 @@ private:
     const TableDef &m_def;
     sqlite3 *m_db = nullptr;
     std::string m_schema;
-    std::vector<std::array<sql::StmtPtr, keyedsql::kReadCount>> m_statements;  // [key + 1][read]
+    std::vector<std::array<sql::StmtPtr, keyedsql::kReadCount>> m_statements; // [key + 1][read]
 
     int m_key = -1;
     Anchor m_anchor = Anchor::Start;
     codec::KeyValues m_values;
-    RecordPosition m_afterRowid = 0;   // next() gives records after (values, this)
-    RecordPosition m_beforeRowid = 0;  // previous() gives records before (values, this)
+    RecordPosition m_afterRowid = 0;  // next() gives records after (values, this)
+    RecordPosition m_beforeRowid = 0; // previous() gives records before (values, this)
 
     sqlite3_stmt *m_live = nullptr;
     bool m_liveForward = true;
-    bool m_liveInEqualRun = false;  // reading the rest of a run of equal keys first
+    bool m_liveInEqualRun = false; // reading the rest of a run of equal keys first
     bool m_onRow = false;
     // The last record read, for the rare seek that cannot take its values
     // from a live row (a step that failed).

@@ -18,9 +18,7 @@ namespace {
 // Restores the normal busy timeout when an open's shorter wait is over.
 class BusyTimeout {
 public:
-    BusyTimeout(KeyedConnection &connection, int during, int after)
-        : m_connection(connection)
-        , m_after(after)
+    BusyTimeout(KeyedConnection &connection, int during, int after) : m_connection(connection), m_after(after)
     {
         m_connection.setBusyTimeout(during);
     }
@@ -35,18 +33,16 @@ private:
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 } // namespace
 
 KeyedFile::Impl::Impl(KeyedSession &s, const TableDef &d, void *r)
-    : session(s.d.get())
-    , def(d)
-    , record(static_cast<char *>(r))
-    , cursor(d)
-    , readImage(static_cast<std::size_t>(d.recordSize), '\0')
+    : session(s.d.get()), def(d), record(static_cast<char *>(r)), cursor(d),
+      readImage(static_cast<std::size_t>(d.recordSize), '\0')
 {
 }
 
@@ -216,9 +212,8 @@ Result KeyedFile::create()
     // A connection of its own, allowed to make the file: the session's never are.
     sqlite3 *raw = nullptr;
     const std::string uri = KeyedConnection::Uri(std::string(d->def.diskName) + ".db", "rwc");
-    const int rc = sqlite3_open_v2(uri.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        uri.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     sql::DbPtr db(raw);
     try {
         if (rc != SQLITE_OK)
@@ -374,7 +369,8 @@ Result KeyedFile::get(int key)
         sqlite3_stmt *stmt = d->cursor.statement(key, keyedsql::Read::Equal);
         sql::ResetOnExit reset(stmt);
         sqlite3_clear_bindings(stmt);
-        codec::BindKey(d->db(), stmt, 1, codec::KeyFromImage(d->def, d->def.keys[static_cast<std::size_t>(key)], d->record));
+        codec::BindKey(d->db(), stmt, 1,
+                       codec::KeyFromImage(d->def, d->def.keys[static_cast<std::size_t>(key)], d->record));
         if (!sql::Step(d->db(), stmt))
             return Fail(RecordNotFound);
         d->position = sqlite3_column_int64(stmt, 0);

@@ -54,31 +54,31 @@ public:
 
     const TableDef &def() const;
     void *record() const;
-    QString fileName() const;   // <diskName>.db
+    QString fileName() const; // <diskName>.db
 
     // FileNotFound when the file is missing; AccessDenied when writing is
     // refused (read-only file, or another program holding it);
     // KeysInvalid when an index is missing or differs; InvalidRecordDeclaration
     // when the file holds something that is not this table.
     Result open(int accessMode = ReadWrite | DenyNone);
-    Result create();            // a new, empty file; never replaces an existing one
+    Result create(); // a new, empty file; never replaces an existing one
     void close();
     bool isOpen() const;
     bool isReadOnly() const;
-    Result rebuildKeys();       // drops and builds every index again
+    Result rebuildKeys(); // drops and builds every index again
     // Driver options: "Recover=<seconds>", "QUICKSCAN=on|off".
     Result send(std::string_view command);
 
     // Reading. A key is an index into TableDef::keys; -1 is file order.
-    void set(int key);                      // before the first record of that order
-    void setFrom(int key);                  // next() gives the first record >= the buffer's key values
-    void setLast(int key);                  // previous() gives the last record
-    Result reset(int key, RecordPosition);  // next() gives that record, then the ones after it
-    Result next();                          // NoMoreRecords at the end
+    void set(int key);                     // before the first record of that order
+    void setFrom(int key);                 // next() gives the first record >= the buffer's key values
+    void setLast(int key);                 // previous() gives the last record
+    Result reset(int key, RecordPosition); // next() gives that record, then the ones after it
+    Result next();                         // NoMoreRecords at the end
     Result previous();
-    Result get(int key);                    // the record whose key equals the buffer's key values
+    Result get(int key); // the record whose key equals the buffer's key values
     Result get(RecordPosition position);
-    RecordPosition position() const;        // of the record last read or written
+    RecordPosition position() const; // of the record last read or written
     Result records(std::int64_t &count);
 
     // Writing. put() refuses with RecordChanged when the stored record is no

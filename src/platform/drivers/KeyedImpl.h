@@ -33,7 +33,7 @@ struct KeyedSession::Impl {
 struct KeyedFile::Impl {
     Impl(KeyedSession &s, const TableDef &d, void *r);
 
-    KeyedSession::Impl *session;  // null once the session has ended
+    KeyedSession::Impl *session; // null once the session has ended
     const TableDef &def;
     char *record;
 
@@ -43,7 +43,7 @@ struct KeyedFile::Impl {
     bool open = false;
     bool readOnly = false;
     bool wal = false;
-    int badKey = 0;  // a key index given to set() that the table does not have, plus one
+    int badKey = 0; // a key index given to set() that the table does not have, plus one
 
     RecordPosition position = 0;
     // The record as last read or written: put() refuses when the stored one differs.

@@ -31,8 +31,8 @@ std::string ColumnText(sqlite3_stmt *stmt, int column)
 // Empty when the table exists with exactly the fields' columns, in order.
 std::string ColumnProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
-    sql::StmtPtr table = sql::Prepare(db, "SELECT count(*) FROM " + Quote(schema)
-                                              + ".sqlite_schema WHERE type = 'table' AND name = ?1");
+    sql::StmtPtr table =
+        sql::Prepare(db, "SELECT count(*) FROM " + Quote(schema) + ".sqlite_schema WHERE type = 'table' AND name = ?1");
     sql::Check(db, sqlite3_bind_text(table.get(), 1, def.diskName, -1, SQLITE_STATIC));
     if (!sql::Step(db, table.get()) || sqlite3_column_int(table.get(), 0) == 0)
         return std::string("the file holds no table ") + def.diskName;
@@ -49,7 +49,8 @@ std::string ColumnProblem(sqlite3 *db, std::string_view schema, const TableDef &
         const std::string type = ColumnText(columns.get(), 1);
         const char *expected = codec::IsText(field.type) ? "TEXT" : "INTEGER";
         if (name != field.column || strcasecmp(type.c_str(), expected) != 0)
-            return "column " + std::to_string(n) + " is " + name + " " + type + ", not " + field.column + " " + expected;
+            return "column " + std::to_string(n) + " is " + name + " " + type + ", not " + field.column + " "
+                + expected;
     }
     if (n != def.fields.size())
         return "the table has fewer columns than the record has fields";
@@ -66,7 +67,8 @@ Inspection Inspect(sqlite3 *db, std::string_view schema, const TableDef &def)
     if (objects == 0 && (application == 0 || application == kApplicationId))
         return {State::Empty, {}};
     if (application != kApplicationId)
-        return {State::Foreign, "the file belongs to another program (application_id " + std::to_string(application) + ")"};
+        return {State::Foreign,
+                "the file belongs to another program (application_id " + std::to_string(application) + ")"};
     if (version > kFormatVersion)
         return {State::Foreign, "the file was written in a newer layout (version " + std::to_string(version) + ")"};
     std::string problem = ColumnProblem(db, schema, def);
@@ -97,8 +99,8 @@ Inspection Create(sqlite3 *db, std::string_view schema, const TableDef &def)
 
 std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
-    sql::StmtPtr stmt = sql::Prepare(db, "SELECT sql FROM " + Quote(schema)
-                                             + ".sqlite_schema WHERE type = 'index' AND name = ?1 AND tbl_name = ?2");
+    sql::StmtPtr stmt = sql::Prepare(
+        db, "SELECT sql FROM " + Quote(schema) + ".sqlite_schema WHERE type = 'index' AND name = ?1 AND tbl_name = ?2");
     for (int key = 0; key < static_cast<int>(def.keys.size()); ++key) {
         const std::string name = keyedsql::IndexName(def, key);
         sql::ResetOnExit reset(stmt.get());
@@ -121,8 +123,9 @@ void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
         try {
             sql::Exec(db, keyedsql::CreateIndex(def, schema, key));
         } catch (const sql::Error &error) {
-            throw sql::Error(error.extendedCode(), "key " + std::string(def.keys[static_cast<std::size_t>(key)].label)
-                                                      + " cannot be built: " + error.text());
+            throw sql::Error(error.extendedCode(),
+                             "key " + std::string(def.keys[static_cast<std::size_t>(key)].label)
+                                 + " cannot be built: " + error.text());
         }
     }
     scope.commit();
@@ -147,4 +150,3 @@ void Configure(sqlite3 *db, std::string_view schema, const TableDef &def, bool w
 }
 
 } // namespace drv::schema
-

@@ -23,7 +23,7 @@ enum class State {
 
 struct Inspection {
     State state = State::Foreign;
-    std::string problem;  // why the file is foreign
+    std::string problem; // why the file is foreign
 };
 
 // Reads the file's marks and the table's columns. Throws sql::Error when

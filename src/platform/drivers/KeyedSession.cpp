@@ -83,8 +83,7 @@ void KeyedSession::Impl::closeReads()
         entry.second->closeReads();
 }
 
-KeyedSession::KeyedSession()
-    : d(std::make_unique<Impl>())
+KeyedSession::KeyedSession() : d(std::make_unique<Impl>())
 {
     sessions().push_back(this);
     CloseReadsWhenIdle();
@@ -132,8 +131,10 @@ Result KeyedSession::begin(const std::vector<KeyedFile *> &files, int timeoutMs)
         for (const std::string &schema : connection->schemaNames()) {
             try {
                 if (schema::IsWal(db, schema))
-                    return Failure(TransactionFailed, "file " + schema + " is in WAL mode: a transaction over several "
-                                                      "files is atomic only with rollback journals");
+                    return Failure(TransactionFailed,
+                                   "file " + schema
+                                       + " is in WAL mode: a transaction over several "
+                                         "files is atomic only with rollback journals");
             } catch (const sql::Error &error) {
                 return FromSqlite(error, TransactionFailed);
             }

@@ -175,8 +175,8 @@ std::string CreateTable(const TableDef &def, std::string_view schema)
 
 std::string IndexDefinition(const TableDef &def, int key)
 {
-    return std::string(KeyOf(def, key).unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
-        + Quote(IndexName(def, key)) + IndexBody(def, key);
+    return std::string(KeyOf(def, key).unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + Quote(IndexName(def, key))
+        + IndexBody(def, key);
 }
 
 std::string CreateIndex(const TableDef &def, std::string_view schema, int key)
@@ -193,7 +193,8 @@ std::string DropIndex(const TableDef &def, std::string_view schema, int key)
 std::string Select(const TableDef &def, std::string_view schema, int key, Read read)
 {
     const std::string head = "SELECT rowid, " + ColumnList(def) + " FROM " + TableName(def, schema);
-    const std::string filter = key >= 0 && KeyOf(def, key).excludeEmpty ? EmptyFilter(def, KeyOf(def, key)) : std::string();
+    const std::string filter =
+        key >= 0 && KeyOf(def, key).excludeEmpty ? EmptyFilter(def, KeyOf(def, key)) : std::string();
     switch (read) {
     case Read::First:
         return head + Where(filter, {}) + OrderBy(def, key, false);
@@ -206,10 +207,12 @@ std::string Select(const TableDef &def, std::string_view schema, int key, Read r
     case Read::Equal:
         return head + Where(filter, EqualTo(def, key)) + OrderBy(def, key, false) + " LIMIT 1";
     case Read::EqualAfter:
-        return head + Where(filter, EqualTo(def, key) + " AND rowid > ?" + std::to_string(KeyOf(def, key).fields.size() + 1))
+        return head
+            + Where(filter, EqualTo(def, key) + " AND rowid > ?" + std::to_string(KeyOf(def, key).fields.size() + 1))
             + OrderBy(def, key, false);
     case Read::EqualBefore:
-        return head + Where(filter, EqualTo(def, key) + " AND rowid < ?" + std::to_string(KeyOf(def, key).fields.size() + 1))
+        return head
+            + Where(filter, EqualTo(def, key) + " AND rowid < ?" + std::to_string(KeyOf(def, key).fields.size() + 1))
             + OrderBy(def, key, true);
     }
     return head;

@@ -171,7 +171,8 @@ KeyValues KeyFromRow(sqlite3_stmt *stmt, int firstColumn, const KeyDef &key)
             break;
         default: {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-            values.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+            values.emplace_back(
+                std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
             break;
         }
         }

@@ -4,11 +4,7 @@
 
 namespace drv::sql {
 
-Error::Error(int extendedCode, std::string text)
-    : m_extended(extendedCode)
-    , m_text(std::move(text))
-{
-}
+Error::Error(int extendedCode, std::string text) : m_extended(extendedCode), m_text(std::move(text)) { }
 
 Error Error::FromDb(sqlite3 *db, int rc)
 {
@@ -89,8 +85,7 @@ std::string Quote(std::string_view identifier)
     return out;
 }
 
-Transaction::Transaction(sqlite3 *db, Mode mode)
-    : m_db(db)
+Transaction::Transaction(sqlite3 *db, Mode mode) : m_db(db)
 {
     Exec(m_db, mode == Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
@@ -107,9 +102,7 @@ void Transaction::commit()
     m_done = true;
 }
 
-WriteScope::WriteScope(sqlite3 *db)
-    : m_db(db)
-    , m_nested(sqlite3_get_autocommit(db) == 0)
+WriteScope::WriteScope(sqlite3 *db) : m_db(db), m_nested(sqlite3_get_autocommit(db) == 0)
 {
     Exec(m_db, m_nested ? "SAVEPOINT drv_write" : "BEGIN IMMEDIATE");
 }

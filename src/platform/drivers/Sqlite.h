@@ -53,7 +53,7 @@ std::string Quote(std::string_view identifier);
 // Resets a reused statement when the scope ends, whatever way it ends.
 class ResetOnExit {
 public:
-    explicit ResetOnExit(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    explicit ResetOnExit(sqlite3_stmt *stmt) : m_stmt(stmt) { }
     ~ResetOnExit() { sqlite3_reset(m_stmt); }
     ResetOnExit(const ResetOnExit &) = delete;
     ResetOnExit &operator=(const ResetOnExit &) = delete;

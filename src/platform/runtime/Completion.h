@@ -26,7 +26,8 @@ public:
             return;
         m_set = true;
         if (auto h = std::exchange(m_waiter, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
 
     // The awaiter only points at the completion: a coroutine library may
@@ -35,7 +36,7 @@ public:
         Completion *completion;
         bool await_ready() const noexcept { return completion->m_set; }
         void await_suspend(std::coroutine_handle<> h) const noexcept { completion->m_waiter = h; }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
     Awaiter operator co_await() { return Awaiter{this}; }
 

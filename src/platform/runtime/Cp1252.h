@@ -16,7 +16,10 @@ char16_t ToUnicode(unsigned char byte);
 unsigned char FromUnicode(char16_t ch);
 
 QString ToQString(const char *bytes, qsizetype size);
-inline QString ToQString(const QByteArray &bytes) { return ToQString(bytes.constData(), bytes.size()); }
+inline QString ToQString(const QByteArray &bytes)
+{
+    return ToQString(bytes.constData(), bytes.size());
+}
 QByteArray FromQString(const QString &text);
 
 // Upper case within the code page ("ñ" -> "Ñ", "é" -> "É", "ÿ" -> "Ÿ").

@@ -9,8 +9,7 @@ int g_lastNumber = 0;
 int g_live = 0;
 } // namespace
 
-LogicalThread::LogicalThread(std::size_t stackSize)
-    : m_number(++g_lastNumber), m_stackSize(stackSize)
+LogicalThread::LogicalThread(std::size_t stackSize) : m_number(++g_lastNumber), m_stackSize(stackSize)
 {
     ++g_live;
 }

@@ -11,9 +11,9 @@ namespace rt {
 
 // The last error of the runtime and of the file driver, as a failed operation left it.
 struct RuntimeError {
-    int code = 0;            // runtime code: 2, 5, 33, 40, 43, 46, 89, 90, ...
+    int code = 0; // runtime code: 2, 5, 33, 40, 43, 46, 89, 90, ...
     QString text;
-    QString driverCode;      // the driver's own code, when code is 90 or 100
+    QString driverCode; // the driver's own code, when code is 90 or 100
     QString driverText;
 };
 

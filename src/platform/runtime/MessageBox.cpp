@@ -17,21 +17,28 @@ MessageBoxHandler &handler()
 QMessageBox::Icon toQt(Icon icon)
 {
     switch (icon) {
-    case Icon::Exclamation: return QMessageBox::Warning;
-    case Icon::Asterisk: return QMessageBox::Information;
-    case Icon::Hand: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::None: break;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::Asterisk:
+        return QMessageBox::Information;
+    case Icon::Hand:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 int showReal(const MessageBoxRequest &r)
 {
-    QMessageBox box(toQt(r.icon), r.caption, BoxText(r.text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(toQt(r.icon), r.caption, BoxText(r.text), QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
-    struct Choice { int value; QMessageBox::StandardButton qt; };
+    struct Choice {
+        int value;
+        QMessageBox::StandardButton qt;
+    };
     const Choice choices[] = {{BUTTON_OK, QMessageBox::Ok},
                               {BUTTON_YES, QMessageBox::Yes},
                               {BUTTON_NO, QMessageBox::No},

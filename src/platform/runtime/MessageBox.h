@@ -12,7 +12,7 @@ enum Button : int { BUTTON_OK = 1, BUTTON_YES = 2, BUTTON_NO = 4, BUTTON_CANCEL 
 enum class Icon { None, Exclamation, Asterisk, Hand, Question };
 
 struct MessageBoxRequest {
-    QString text;      // a vertical bar starts a new line
+    QString text; // a vertical bar starts a new line
     QString caption;
     Icon icon = Icon::None;
     int buttons = BUTTON_OK;

@@ -73,9 +73,8 @@ void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows)
     });
 }
 
-
-ListWindow::ListWindow(Thread &thread, fw::RelationManager &primaryRelation, const QString &format,
-                       Controls controls, Setup setup)
+ListWindow::ListWindow(Thread &thread, fw::RelationManager &primaryRelation, const QString &format, Controls controls,
+                       Setup setup)
     : WindowManager(thread, thread.Errors()), t(thread), primary(primaryRelation), m_format(format),
       m_controls(controls), m_setup(std::move(setup))
 {

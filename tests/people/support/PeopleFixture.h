@@ -46,8 +46,8 @@ void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows);
 class ListWindow : public fw::WindowManager {
 public:
     struct Controls {
-        bool insert = false, change = false, del = false, view = false, print = false, query = false,
-             select = false, toolbox = false;
+        bool insert = false, change = false, del = false, view = false, print = false, query = false, select = false,
+             toolbox = false;
     };
     using Setup = std::function<void(ListWindow &)>;
 
@@ -60,7 +60,7 @@ public:
     struct Call {
         int number;
         fw::Request request;
-        QByteArray buffer;   // the record buffer as the procedure found it
+        QByteArray buffer; // the record buffer as the procedure found it
     };
     std::vector<Call> calls;
     // Runs inside the update procedure; its result is the response.

@@ -11,16 +11,24 @@ using namespace drv;
 namespace {
 TableDef makePeople(const char *label, Journal journal)
 {
-    return TableDef{
-        label, "PEO", "PEO", 65,
-        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
-         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
-         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
-         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
-        {KeyDef{.label = "PEO:KeyId", .name = "KeyId", .fields = {0}, .unique = true, .noCase = true,
-                .excludeEmpty = true, .autoNumber = true},
-         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
-        journal, ""};
+    return TableDef{label,
+                    "PEO",
+                    "PEO",
+                    65,
+                    {{"PEO:ID", "ID", FieldType::Long, 0, 4},
+                     {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
+                     {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
+                     {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
+                    {KeyDef{.label = "PEO:KeyId",
+                            .name = "KeyId",
+                            .fields = {0},
+                            .unique = true,
+                            .noCase = true,
+                            .excludeEmpty = true,
+                            .autoNumber = true},
+                     KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
+                    journal,
+                    ""};
 }
 } // namespace
 

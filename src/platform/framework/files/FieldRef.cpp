@@ -12,10 +12,14 @@ std::int64_t clampTo(drv::FieldType type, std::int64_t v)
 {
     auto clamp = [v](std::int64_t lo, std::int64_t hi) { return std::clamp(v, lo, hi); };
     switch (type) {
-    case drv::FieldType::Byte: return clamp(0, 255);
-    case drv::FieldType::Short: return clamp(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
-    case drv::FieldType::Long: return clamp(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-    default: return v;
+    case drv::FieldType::Byte:
+        return clamp(0, 255);
+    case drv::FieldType::Short:
+        return clamp(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
+    case drv::FieldType::Long:
+        return clamp(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    default:
+        return v;
     }
 }
 
@@ -52,7 +56,8 @@ std::int64_t FieldRef::number() const
 {
     char *p = data();
     switch (m_def->type) {
-    case drv::FieldType::Byte: return static_cast<unsigned char>(*p);
+    case drv::FieldType::Byte:
+        return static_cast<unsigned char>(*p);
     case drv::FieldType::Short: {
         std::int16_t v;
         std::memcpy(&v, p, sizeof v);
@@ -63,7 +68,8 @@ std::int64_t FieldRef::number() const
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    default: return numericValue(text());
+    default:
+        return numericValue(text());
     }
 }
 
@@ -71,7 +77,9 @@ void FieldRef::assign(std::int64_t value)
 {
     char *p = data();
     switch (m_def->type) {
-    case drv::FieldType::Byte: *p = static_cast<char>(clampTo(m_def->type, value)); return;
+    case drv::FieldType::Byte:
+        *p = static_cast<char>(clampTo(m_def->type, value));
+        return;
     case drv::FieldType::Short: {
         const auto v = static_cast<std::int16_t>(clampTo(m_def->type, value));
         std::memcpy(p, &v, sizeof v);
@@ -82,7 +90,9 @@ void FieldRef::assign(std::int64_t value)
         std::memcpy(p, &v, sizeof v);
         return;
     }
-    default: assign(QByteArray::number(qlonglong(value))); return;
+    default:
+        assign(QByteArray::number(qlonglong(value)));
+        return;
     }
 }
 
@@ -103,7 +113,9 @@ void FieldRef::assign(const QByteArray &value)
         std::memset(p + n, 0, size - n);
         return;
     }
-    default: assign(numericValue(value)); return;
+    default:
+        assign(numericValue(value));
+        return;
     }
 }
 
@@ -117,8 +129,10 @@ QByteArray FieldRef::text() const
             --n;
         return QByteArray(p, n);
     }
-    case drv::FieldType::CString: return QByteArray(p, int(::strnlen(p, m_def->size)));
-    default: return QByteArray::number(qlonglong(number()));
+    case drv::FieldType::CString:
+        return QByteArray(p, int(::strnlen(p, m_def->size)));
+    default:
+        return QByteArray::number(qlonglong(number()));
     }
 }
 

@@ -14,7 +14,7 @@ namespace fw {
 class FieldRef {
 public:
     FieldRef() = default;
-    FieldRef(void *record, const drv::FieldDef &def) : m_record(static_cast<char *>(record)), m_def(&def) {}
+    FieldRef(void *record, const drv::FieldDef &def) : m_record(static_cast<char *>(record)), m_def(&def) { }
 
     explicit operator bool() const { return m_def != nullptr; }
     const drv::FieldDef *def() const { return m_def; }
@@ -44,7 +44,7 @@ private:
 
 // Reflection by field number, counted from 1 in declaration order.
 FieldRef WhatField(void *record, const drv::TableDef &table, int number);
-QString WhoField(const drv::TableDef &table, int number);   // the declared label, "PEO:FIRSTNAME"
+QString WhoField(const drv::TableDef &table, int number); // the declared label, "PEO:FIRSTNAME"
 int HowManyFields(const drv::TableDef &table);
 
 } // namespace fw

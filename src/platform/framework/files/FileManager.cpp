@@ -14,7 +14,7 @@ constexpr int kAutoNumberTimeoutMs = 2000;
 
 FileManager::~FileManager() = default;
 
-void FileManager::Init() {}
+void FileManager::Init() { }
 
 void FileManager::Init(drv::KeyedSession &session, drv::KeyedFile &file, Errors errors)
 {
@@ -311,8 +311,8 @@ void FileManager::RestoreFile(const State &state)
 Level FileManager::ValidateFields(unsigned first, unsigned last, bool handleErrors)
 {
     for (unsigned id = first; id <= last; ++id) {
-        const Level l = m_aliased ? m_aliased->ValidateFieldServer(id, handleErrors)
-                                  : ValidateFieldServer(id, handleErrors);
+        const Level l =
+            m_aliased ? m_aliased->ValidateFieldServer(id, handleErrors) : ValidateFieldServer(id, handleErrors);
         if (l != Benign)
             return l;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/framework/messages/ErrorClass.h"
-#include "platform/framework/files/FieldRef.h"
-#include "platform/framework/messages/Severity.h"
 #include "platform/drivers/KeyedFile.h"
+#include "platform/framework/files/FieldRef.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/messages/Severity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,14 +48,14 @@ public:
     // Announces use (lazy: the file opens at the first operation that needs it).
     Level Open();
     Level Close();
-    bool isOpened() const { return m_opened > 0; }   // announced
-    bool isFileOpen() const;                          // physically open
+    bool isOpened() const { return m_opened > 0; } // announced
+    bool isFileOpen() const;                       // physically open
 
     // Reading into the buffer. The Try forms report nothing.
-    void SetKey(int key);                 // before the first record in key order (-1: file order)
-    void SetKeyFrom(int key);             // at the buffer's key values
+    void SetKey(int key);     // before the first record in key order (-1: file order)
+    void SetKeyFrom(int key); // at the buffer's key values
     void SetKeyLast(int key);
-    Level Fetch(int key);                 // the record with the buffer's key values
+    Level Fetch(int key); // the record with the buffer's key values
     Level TryFetch(int key);
     Level Fetch(drv::RecordPosition position);
     Level TryFetch(drv::RecordPosition position);
@@ -67,15 +67,15 @@ public:
     int currentKey() const { return m_key; }
 
     // Writing from the buffer.
-    Level PrimeRecord(bool suppressClear = false);   // clears the buffer and numbers it
+    Level PrimeRecord(bool suppressClear = false); // clears the buffer and numbers it
     Level PrimeAutoInc();
-    Level CancelAutoInc();               // deletes again a record added while primed
+    Level CancelAutoInc(); // deletes again a record added while primed
     bool primedRecordAdded() const { return m_primedAdded; }
     Level Insert();
     Level TryInsert();
     Level Update();
     Level TryUpdate();
-    Level DeleteRecord();                // the record last read; reports on failure
+    Level DeleteRecord(); // the record last read; reports on failure
     Level TryDeleteRecord();
 
     Level ValidateFields(unsigned first, unsigned last, bool handleErrors = true);

@@ -32,7 +32,8 @@ void INIClass::Init(const QString &fileName, Mode)
     m_sectors.clear();
     const int count = fetch(kBookkeeping, kSectors).toInt();
     for (int i = 1; i <= count; ++i) {
-        const QStringList parts = fetch(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i)).split(QLatin1Char(','));
+        const QStringList parts =
+            fetch(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i)).split(QLatin1Char(','));
         m_sectors.push_back({parts.value(0), parts.value(1), parts.value(2)});
     }
     m_initialised = true;

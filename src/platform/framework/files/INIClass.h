@@ -47,7 +47,7 @@ private:
 
     mutable QMutex m_lock;
     QString m_fileName;
-    mutable QStringList m_lines;   // the file as last read
+    mutable QStringList m_lines; // the file as last read
     std::vector<Sector> m_sectors;
     bool m_initialised = false;
 };

@@ -15,7 +15,7 @@ public:
     explicit Picture(const QString &picture);
 
     Kind kind() const { return m_kind; }
-    int width() const { return m_width; }   // 0: no limit
+    int width() const { return m_width; } // 0: no limit
     bool allowsSign() const { return m_sign; }
     bool isNumber() const { return m_kind == Kind::Number; }
 

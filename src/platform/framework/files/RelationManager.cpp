@@ -91,7 +91,7 @@ void RelationManager::Kill()
     m_opened = 0;
 }
 
-void RelationManager::DeferedAddRelations() {}
+void RelationManager::DeferedAddRelations() { }
 
 void RelationManager::ensureRelations()
 {

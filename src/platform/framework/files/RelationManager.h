@@ -58,8 +58,8 @@ public:
         bool oneToMany;
         RI onUpdate;
         RI onDelete;
-        int key;                                  // of the related table
-        std::vector<std::pair<int, int>> links;   // this field, related field
+        int key;                                // of the related table
+        std::vector<std::pair<int, int>> links; // this field, related field
     };
     const std::vector<Relation> &relations();
 

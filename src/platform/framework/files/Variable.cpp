@@ -21,11 +21,16 @@ bool Variable::isNumeric() const
 int Variable::capacity() const
 {
     switch (m_def.type) {
-    case drv::FieldType::String: return m_def.size;
-    case drv::FieldType::CString: return m_def.size - 1;
-    case drv::FieldType::Byte: return 3;
-    case drv::FieldType::Short: return 6;
-    case drv::FieldType::Long: return 11;
+    case drv::FieldType::String:
+        return m_def.size;
+    case drv::FieldType::CString:
+        return m_def.size - 1;
+    case drv::FieldType::Byte:
+        return 3;
+    case drv::FieldType::Short:
+        return 6;
+    case drv::FieldType::Long:
+        return 11;
     }
     return 0;
 }

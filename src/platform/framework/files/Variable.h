@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/framework/files/FieldRef.h"
 #include "platform/drivers/DriverTypes.h"
+#include "platform/framework/files/FieldRef.h"
 #include "platform/runtime/FixedString.h"
 
 #include <QByteArray>
@@ -18,12 +18,16 @@ class Variable {
 public:
     Variable() = default;
     template <int N>
-    Variable(rt::String<N> &v) : m_data(v.data), m_def(def(drv::FieldType::String, N)) {}
+    Variable(rt::String<N> &v) : m_data(v.data), m_def(def(drv::FieldType::String, N))
+    {
+    }
     template <int N>
-    Variable(rt::CString<N> &v) : m_data(v.data), m_def(def(drv::FieldType::CString, N)) {}
-    Variable(std::int32_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Long, 4)) {}
-    Variable(std::int16_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Short, 2)) {}
-    Variable(std::uint8_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Byte, 1)) {}
+    Variable(rt::CString<N> &v) : m_data(v.data), m_def(def(drv::FieldType::CString, N))
+    {
+    }
+    Variable(std::int32_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Long, 4)) { }
+    Variable(std::int16_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Short, 2)) { }
+    Variable(std::uint8_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Byte, 1)) { }
     Variable(const FieldRef &field);
 
     explicit operator bool() const { return m_data != nullptr; }

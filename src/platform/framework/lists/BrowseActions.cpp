@@ -92,14 +92,30 @@ void BrowseClass::AddToolbarTarget(ToolbarClass &toolbar)
 bool BrowseClass::TakeToolbar(ToolbarAction action)
 {
     switch (action) {
-    case ToolbarAction::Insert: press(InsertControl); return InsertControl;
-    case ToolbarAction::Change: press(ChangeControl); return ChangeControl;
-    case ToolbarAction::Delete: press(DeleteControl); return DeleteControl;
-    case ToolbarAction::Select: press(SelectControl); return SelectControl;
-    case ToolbarAction::Top: ScrollEnd(Direction::Backward); return true;
-    case ToolbarAction::Bottom: ScrollEnd(Direction::Forward); return true;
-    case ToolbarAction::PageUp: ScrollPage(Direction::Backward); return true;
-    case ToolbarAction::PageDown: ScrollPage(Direction::Forward); return true;
+    case ToolbarAction::Insert:
+        press(InsertControl);
+        return InsertControl;
+    case ToolbarAction::Change:
+        press(ChangeControl);
+        return ChangeControl;
+    case ToolbarAction::Delete:
+        press(DeleteControl);
+        return DeleteControl;
+    case ToolbarAction::Select:
+        press(SelectControl);
+        return SelectControl;
+    case ToolbarAction::Top:
+        ScrollEnd(Direction::Backward);
+        return true;
+    case ToolbarAction::Bottom:
+        ScrollEnd(Direction::Forward);
+        return true;
+    case ToolbarAction::PageUp:
+        ScrollPage(Direction::Backward);
+        return true;
+    case ToolbarAction::PageDown:
+        ScrollPage(Direction::Forward);
+        return true;
     case ToolbarAction::Up:
         if (CurrentChoice() > 0)
             SelectRow(CurrentChoice() - 1);
@@ -249,9 +265,14 @@ bool BrowseClass::takeKey(QKeyEvent *e)
                 SelectRow(0);
             }
             return true;
-        case Qt::Key_PageDown: ScrollPage(Direction::Forward); return true;
-        case Qt::Key_PageUp: ScrollPage(Direction::Backward); return true;
-        default: break;
+        case Qt::Key_PageDown:
+            ScrollPage(Direction::Forward);
+            return true;
+        case Qt::Key_PageUp:
+            ScrollPage(Direction::Backward);
+            return true;
+        default:
+            break;
         }
     }
     if (key == Qt::Key_Backspace && mods == Qt::NoModifier) {
@@ -260,10 +281,11 @@ bool BrowseClass::takeKey(QKeyEvent *e)
         return true;
     }
     const QString text = e->text();
-    if ((mods & (Qt::ControlModifier | Qt::AltModifier)) == Qt::NoModifier && text.size() == 1 && text.at(0).isPrint()) {
+    if ((mods & (Qt::ControlModifier | Qt::AltModifier)) == Qt::NoModifier && text.size() == 1
+        && text.at(0).isPrint()) {
         if (LocatorClass *l = currentLocator())
             l->TakeKey(text);
-        return true;   // typed text never moves the list any other way
+        return true; // typed text never moves the list any other way
     }
     return false;
 }

@@ -1,8 +1,8 @@
 #include "platform/framework/lists/BrowseClass.h"
 
-#include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/files/FieldRef.h"
 #include "platform/framework/files/Picture.h"
+#include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/Cp1252.h"
 
@@ -552,13 +552,26 @@ void BrowseClass::placeThumb()
 void BrowseClass::takeThumbAction(int action)
 {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: ScrollOne(Direction::Forward); break;
-    case QAbstractSlider::SliderSingleStepSub: ScrollOne(Direction::Backward); break;
-    case QAbstractSlider::SliderPageStepAdd: ScrollPage(Direction::Forward); break;
-    case QAbstractSlider::SliderPageStepSub: ScrollPage(Direction::Backward); break;
-    case QAbstractSlider::SliderToMinimum: ScrollEnd(Direction::Backward); break;
-    case QAbstractSlider::SliderToMaximum: ScrollEnd(Direction::Forward); break;
-    default: return;   // a drag is taken when the thumb is let go
+    case QAbstractSlider::SliderSingleStepAdd:
+        ScrollOne(Direction::Forward);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        ScrollOne(Direction::Backward);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        ScrollPage(Direction::Forward);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        ScrollPage(Direction::Backward);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        ScrollEnd(Direction::Backward);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        ScrollEnd(Direction::Forward);
+        break;
+    default:
+        return; // a drag is taken when the thumb is let go
     }
     placeThumb();
 }

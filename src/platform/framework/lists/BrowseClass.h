@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/framework/files/ViewManager.h"
 #include "platform/framework/lists/BrowseModel.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/lists/LocatorClass.h"
 #include "platform/framework/lists/PopupClass.h"
-#include "platform/framework/messages/Severity.h"
 #include "platform/framework/lists/StepClass.h"
+#include "platform/framework/messages/Severity.h"
 #include "platform/framework/windows/ToolbarClass.h"
-#include "platform/framework/files/ViewManager.h"
 #include "platform/framework/windows/WindowComponent.h"
 
 #include <QByteArray>
@@ -142,7 +142,7 @@ public:
     QAbstractButton *ToolControl = nullptr;
     bool HideSelect = false;
     bool FileLoaded = false;
-    int AskProcedure = 0;     // update procedure number, for the window's Run
+    int AskProcedure = 0; // update procedure number, for the window's Run
     int PrintProcedure = 0;
 
 protected:
@@ -191,9 +191,9 @@ private:
     bool m_alertsSet = false;
     bool m_filled = false;
     bool m_filling = false;
-    bool m_resizePending = false;   // a re-read for the new page size waits in the window's queue
-    bool m_atTop = true;       // the page holds the view's first record
-    bool m_atBottom = true;    // the page holds the view's last record
+    bool m_resizePending = false; // a re-read for the new page size waits in the window's queue
+    bool m_atTop = true;          // the page holds the view's first record
+    bool m_atBottom = true;       // the page holds the view's last record
 };
 
 } // namespace fw

@@ -23,7 +23,7 @@ Qt::Alignment qtAlignment(ListColumn::Align a)
 
 } // namespace
 
-BrowseModel::BrowseModel(QObject *parent) : QAbstractTableModel(parent) {}
+BrowseModel::BrowseModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 void BrowseModel::setColumns(const std::vector<ListColumn> &columns)
 {
@@ -104,8 +104,8 @@ Qt::ItemFlags BrowseModel::flags(const QModelIndex &index) const
 
 int BrowseModel::indexOf(drv::RecordPosition position) const
 {
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(),
-                                 [position](const BrowseRow &r) { return r.position == position; });
+    const auto it =
+        std::find_if(m_rows.begin(), m_rows.end(), [position](const BrowseRow &r) { return r.position == position; });
     return it == m_rows.end() ? -1 : int(it - m_rows.begin());
 }
 

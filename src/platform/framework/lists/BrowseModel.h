@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/framework/lists/ListFormat.h"
 #include "platform/drivers/DriverTypes.h"
+#include "platform/framework/lists/ListFormat.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -25,7 +25,7 @@ struct CellColours {
 // fetching the highlighted record again).
 struct BrowseRow {
     std::vector<QString> values;
-    std::vector<CellColours> colours;   // empty, or one per column
+    std::vector<CellColours> colours; // empty, or one per column
     drv::RecordPosition position = 0;
     QByteArray record;
 };
@@ -36,12 +36,12 @@ class BrowseModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Role {
-        PositionRole = Qt::UserRole + 1,   // the record position, qint64
-        IndentRole,                        // the data's indent in dialog units
+        PositionRole = Qt::UserRole + 1, // the record position, qint64
+        IndentRole,                      // the data's indent in dialog units
         SelectedForegroundRole,
         SelectedBackgroundRole,
-        RightBorderRole,                   // bool
-        UnderlineRole,                     // bool
+        RightBorderRole, // bool
+        UnderlineRole,   // bool
     };
 
     explicit BrowseModel(QObject *parent = nullptr);

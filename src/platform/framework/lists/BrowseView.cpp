@@ -23,7 +23,7 @@ class BrowseDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    double baseX = 0;   // pixels of four dialog units across
+    double baseX = 0; // pixels of four dialog units across
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {

@@ -1,7 +1,7 @@
 #include "platform/framework/lists/FilterLocatorClass.h"
 
-#include "platform/framework/lists/BrowseClass.h"
 #include "platform/framework/files/FieldRef.h"
+#include "platform/framework/lists/BrowseClass.h"
 #include "platform/runtime/Cp1252.h"
 
 namespace fw {
@@ -12,7 +12,7 @@ bool FilterLocatorClass::TakeKey(const QString &text)
         return false;
     const QByteArray typed = cp1252::FromQString(text);
     if (typed == "?" && text != QLatin1String("?"))
-        return false;   // not a character of the code page
+        return false; // not a character of the code page
     m_text += typed;
     applyFilter();
     browse()->ResetQueue(BrowseClass::ResetMode::Top);

@@ -6,7 +6,7 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(const QString &text) : m_text(text) {}
+    explicit Reader(const QString &text) : m_text(text) { }
     bool atEnd() const { return m_pos >= m_text.size(); }
     QChar peek() const { return atEnd() ? QChar() : m_text.at(m_pos); }
     QChar take() { return atEnd() ? QChar() : m_text.at(m_pos++); }
@@ -46,11 +46,20 @@ private:
 bool alignment(QChar c, ListColumn::Align &align)
 {
     switch (c.toUpper().unicode()) {
-    case 'L': align = ListColumn::Align::Left; return true;
-    case 'R': align = ListColumn::Align::Right; return true;
-    case 'C': align = ListColumn::Align::Center; return true;
-    case 'D': align = ListColumn::Align::Decimal; return true;
-    default: return false;
+    case 'L':
+        align = ListColumn::Align::Left;
+        return true;
+    case 'R':
+        align = ListColumn::Align::Right;
+        return true;
+    case 'C':
+        align = ListColumn::Align::Center;
+        return true;
+    case 'D':
+        align = ListColumn::Align::Decimal;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -87,10 +96,18 @@ ListFormat::ListFormat(const QString &format)
         while (!r.atEnd() && !r.peek().isDigit()) {
             const QChar ch = r.take();
             switch (ch.toUpper().unicode()) {
-            case '|': c.rightBorder = true; break;
-            case 'M': c.resizable = true; break;
-            case '_': c.underline = true; break;
-            case '*': c.colours = true; break;
+            case '|':
+                c.rightBorder = true;
+                break;
+            case 'M':
+                c.resizable = true;
+                break;
+            case '_':
+                c.underline = true;
+                break;
+            case '*':
+                c.colours = true;
+                break;
             case '~':
                 if (!r.until(QLatin1Char('~'), c.heading)) {
                     m_valid = false;
@@ -108,7 +125,7 @@ ListFormat::ListFormat(const QString &format)
                 break;
             }
             default:
-                break;   // modifiers this program does not use
+                break; // modifiers this program does not use
             }
         }
         if (!headingAlignGiven) {

@@ -16,11 +16,11 @@ struct ListColumn {
     QString heading;
     Align headingAlign = Align::Left;
     int headingIndent = 0;
-    QString picture;         // "@S10", "@n-7"; empty: the value as it is
+    QString picture; // "@S10", "@n-7"; empty: the value as it is
     bool rightBorder = false;
     bool resizable = false;
     bool underline = false;
-    bool colours = false;    // the queue gives the cell's colours
+    bool colours = false; // the queue gives the cell's colours
 };
 
 // The column format of a list control:

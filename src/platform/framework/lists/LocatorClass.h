@@ -27,8 +27,8 @@ public:
     // Backspace; true when taken.
     virtual bool TakeBackspace() { return false; }
     // The locator's sort order becomes current, or stops being current.
-    virtual void Enter() {}
-    virtual void Leave() {}
+    virtual void Enter() { }
+    virtual void Leave() { }
 
     void setBrowse(BrowseClass *browse) { m_browse = browse; }
     BrowseClass *browse() const { return m_browse; }

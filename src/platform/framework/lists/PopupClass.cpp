@@ -5,7 +5,7 @@
 
 namespace fw {
 
-PopupClass::PopupClass(QObject *parent) : QObject(parent) {}
+PopupClass::PopupClass(QObject *parent) : QObject(parent) { }
 
 PopupClass::~PopupClass() = default;
 

@@ -41,7 +41,7 @@ private:
     struct Item {
         QString text;
         QString name;
-        QPointer<QAbstractButton> control;   // mimicked
+        QPointer<QAbstractButton> control; // mimicked
         std::function<void()> action;
         bool separator = false;
     };

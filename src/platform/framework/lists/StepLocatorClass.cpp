@@ -1,7 +1,7 @@
 #include "platform/framework/lists/StepLocatorClass.h"
 
-#include "platform/framework/lists/BrowseClass.h"
 #include "platform/framework/files/FieldRef.h"
+#include "platform/framework/lists/BrowseClass.h"
 #include "platform/runtime/Cp1252.h"
 
 namespace fw {
@@ -13,7 +13,7 @@ bool StepLocatorClass::TakeKey(const QString &text)
         return false;
     const QByteArray typed = cp1252::FromQString(text);
     if (typed == "?" && text != QLatin1String("?"))
-        return false;   // not a character of the code page
+        return false; // not a character of the code page
     const FieldRef field = b->File().Field(this->field());
     if (!field)
         return false;

@@ -17,7 +17,8 @@ int StepLongClass::GetPercentile(std::int64_t value) const
     if (m_high == m_low)
         return 50;
     // In long double: the span of two 64-bit values does not fit in one.
-    const long double p = (static_cast<long double>(value) - m_low) * 100.0L / (static_cast<long double>(m_high) - m_low);
+    const long double p =
+        (static_cast<long double>(value) - m_low) * 100.0L / (static_cast<long double>(m_high) - m_low);
     return int(std::clamp<long double>(p, 1.0L, 100.0L));
 }
 

@@ -86,8 +86,8 @@ void ErrorClass::AddErrors(std::span<const ErrorEntry> table)
 {
     QMutexLocker locker(&m_lock);
     for (const ErrorEntry &entry : table) {
-        auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                               [&](const ErrorEntry &e) { return e.id == entry.id; });
+        auto it =
+            std::find_if(m_entries.begin(), m_entries.end(), [&](const ErrorEntry &e) { return e.id == entry.id; });
         if (it != m_entries.end())
             *it = entry;
         else
@@ -236,8 +236,7 @@ QString ErrorClass::SubsString(const ErrorStatusClass &status) const
 
 const ErrorEntry *ErrorClass::find(MessageId id) const
 {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [id](const ErrorEntry &e) { return e.id == id; });
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [id](const ErrorEntry &e) { return e.id == id; });
     return it != m_entries.end() ? &*it : nullptr;
 }
 
@@ -294,8 +293,8 @@ Level ErrorClass::takeError(ErrorStatusClass &status)
         break;
     }
     // Program, Fatal and any value the table does not know end the program.
-    present(SubsString(status) + QStringLiteral("  Press OK to end this application"), entry.title,
-            rt::Icon::Asterisk, rt::BUTTON_OK, rt::BUTTON_OK);
+    present(SubsString(status) + QStringLiteral("  Press OK to end this application"), entry.title, rt::Icon::Asterisk,
+            rt::BUTTON_OK, rt::BUTTON_OK);
     rt::Halt(1, entry.title);
 }
 

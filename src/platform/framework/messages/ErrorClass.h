@@ -9,7 +9,9 @@
 #include <span>
 #include <vector>
 
-namespace rt { enum class Icon; }
+namespace rt {
+enum class Icon;
+}
 
 namespace fw {
 
@@ -34,7 +36,7 @@ public:
     bool isInitialised() const;
 
     void SetProcedureName(ErrorStatusClass &status, const QString &name);
-    void SetProcedureName(ErrorStatusClass &status);   // removes the thread's newest name
+    void SetProcedureName(ErrorStatusClass &status); // removes the thread's newest name
     QString procedureName(const ErrorStatusClass &status) const;
 
     void SetField(ErrorStatusClass &status, const QString &name);
@@ -69,9 +71,12 @@ private:
     Level takeError(ErrorStatusClass &status);
     void makeCurrent(ErrorStatusClass &status, const ErrorEntry &entry);
 
-    struct ProcedureName { int thread; QString name; };
+    struct ProcedureName {
+        int thread;
+        QString name;
+    };
 
-    mutable QMutex m_lock;   // held only while lists or settings change, never while a box shows
+    mutable QMutex m_lock; // held only while lists or settings change, never while a box shows
     bool m_initialised = false;
     std::vector<ErrorEntry> m_entries;
     std::vector<ProcedureName> m_procedures;
@@ -86,7 +91,7 @@ private:
 class Errors {
 public:
     Errors() = default;
-    Errors(ErrorClass &service, ErrorStatusClass &status) : m_service(&service), m_status(&status) {}
+    Errors(ErrorClass &service, ErrorStatusClass &status) : m_service(&service), m_status(&status) { }
     explicit operator bool() const { return m_service && m_status; }
 
     ErrorClass &service() const { return *m_service; }

@@ -4,7 +4,9 @@
 
 #include <QString>
 
-namespace rt { class LogicalThread; }
+namespace rt {
+class LogicalThread;
+}
 
 namespace fw {
 
@@ -20,7 +22,7 @@ struct ErrorEntry {
 // placeholders, each kept until it is set again on the same thread.
 class ErrorStatusClass {
 public:
-    explicit ErrorStatusClass(rt::LogicalThread &thread) : m_thread(thread) {}
+    explicit ErrorStatusClass(rt::LogicalThread &thread) : m_thread(thread) { }
 
     rt::LogicalThread &thread() const { return m_thread; }
 
@@ -33,9 +35,9 @@ public:
     QString fileErrorCode;
     QString fileError;
 
-    ErrorEntry current;           // the entry raised last on this thread
+    ErrorEntry current; // the entry raised last on this thread
     bool hasCurrent = false;
-    MessageId previousId = 0;     // the entry that was current before it
+    MessageId previousId = 0; // the entry that was current before it
     bool hasPrevious = false;
 
 private:

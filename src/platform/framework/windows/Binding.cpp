@@ -21,9 +21,9 @@ Binding::Binding(QWidget *control, Variable variable, Picture picture)
             limit = std::min(limit, m_picture.width());
         entry->setMaxLength(std::max(limit, 1));
         if (m_picture.isNumber() || (m_picture.kind() == Picture::Kind::None && m_variable.isNumeric()))
-            entry->setValidator(new QIntValidator(m_picture.allowsSign() || m_picture.kind() == Picture::Kind::None
-                                                      ? std::numeric_limits<int>::min() : 0,
-                                                  std::numeric_limits<int>::max(), entry));
+            entry->setValidator(new QIntValidator(
+                m_picture.allowsSign() || m_picture.kind() == Picture::Kind::None ? std::numeric_limits<int>::min() : 0,
+                std::numeric_limits<int>::max(), entry));
     }
 }
 

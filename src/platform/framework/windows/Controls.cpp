@@ -18,7 +18,7 @@ namespace {
 constexpr char kDesign[] = "fw.design";
 } // namespace
 
-Controls::Controls(WindowManager &window) : m_window(window), m_units(window.units()) {}
+Controls::Controls(WindowManager &window) : m_window(window), m_units(window.units()) { }
 
 QWidget *Controls::container(QWidget *parent) const
 {
@@ -89,8 +89,7 @@ QLabel *Controls::prompt(const QString &name, const QString &text, const QRect &
     return l;
 }
 
-QLabel *Controls::text(const QString &name, const QRect &du, Variable variable, const QString &picture,
-                       QWidget *parent)
+QLabel *Controls::text(const QString &name, const QRect &du, Variable variable, const QString &picture, QWidget *parent)
 {
     auto *l = new QLabel;
     l->setTextFormat(Qt::PlainText);

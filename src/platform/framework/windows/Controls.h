@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/files/Variable.h"
+#include "platform/framework/windows/DialogUnits.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -73,7 +73,7 @@ private:
 
     WindowManager &m_window;
     DialogUnits m_units;
-    std::vector<QPointer<QLabel>> m_pendingPrompts;   // their access keys go to the next control that takes the focus
+    std::vector<QPointer<QLabel>> m_pendingPrompts; // their access keys go to the next control that takes the focus
 };
 
 } // namespace fw

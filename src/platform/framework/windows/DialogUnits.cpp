@@ -24,7 +24,7 @@ DialogUnits::DialogUnits(const QFont &font)
     m_baseY = m.height();
 }
 
-DialogUnits::DialogUnits(const QWidget *widget) : DialogUnits(widget->font()) {}
+DialogUnits::DialogUnits(const QWidget *widget) : DialogUnits(widget->font()) { }
 
 int DialogUnits::x(int units) const
 {
@@ -67,7 +67,8 @@ QFont WindowFont(const QString &family, int points, bool bold)
     font.setBold(bold);
     if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
         // "MS Sans Serif" and "Arial" are Windows fonts; a sans of the same size stands in.
-        font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+        font.setFamilies(
+            {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
         font.setStyleHint(QFont::SansSerif);
     }
     return font;

@@ -30,8 +30,8 @@ public:
     double baseY() const { return m_baseY; }
 
 private:
-    double m_baseX;  // average character width in pixels
-    double m_baseY;  // character height in pixels
+    double m_baseX; // average character width in pixels
+    double m_baseY; // character height in pixels
 };
 
 // The named font where it is installed, else a similar sans of that size.

@@ -50,8 +50,9 @@ void onFocused(Clip what)
         what == Clip::Cut ? p->cut() : what == Clip::Copy ? p->copy() : p->paste();
     } else if (qobject_cast<QAbstractSpinBox *>(w)) {
         // A spin box keeps its text to itself: it takes the keys of the clipboard.
-        const QKeySequence keys(what == Clip::Cut ? QKeySequence::Cut : what == Clip::Copy ? QKeySequence::Copy
-                                                                                         : QKeySequence::Paste);
+        const QKeySequence keys(what == Clip::Cut        ? QKeySequence::Cut
+                                    : what == Clip::Copy ? QKeySequence::Copy
+                                                         : QKeySequence::Paste);
         if (keys.isEmpty())
             return;
         const QKeyCombination k = keys[0];

@@ -14,7 +14,21 @@ namespace fw {
 class WindowManager;
 
 // The frame's toolbar buttons that act on the window the user works in.
-enum class ToolbarAction { None, Insert, Change, Delete, Select, Top, PageUp, Up, Down, PageDown, Bottom, History, Help };
+enum class ToolbarAction {
+    None,
+    Insert,
+    Change,
+    Delete,
+    Select,
+    Top,
+    PageUp,
+    Up,
+    Down,
+    PageDown,
+    Bottom,
+    History,
+    Help
+};
 
 // A list or form that takes toolbar actions while it is the current target.
 class ToolbarTarget {

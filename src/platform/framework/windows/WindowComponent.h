@@ -25,11 +25,11 @@ public:
         co_return Benign;
     }
     // Controls -> variables.
-    virtual void Update() {}
+    virtual void Update() { }
     // Variables -> controls, reading the data again when forced.
     virtual void Reset(bool force) { (void)force; }
-    virtual void SetAlerts() {}
-    virtual void Kill() {}
+    virtual void SetAlerts() { }
+    virtual void Kill() { }
 };
 
 } // namespace fw

@@ -2,8 +2,8 @@
 
 #include "platform/framework/windows/WindowManagerImpl.h"
 
-#include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/ToolbarClass.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -29,7 +29,7 @@ constexpr char kDesign[] = "fw.design";
 // The client area of a window: its design size is the size it asks for.
 class ClientArea : public QWidget {
 public:
-    explicit ClientArea(QSize design) : m_design(design) {}
+    explicit ClientArea(QSize design) : m_design(design) { }
     QSize sizeHint() const override { return m_design; }
 
 private:
@@ -144,7 +144,8 @@ QCoro::Task<> WindowManager::Ask()
             CloseDown::current->refused = true;
             for (WindowManager *w : openWindows()) {
                 auto &q = w->d->queue;
-                q.erase(std::remove_if(q.begin(), q.end(), [](const WindowEvent &e) { return e.event == Event::CloseDown; }),
+                q.erase(std::remove_if(q.begin(), q.end(),
+                                       [](const WindowEvent &e) { return e.event == Event::CloseDown; }),
                         q.end());
             }
             CloseDown::current->done.set();
@@ -337,7 +338,7 @@ void WindowManager::Reset(bool force)
     Display();
 }
 
-void WindowManager::PrimeFields() {}
+void WindowManager::PrimeFields() { }
 
 void WindowManager::SetAlerts()
 {
@@ -371,9 +372,8 @@ QWidget *WindowManager::CreateWindow(const WindowSpec &layout)
         sub->setWindowTitle(layout.caption);
         if (!layout.resizable) {
             client->setFixedSize(design);
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                                | Qt::WindowCloseButtonHint);
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
         }
         area->addSubWindow(sub);
         sub->adjustSize();
@@ -381,13 +381,12 @@ QWidget *WindowManager::CreateWindow(const WindowSpec &layout)
             sub->move(du.point(layout.position->x(), layout.position->y()));
         d->sub = sub;
         d->top = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates before, Qt::WindowStates now) {
-                    if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                        Post(Event::GainFocus);
-                    else if (!(now & Qt::WindowActive) && (before & Qt::WindowActive))
-                        Post(Event::LoseFocus);
-                });
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                Post(Event::GainFocus);
+            else if (!(now & Qt::WindowActive) && (before & Qt::WindowActive))
+                Post(Event::LoseFocus);
+        });
     } else {
         client->setAttribute(Qt::WA_DeleteOnClose);
         client->setWindowTitle(layout.caption);
@@ -490,15 +489,6 @@ DialogUnits WindowManager::units() const
     return d->client ? DialogUnits(d->client.data()) : DialogUnits(QApplication::font());
 }
 
-
-
-
-
-
-
-
-
-
 void WindowManager::AddItem(WindowComponent &component)
 {
     d->components.push_back(&component);
@@ -509,14 +499,6 @@ void WindowManager::AddItem(QWidget *control, Response r)
     d->closeItems.emplace_back(control, r);
     Watch(control);
 }
-
-
-
-
-
-
-
-
 
 void WindowManager::Post(Event e, QWidget *control)
 {
@@ -550,7 +532,8 @@ void WindowManager::PostKey(QWidget *control, int key)
 void WindowManager::wake()
 {
     if (auto h = std::exchange(d->waiter, {}))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
 QWidget *WindowManager::window() const

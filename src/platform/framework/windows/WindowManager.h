@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/framework/windows/DialogUnits.h"
-#include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/files/FileManager.h"
 #include "platform/framework/files/RelationManager.h"
-#include "platform/framework/messages/Severity.h"
 #include "platform/framework/files/Variable.h"
+#include "platform/framework/messages/ErrorClass.h"
+#include "platform/framework/messages/Severity.h"
+#include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/WindowComponent.h"
 #include "platform/framework/windows/WindowEvent.h"
 #include "platform/runtime/LogicalThread.h"
@@ -33,26 +33,26 @@ struct WindowSpec {
         : name(name_), caption(caption_), size(size_)
     {
     }
-    QString name;                     // the window's object name ("QuickWindow")
+    QString name; // the window's object name ("QuickWindow")
     QString caption;
-    QSize size;                       // dialog units
-    std::optional<QPoint> position;   // dialog units in the frame; the default position when empty
+    QSize size;                     // dialog units
+    std::optional<QPoint> position; // dialog units in the frame; the default position when empty
     QFont font = WindowFont(QStringLiteral("MS Sans Serif"), 8);
-    bool mdiChild = true;             // a child of the frame (a plain window while no frame is open)
+    bool mdiChild = true; // a child of the frame (a plain window while no frame is open)
     bool resizable = true;
 };
 
 // What a form does when it is cancelled with changes: bits.
 enum CancelAction : int {
-    CancelClose = 0,   // close without a question
-    CancelSave = 1,    // offer to save (question 38 when CancelQuery is set too)
-    CancelQuery = 2,   // confirm the loss of changes (question 10)
+    CancelClose = 0, // close without a question
+    CancelSave = 1,  // offer to save (question 38 when CancelQuery is set too)
+    CancelQuery = 2, // confirm the loss of changes (question 10)
 };
 
 // What a form does after one successful insert.
 enum InsertAction : int {
-    InsertReturn = 0,   // back to the caller
-    InsertQuery = 1,    // ask whether to add another (question 3)
+    InsertReturn = 0, // back to the caller
+    InsertQuery = 1,  // ask whether to add another (question 3)
 };
 
 // The window manager of one procedure's window: an MDI child (or a plain
@@ -165,7 +165,7 @@ public:
     static WindowManager *Active();
     static WindowManager *Of(const QWidget *widget);
 
-    QString ProcedureName;            // registered from Init until the window has closed
+    QString ProcedureName; // registered from Init until the window has closed
     // Request taken at Init; response left at Kill.
     Request OriginalRequest = NoRequest;
     Request request = NoRequest;

@@ -41,8 +41,8 @@ QCoro::Task<Level> WindowManager::TakeCompleted()
             selectFirstField();
             co_return Notify;
         }
-        const int answer = m_errors.Message(Msg::AskRetrySave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
-                                            rt::BUTTON_CANCEL);
+        const int answer =
+            m_errors.Message(Msg::AskRetrySave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL, rt::BUTTON_CANCEL);
         if (answer == rt::BUTTON_YES)
             continue;
         if (answer == rt::BUTTON_NO) {

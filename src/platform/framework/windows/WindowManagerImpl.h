@@ -5,8 +5,8 @@
 // and the form (WindowManagerForm.cpp).
 
 #include "platform/framework/windows/Binding.h"
-#include "platform/runtime/Completion.h"
 #include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/Completion.h"
 
 #include <QByteArray>
 #include <QMdiSubWindow>
@@ -35,10 +35,10 @@ public:
 };
 
 struct WindowManager::Impl {
-    QPointer<QWidget> top;       // the sub-window, the plain window or the frame
+    QPointer<QWidget> top; // the sub-window, the plain window or the frame
     QPointer<QWidget> client;
     QPointer<QMdiSubWindow> sub;
-    bool adopted = false;        // built by the procedure, which also destroys it
+    bool adopted = false; // built by the procedure, which also destroys it
     bool opened = false;
     bool killed = false;
     bool closing = false;
@@ -61,7 +61,7 @@ struct WindowManager::Impl {
     const void *historyOf = nullptr;
     int historySize = 0;
     std::vector<std::pair<QPointer<QWidget>, int>> historyFields;
-    QByteArray saved;            // the record at opening, for the cancel check
+    QByteArray saved; // the record at opening, for the cancel check
 
     bool acceptAllPending = false;
     bool acceptAllRunning = false;
@@ -83,7 +83,7 @@ struct WindowManager::NextEvent {
     Impl *d;
     bool await_ready() const noexcept { return !d->queue.empty() || d->closing; }
     void await_suspend(std::coroutine_handle<> h) noexcept { d->waiter = h; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 } // namespace fw

@@ -78,7 +78,7 @@ WindowResizeClass::Kind WindowResizeClass::KindOf(const QWidget *w)
 
 void WindowResizeClass::Init(WindowManager &window, AppStrategy strategy, bool setMinSize, bool setMaxSize)
 {
-    (void)setMaxSize;   // no window of the system limits its size
+    (void)setMaxSize; // no window of the system limits its size
     m_strategy = strategy;
     m_window = window.window();
     m_items.clear();
@@ -94,8 +94,8 @@ void WindowResizeClass::Init(WindowManager &window, AppStrategy strategy, bool s
             continue;
         if (isTabPage(w))
             continue;
-        QRect r = design.isValid() ? design.toRect()
-                                   : QRect(w->parentWidget()->mapTo(m_window.data(), w->pos()), w->size());
+        QRect r =
+            design.isValid() ? design.toRect() : QRect(w->parentWidget()->mapTo(m_window.data(), w->pos()), w->size());
         m_items.push_back({w, KindOf(w), r, -1});
     }
 
@@ -203,8 +203,7 @@ QRect WindowResizeClass::target(const Item &item, const std::vector<QRect> &now)
     case Check:
     case Radio:
         return QRect(left <= right ? pc.x() + left : pc.x() + pc.width() - right - d.width(),
-                     top <= bottom ? pc.y() + top : pc.y() + pc.height() - bottom - d.height(), d.width(),
-                     d.height());
+                     top <= bottom ? pc.y() + top : pc.y() + pc.height() - bottom - d.height(), d.width(), d.height());
     case Unknown:
         break;
     }
@@ -236,4 +235,3 @@ bool WindowResizeClass::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace fw
-

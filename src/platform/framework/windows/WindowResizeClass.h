@@ -42,7 +42,7 @@ public:
     // Moves every control for the window's present size.
     void Resize();
     static Kind KindOf(const QWidget *control);
-    QWidget *parentOf(const QWidget *control) const;   // null: the window
+    QWidget *parentOf(const QWidget *control) const; // null: the window
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,8 +51,8 @@ private:
     struct Item {
         QPointer<QWidget> control;
         Kind kind;
-        QRect design;   // in the window's coordinates
-        int parent;     // index into m_items, -1 for the window
+        QRect design; // in the window's coordinates
+        int parent;   // index into m_items, -1 for the window
     };
     QRect target(const Item &item, const std::vector<QRect> &now) const;
     QRect designOfParent(const Item &item) const;
@@ -60,7 +60,7 @@ private:
     QPointer<QWidget> m_window;
     QSize m_design;
     AppStrategy m_strategy = AppStrategy::Surface;
-    std::vector<Item> m_items;   // parents before the controls they hold
+    std::vector<Item> m_items; // parents before the controls they hold
 };
 
 } // namespace fw

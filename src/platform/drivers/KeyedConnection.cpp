@@ -7,14 +7,10 @@
 
 namespace drv {
 
-namespace {
-
-std::string FileName(const TableDef &def)
+std::string TableFileName(const TableDef &def)
 {
     return std::string(def.diskName) + ".db";
 }
-
-} // namespace
 
 std::string KeyedConnection::Uri(const std::string &fileName, const char *mode)
 {
@@ -37,7 +33,7 @@ std::string KeyedConnection::Uri(const std::string &fileName, const char *mode)
 KeyedConnection::KeyedConnection(const TableDef &def)
 {
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(Uri(FileName(def), "rw").c_str(), &raw,
+    const int rc = sqlite3_open_v2(Uri(TableFileName(def), "rw").c_str(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK)
@@ -64,7 +60,7 @@ std::string KeyedConnection::use(const TableDef &def)
     // ATTACH is refused inside a transaction and while a statement runs.
     closeReads();
     sql::StmtPtr attach = sql::Prepare(m_db.get(), "ATTACH DATABASE ?1 AS ?2");
-    const std::string uri = Uri(FileName(def), "rw");
+    const std::string uri = Uri(TableFileName(def), "rw");
     sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT));
     sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 2, def.diskName, -1, SQLITE_STATIC));
     sql::Step(m_db.get(), attach.get());

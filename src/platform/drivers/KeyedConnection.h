@@ -11,6 +11,9 @@ namespace drv {
 
 class KeyedCursor;
 
+// The file that holds a table: <diskName>.db in the current directory.
+std::string TableFileName(const TableDef &def);
+
 // One SQLite connection of a session: the first file opened on it is the
 // main database, the other files of its group are attached under their disk
 // names, so that one transaction spans them.

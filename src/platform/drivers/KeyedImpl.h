@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct KeyedFile::Impl {
     bool open = false;
     bool readOnly = false;
     bool wal = false;
-    int badKey = 0; // a key index given to set() that the table does not have, plus one
+    std::optional<int> badKey; // a key given to set() that the table does not have
 
     RecordPosition position = 0;
     // The record as last read or written: put() refuses when the stored one differs.
@@ -60,12 +61,16 @@ struct KeyedFile::Impl {
     // Reaches the file through the session's connection and checks that it
     // is ours (and its keys, when checkKeys); on failure nothing stays attached.
     Result attach(bool wantWrite, bool checkKeys);
-    Result verify(bool wantWrite, bool checkKeys);
+    Result verify(bool wantWrite, bool checkKeys); // throws sql::Error
     void detach();
     // Before any write: no read of this thread may hold the file.
     void closeReadsForWrite();
     Result startWrite(bool onRecord);
     void remember(const char *image);
+    // Whether the table has the key; -1, file order, counts where fileOrder is allowed.
+    bool hasKey(int key, bool fileOrder) const;
+    // Where set(), setFrom() and setLast() choose the order of the reads.
+    bool choose(int key);
 };
 
 } // namespace drv

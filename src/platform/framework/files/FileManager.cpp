@@ -23,6 +23,9 @@ void FileManager::Init(drv::KeyedSession &session, drv::KeyedFile &file, Errors 
     m_errors = errors;
     LazyOpen = true;
     m_initialised = true;
+    // Not yet initialised for use: the first use registers the keys.
+    m_usedOnce = false;
+    m_keys.clear();
 }
 
 void FileManager::InitUse()

@@ -1,6 +1,7 @@
 #include "platform/drivers/KeyedConnection.h"
 
 #include "platform/drivers/KeyedCursor.h"
+#include "platform/drivers/KeyedSchema.h"
 #include "platform/drivers/W1252Collation.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ std::string KeyedConnection::Uri(const std::string &fileName, const char *mode)
     return uri + "?mode=" + mode;
 }
 
-KeyedConnection::KeyedConnection(const TableDef &def)
+KeyedConnection::KeyedConnection(const TableDef &def, int busyMs)
 {
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(Uri(TableFileName(def), "rw").c_str(), &raw,
@@ -39,7 +40,9 @@ KeyedConnection::KeyedConnection(const TableDef &def)
     if (rc != SQLITE_OK)
         throw sql::Error::FromDb(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busyMs);
     sql::Check(raw, RegisterNoCaseCollation(raw));
+    schema::ConfigureConnection(raw, "main"); // reads the schema, so after the busy timeout
     m_schemas.push_back({def.diskName, "main", 0});
 }
 
@@ -64,6 +67,12 @@ std::string KeyedConnection::use(const TableDef &def)
     sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT));
     sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 2, def.diskName, -1, SQLITE_STATIC));
     sql::Step(m_db.get(), attach.get());
+    try {
+        schema::ConfigureConnection(m_db.get(), def.diskName);
+    } catch (const sql::Error &) {
+        sqlite3_exec(m_db.get(), ("DETACH DATABASE " + sql::Quote(def.diskName)).c_str(), nullptr, nullptr, nullptr);
+        throw;
+    }
     m_schemas.push_back({def.diskName, def.diskName, 1});
     return def.diskName;
 }

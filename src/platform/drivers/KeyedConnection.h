@@ -19,8 +19,9 @@ std::string TableFileName(const TableDef &def);
 // names, so that one transaction spans them.
 class KeyedConnection {
 public:
-    // Opens <diskName>.db as the main database; never creates it.
-    explicit KeyedConnection(const TableDef &def);
+    // Opens <diskName>.db as the main database; never creates it. busyMs:
+    // how long its statements wait for another program's lock.
+    KeyedConnection(const TableDef &def, int busyMs);
     ~KeyedConnection();
     KeyedConnection(const KeyedConnection &) = delete;
     KeyedConnection &operator=(const KeyedConnection &) = delete;

@@ -107,18 +107,20 @@ Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys)
         return Fail(FileNotFound);
     if (!info.isFile())
         return Fail(DriverError, name.toStdString() + " is not a file");
-    try {
-        connection = session->connectionFor(def);
-        schema = connection->use(def);
-    } catch (const sql::Error &error) {
-        session->dropIfIdle(connection);
-        connection.reset();
-        return error.code() == SQLITE_CANTOPEN ? Fail(FileNotFound) : FromSqlite(error, AccessDenied);
-    }
-    // What SQLite refuses while the file is being made ready is, when busy, a refusal of access.
-    Result result = Guarded([&] { return verify(wantWrite, checkKeys); }, AccessDenied);
+    // Every step of an open waits only briefly for another program's lock:
+    // a lock held longer is a refusal of access, reported at once.
+    Result result = Guarded(
+        [&] {
+            connection = session->connectionFor(def, session->accessCheckMs);
+            BusyTimeout wait(*connection, session->accessCheckMs, session->busyMs);
+            schema = connection->use(def);
+            return verify(wantWrite, checkKeys);
+        },
+        AccessDenied);
     if (!result) {
         detach();
+        if ((result.driverCode & 0xFF) == SQLITE_CANTOPEN)
+            return Fail(FileNotFound);
         return result;
     }
     cursor.attach(db(), schema);
@@ -150,14 +152,13 @@ Result KeyedFile::Impl::verify(bool wantWrite, bool checkKeys)
             return Fail(AccessDenied, "the file cannot be written");
         if (!connection->inTransaction()) {
             // Takes this file's write lock, and only this file's, then
-            // gives it back unused. Another program's write lock held
-            // longer than the short wait is a refusal of access.
-            BusyTimeout wait(*connection, session->accessCheckMs, session->busyMs);
+            // gives it back unused.
             sql::Transaction probe(db(), sql::Transaction::Deferred);
             sql::Exec(db(), keyedsql::WriteProbe(def, schema));
         }
     }
-    schema::Configure(db(), schema, def, wantWrite);
+    if (wantWrite)
+        schema::SetJournalMode(db(), schema, def);
     wal = schema::IsWal(db(), schema);
     return {};
 }
@@ -237,6 +238,7 @@ Result KeyedFile::create()
         sqlite3_extended_result_codes(raw, 1);
         sqlite3_busy_timeout(raw, d->session->busyMs);
         sql::Check(raw, RegisterNoCaseCollation(raw));
+        schema::ConfigureConnection(raw, "main");
         const schema::Inspection found = schema::Create(raw, "main", d->def);
         if (found.state == schema::State::Foreign)
             return Fail(InvalidRecordDeclaration, found.problem + "; the file was left as it is");

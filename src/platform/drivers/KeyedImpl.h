@@ -25,7 +25,8 @@ struct KeyedSession::Impl {
     int busyMs = 5000;
 
     static std::string ConnectionKey(const TableDef &def);
-    std::shared_ptr<KeyedConnection> connectionFor(const TableDef &def);
+    // The connection that reaches the file, made when there is none, waiting waitMs for locks.
+    std::shared_ptr<KeyedConnection> connectionFor(const TableDef &def, int waitMs);
     // Forgets a connection that no open file and no transaction needs.
     void dropIfIdle(const std::shared_ptr<KeyedConnection> &connection);
     void closeReads();

@@ -53,14 +53,13 @@ std::string KeyedSession::Impl::ConnectionKey(const TableDef &def)
     return std::string("f:") + def.diskName;
 }
 
-std::shared_ptr<KeyedConnection> KeyedSession::Impl::connectionFor(const TableDef &def)
+std::shared_ptr<KeyedConnection> KeyedSession::Impl::connectionFor(const TableDef &def, int waitMs)
 {
     const std::string key = ConnectionKey(def);
     auto it = connections.find(key);
     if (it != connections.end())
         return it->second;
-    auto connection = std::make_shared<KeyedConnection>(def);
-    connection->setBusyTimeout(busyMs);
+    auto connection = std::make_shared<KeyedConnection>(def, waitMs);
     connections.emplace(key, connection);
     return connection;
 }

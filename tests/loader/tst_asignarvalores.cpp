@@ -1,6 +1,6 @@
 // The loader's split over real field-map rows in a scratch directory: which
 // rows the walk reads, in which order, and what the people record holds after.
-#include "support/Fixture.h"
+#include "common/Fixture.h"
 
 #include "core/TableManagers.h"
 #include "loader/AsignarValores.h"
@@ -33,13 +33,13 @@ private slots:
 private:
     void addRows(const QList<MapRow> &rows);
 
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_cwd;
     std::unique_ptr<Thread> m_t;
 };
 
 void tst_AsignarValores::init()
 {
-    m_cwd = std::make_unique<TempCwd>();
+    m_cwd = std::make_unique<ScratchDir>();
     m_t = NewThread();
     m_t->PEO.ID = 7;
     m_t->PEO.FIRSTNAME = "Viejo";

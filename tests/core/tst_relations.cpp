@@ -1,6 +1,6 @@
 // Field validation and the rules between MENUS, USUSU and USXMN, as the
 // user sees them in the message boxes and as they land on disk.
-#include "support/Fixture.h"
+#include "common/Fixture.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
@@ -34,13 +34,13 @@ private:
     void addMenu(const char *id);
     void addUser(const char *name);
     fw::Level addAction(const char *user, const char *menu, const char *action);
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_dir;
     std::unique_ptr<Thread> m_t;
 };
 
 void TestRelations::init()
 {
-    m_cwd = std::make_unique<TempCwd>();
+    m_dir = std::make_unique<ScratchDir>();
     m_t = NewThread();
     m_t->Relate.MENUS->SetOpenRelated();
     m_t->Relate.MENUS->Open();
@@ -50,7 +50,7 @@ void TestRelations::init()
 void TestRelations::cleanup()
 {
     m_t.reset();
-    m_cwd.reset();
+    m_dir.reset();
 }
 
 void TestRelations::addMenu(const char *id)
@@ -327,9 +327,9 @@ void TestRelations::duplicateInsideTheTransactionNamesTheKey()
 
     fw::FileManager &file = menus ? static_cast<fw::FileManager &>(*m_t->Access.MENUS) : *m_t->Access.USUSU;
     fw::RelationManager &relate = menus ? static_cast<fw::RelationManager &>(*m_t->Relate.MENUS) : *m_t->Relate.USUSU;
-    file.Field(1).assign(menus ? "m1" : "ana");
+    file.Field(1).assign(QByteArray(menus ? "m1" : "ana"));
     QCOMPARE(file.Fetch(menus ? int(MENUS::KEYIDMENU) : int(USUSU::KEYUSUARIO)), fw::Benign);
-    file.Field(1).assign(menus ? "M2" : "EVA");
+    file.Field(1).assign(QByteArray(menus ? "M2" : "EVA"));
     BoxScript boxes;
     QCOMPARE(relate.Update(), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error Clave Duplicada"});
@@ -350,7 +350,7 @@ void TestRelations::transactionThatCannotStartWritesNothing()
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
 
     QProcess holder;
-    holder.setWorkingDirectory(m_cwd->path());
+    holder.setWorkingDirectory(m_dir->path());
     holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"),
                  {QStringLiteral("hold"), QStringLiteral("USXMN.db")});
     QVERIFY(holder.waitForReadyRead(10000));

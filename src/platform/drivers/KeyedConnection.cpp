@@ -13,7 +13,7 @@ std::string TableFileName(const TableDef &def)
     return std::string(def.diskName) + ".db";
 }
 
-std::string KeyedConnection::Uri(const std::string &fileName, const char *mode)
+std::string KeyedConnection::Uri(const std::string &fileName, const char *mode, bool immutable)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
@@ -28,14 +28,16 @@ std::string KeyedConnection::Uri(const std::string &fileName, const char *mode)
             uri.push_back(hex[c & 0xF]);
         }
     }
-    return uri + "?mode=" + mode;
+    return uri + "?mode=" + mode + (immutable ? "&immutable=1" : "");
 }
 
-KeyedConnection::KeyedConnection(const TableDef &def, int busyMs)
+KeyedConnection::KeyedConnection(const TableDef &def, int busyMs, Reach reach)
 {
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(Uri(TableFileName(def), "rw").c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    const bool snapshot = reach == Reach::Snapshot;
+    const int rc = sqlite3_open_v2(
+        Uri(TableFileName(def), snapshot ? "ro" : "rw", snapshot).c_str(), &raw,
+        (snapshot ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK)
         throw sql::Error::FromDb(raw, rc);

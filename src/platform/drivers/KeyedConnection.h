@@ -19,9 +19,14 @@ std::string TableFileName(const TableDef &def);
 // names, so that one transaction spans them.
 class KeyedConnection {
 public:
+    // Shared: read and write, alongside other programs. Snapshot: read only,
+    // as a file that nothing changes (SQLite's immutable), which needs no
+    // -shm beside a WAL file: only for a file that no program can write.
+    enum class Reach { Shared, Snapshot };
+
     // Opens <diskName>.db as the main database; never creates it. busyMs:
     // how long its statements wait for another program's lock.
-    KeyedConnection(const TableDef &def, int busyMs);
+    KeyedConnection(const TableDef &def, int busyMs, Reach reach = Reach::Shared);
     ~KeyedConnection();
     KeyedConnection(const KeyedConnection &) = delete;
     KeyedConnection &operator=(const KeyedConnection &) = delete;
@@ -47,7 +52,7 @@ public:
     void setBusyTimeout(int ms);
 
     // file:<name>?mode=rw, so that neither open nor ATTACH makes a missing file.
-    static std::string Uri(const std::string &fileName, const char *mode);
+    static std::string Uri(const std::string &fileName, const char *mode, bool immutable = false);
 
 private:
     struct Schema {

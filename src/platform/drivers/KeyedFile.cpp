@@ -4,10 +4,12 @@
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -97,21 +99,26 @@ Result KeyedFile::Impl::startWrite(bool onRecord)
     return {};
 }
 
-Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys)
+Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach)
 {
     if (!session)
         return Fail(FileNotOpen, "the session of this file has ended");
-    const QString name = QString::fromStdString(TableFileName(def));
-    const QFileInfo info(name);
-    if (!info.exists())
-        return Fail(FileNotFound);
-    if (!info.isFile())
-        return Fail(DriverError, name.toStdString() + " is not a file");
+    const std::string name = TableFileName(def);
+    // Only a file that is not there is missing; one this user may not even
+    // look at is there all the same, and refused.
+    struct stat info { };
+    if (::stat(name.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Fail(FileNotFound);
+        return Fail(AccessDenied, name + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode))
+        return Fail(DriverError, name + " is not a file");
     // Every step of an open waits only briefly for another program's lock:
     // a lock held longer is a refusal of access, reported at once.
     Result result = Guarded(
         [&] {
-            connection = session->connectionFor(def, session->accessCheckMs);
+            connection = session->connectionFor(def, session->accessCheckMs, reach);
             BusyTimeout wait(*connection, session->accessCheckMs, session->busyMs);
             schema = connection->use(def);
             return verify(wantWrite, checkKeys);
@@ -119,8 +126,11 @@ Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys)
         AccessDenied);
     if (!result) {
         detach();
-        if ((result.driverCode & 0xFF) == SQLITE_CANTOPEN)
-            return Fail(FileNotFound);
+        // A file that is there but cannot be opened is one this user may not read.
+        if ((result.driverCode & 0xFF) == SQLITE_CANTOPEN) {
+            result.code = ::stat(name.c_str(), &info) == 0 ? AccessDenied : FileNotFound;
+            result.text = CodeText(result.code);
+        }
         return result;
     }
     cursor.attach(db(), schema);
@@ -159,8 +169,26 @@ Result KeyedFile::Impl::verify(bool wantWrite, bool checkKeys)
     }
     if (wantWrite)
         schema::SetJournalMode(db(), schema, def);
-    wal = schema::IsWal(db(), schema);
     return {};
+}
+
+bool KeyedFile::Impl::nobodyCanWrite() const
+{
+    if (def.group && *def.group)
+        return false; // files of a group share a connection that other files write through
+    const std::string file = TableFileName(def);
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        struct stat info { };
+        if (::stat((file + companion).c_str(), &info) == 0 || errno != ENOENT)
+            return false;
+    }
+    const std::string::size_type slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+    struct statvfs system { };
+    if (::statvfs(folder.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY))
+        return true;
+    struct stat info { };
+    return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 void KeyedFile::Impl::detach()
@@ -219,7 +247,13 @@ Result KeyedFile::open(int accessMode)
     close();
     // Sharing modes are not enforced: every handle lets others read and write.
     const bool wantWrite = (accessMode & 0x0F) != ReadOnly;
-    return d->attach(wantWrite, true);
+    Result result = d->attach(wantWrite, true);
+    // SQLite reads a WAL file only through a -shm beside it, which a folder
+    // that cannot be written does not let it make. There nothing can change
+    // the file either, so it is read as a snapshot.
+    if (!wantWrite && result.code == AccessDenied && d->nobodyCanWrite())
+        result = d->attach(false, true, KeyedConnection::Reach::Snapshot);
+    return result;
 }
 
 Result KeyedFile::create()

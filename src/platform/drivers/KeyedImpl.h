@@ -26,7 +26,8 @@ struct KeyedSession::Impl {
 
     static std::string ConnectionKey(const TableDef &def);
     // The connection that reaches the file, made when there is none, waiting waitMs for locks.
-    std::shared_ptr<KeyedConnection> connectionFor(const TableDef &def, int waitMs);
+    std::shared_ptr<KeyedConnection> connectionFor(const TableDef &def, int waitMs,
+                                                   KeyedConnection::Reach reach = KeyedConnection::Reach::Shared);
     // Forgets a connection that no open file and no transaction needs.
     void dropIfIdle(const std::shared_ptr<KeyedConnection> &connection);
     void closeReads();
@@ -44,7 +45,6 @@ struct KeyedFile::Impl {
     KeyedCursor cursor;
     bool open = false;
     bool readOnly = false;
-    bool wal = false;
     std::optional<int> badKey; // a key given to set() that the table does not have
 
     RecordPosition position = 0;
@@ -61,7 +61,11 @@ struct KeyedFile::Impl {
     sqlite3_stmt *prepared(sql::StmtPtr &slot, const std::string &sql);
     // Reaches the file through the session's connection and checks that it
     // is ours (and its keys, when checkKeys); on failure nothing stays attached.
-    Result attach(bool wantWrite, bool checkKeys);
+    Result attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach = KeyedConnection::Reach::Shared);
+    // Whether no program can be writing the file: nobody may write its
+    // folder, and no journal or shared memory of a program that has it open
+    // lies beside it.
+    bool nobodyCanWrite() const;
     Result verify(bool wantWrite, bool checkKeys); // throws sql::Error
     void detach();
     // Before any write: no read of this thread may hold the file.

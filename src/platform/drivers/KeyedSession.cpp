@@ -53,13 +53,14 @@ std::string KeyedSession::Impl::ConnectionKey(const TableDef &def)
     return std::string("f:") + def.diskName;
 }
 
-std::shared_ptr<KeyedConnection> KeyedSession::Impl::connectionFor(const TableDef &def, int waitMs)
+std::shared_ptr<KeyedConnection> KeyedSession::Impl::connectionFor(const TableDef &def, int waitMs,
+                                                                   KeyedConnection::Reach reach)
 {
     const std::string key = ConnectionKey(def);
     auto it = connections.find(key);
     if (it != connections.end())
         return it->second;
-    auto connection = std::make_shared<KeyedConnection>(def, waitMs);
+    auto connection = std::make_shared<KeyedConnection>(def, waitMs, reach);
     connections.emplace(key, connection);
     return connection;
 }

@@ -1,5 +1,6 @@
 #include "core/ProgramBody.h"
 
+#include "core/CommandLine.h"
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "core/Thread.h"
@@ -12,6 +13,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,8 +34,9 @@ QCoro::Task<> body(Thread &first, Procedure Main, bool &done)
 
 int RunProgram(int argc, char **argv, Procedure Main)
 {
+    if (const std::optional<int> ended = traspaso::TakeCommandLine(argc, argv))
+        return *ended;
     const std::unique_ptr<QApplication> app = rt::StartWindowingSystem(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("traspaso"));
     // Before the desktop setting is borrowed, so that no signal can leave it off.
     rt::EndOnTerminationSignals();
 

@@ -3,7 +3,7 @@
 // with the framework's controls; message boxes are read with their caption
 // and text. Read through Qt's accessibility interface, as a reader reads it.
 
-#include "support/Fixture.h"
+#include "common/Fixture.h"
 
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
@@ -19,9 +19,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QApplication>
 #include <QListView>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -115,7 +115,7 @@ private:
     QWidget *openForm(const Form::Build &build);
     void closeForm();
 
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_cwd;
     std::unique_ptr<Thread> m_first;
     bool m_mainDone = false;
     std::unique_ptr<Thread> m_formThread;
@@ -128,7 +128,7 @@ void TestScreenReader::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    m_cwd = std::make_unique<TempCwd>();
+    m_cwd = std::make_unique<ScratchDir>();
     m_first = std::make_unique<Thread>(0);
     GlobalErrors.Init(m_first->GlobalErrorStatus, traspaso::DefaultErrors());
     DctInit(*m_first);

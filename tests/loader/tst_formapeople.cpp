@@ -33,7 +33,8 @@ public:
     {
         if (!closed() && cancel())
             cancel()->click();
-        WaitFor([this] { return closed(); });
+        if (!QTest::qWaitFor([this] { return closed(); }))
+            qWarning("a form did not close");
     }
 
     bool closed() const { return m_done; }
@@ -91,7 +92,7 @@ private slots:
     void initTestCase() { InitServices(); }
     void init()
     {
-        m_cwd = std::make_unique<TempCwd>();
+        m_cwd = std::make_unique<ScratchDir>();
         m_t = NewThread();
     }
     void cleanup()
@@ -111,7 +112,7 @@ private slots:
     void historyKeyBringsBackThisThreadsLastRecord();
 
 private:
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_cwd;
     std::unique_ptr<Thread> m_t;
 };
 

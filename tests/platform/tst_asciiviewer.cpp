@@ -14,7 +14,7 @@
 #include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
 
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QApplication>
 #include <QDialog>

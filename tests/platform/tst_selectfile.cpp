@@ -5,7 +5,7 @@
 #include "platform/framework/windows/SelectFileClass.h"
 #include "platform/runtime/FileDialog.h"
 
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QDir>
 #include <QtTest>

@@ -32,10 +32,10 @@ void writeRows(Thread &t, drv::KeyedFile &file, int count, Fill fill)
 
 } // namespace
 
-void AddFieldMap(Thread &t, const std::vector<MapRow> &rows)
+void AddFieldMap(Thread &t, const std::vector<MapEntry> &rows)
 {
     writeRows(t, t.Files.IDCAMPOS, int(rows.size()), [&](int i) {
-        const MapRow &m = rows[std::size_t(i)];
+        const MapEntry &m = rows[std::size_t(i)];
         t.IDCAMPOS.TABLA = m.tabla;
         t.IDCAMPOS.ORDEN = m.orden;
         t.IDCAMPOS.IDCAMPO = m.idcampo;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Fixture.h"
+#include "common/Fixture.h"
 
 #include "core/Thread.h"
 #include "platform/framework/windows/WindowManager.h"
@@ -14,14 +14,14 @@
 #include <memory>
 #include <vector>
 
-struct MapRow {
+struct MapEntry {
     const char *tabla;
     std::int16_t orden;
     std::int16_t idcampo;
     const char *campo;
 };
 // Writes field-map rows into IDCAMPOS.db.
-void AddFieldMap(Thread &t, const std::vector<MapRow> &rows);
+void AddFieldMap(Thread &t, const std::vector<MapEntry> &rows);
 // The map of "PEO" that most loads use: first name, last name, gender.
 void AddNamesMap(Thread &t);
 

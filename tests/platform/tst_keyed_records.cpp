@@ -4,10 +4,9 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -134,9 +133,9 @@ qint32 IdOf(const char *image)
 }
 
 // People in insertion order: rowid 1..7. Last names in upper case are
-// GARCÍA, GARCÍA, NOBODY, NUÑEZ, ZAPATA, ÁLVAREZ, ÑÚÑEZ in key order (bytes
-// of Windows-1252 upper case, accented capitals after Z); id 0 is left out
-// of the id key.
+// ÁLVAREZ, GARCÍA, GARCÍA, NOBODY, NUÑEZ, ÑÚÑEZ, ZAPATA in key order
+// (letters as a Spanish reader orders them: Á with A, Ñ after N); id 0 is
+// left out of the id key.
 const QList<QByteArray> &Cast()
 {
     static const QList<QByteArray> cast{
@@ -388,24 +387,23 @@ private slots:
         QTest::newRow("id key leaves out the zero id") << 0 << "set" << none << true << QList<int>{1, 2, 3, 4, 5, 6};
         QTest::newRow("id key backwards") << 0 << "setLast" << none << false << QList<int>{6, 5, 4, 3, 2, 1};
         QTest::newRow("last name key, duplicates by position")
-            << 1 << "set" << none << true << QList<int>{3, 2, 0, 6, 1, 4, 5};
-        QTest::newRow("last name key backwards") << 1 << "setLast" << none << false << QList<int>{5, 4, 1, 6, 0, 2, 3};
+            << 1 << "set" << none << true << QList<int>{4, 3, 2, 0, 6, 5, 1};
+        QTest::newRow("last name key backwards") << 1 << "setLast" << none << false << QList<int>{1, 5, 6, 0, 2, 3, 4};
         QTest::newRow("previous right after set gives nothing") << 1 << "set" << none << false << QList<int>{};
         QTest::newRow("next right after setLast gives nothing") << 0 << "setLast" << none << true << QList<int>{};
         QTest::newRow("setFrom a partial last name in other case")
-            << 1 << "setFrom" << Person(0, "gA") << true << QList<int>{3, 2, 0, 6, 1, 4, 5};
-        QTest::newRow("setFrom between two names")
-            << 1 << "setFrom" << Person(0, "NOC") << true << QList<int>{6, 1, 4, 5};
+            << 1 << "setFrom" << Person(0, "gA") << true << QList<int>{3, 2, 0, 6, 5, 1};
+        QTest::newRow("setFrom between two names") << 1 << "setFrom" << Person(0, "NOC") << true << QList<int>{6, 5, 1};
         QTest::newRow("setFrom an equal name includes all its duplicates") << 1 << "setFrom"
                                                                            << Person(0,
                                                                                      "GARC\xED"
                                                                                      "A")
-                                                                           << true << QList<int>{3, 2, 0, 6, 1, 4, 5};
-        QTest::newRow("setFrom \xF1 finds \xD1 (accented capitals after Z)")
-            << 1 << "setFrom" << Person(0, "\xF1") << true << QList<int>{5};
+                                                                           << true << QList<int>{3, 2, 0, 6, 5, 1};
+        QTest::newRow("setFrom \xF1 finds \xD1, after N")
+            << 1 << "setFrom" << Person(0, "\xF1") << true << QList<int>{5, 1};
         QTest::newRow("setFrom past the end") << 1 << "setFrom" << Person(0, "\xDE") << true << QList<int>{};
         QTest::newRow("previous from setFrom gives the name and those before")
-            << 1 << "setFrom" << Person(0, "nobody") << false << QList<int>{0, 2, 3};
+            << 1 << "setFrom" << Person(0, "nobody") << false << QList<int>{0, 2, 3, 4};
         QTest::newRow("setFrom an id") << 0 << "setFrom" << Person(4, "") << true << QList<int>{4, 5, 6};
         QTest::newRow("setFrom an id backwards") << 0 << "setFrom" << Person(4, "") << false << QList<int>{4, 3, 2, 1};
     }
@@ -501,7 +499,7 @@ private slots:
         file.set(1);
         while (file.next().ok()) { }
         VERIFY_OK(file.previous());
-        QCOMPARE(IdOf(record.constData()), 5); // the last in last-name order
+        QCOMPARE(IdOf(record.constData()), 1); // the last in last-name order
     }
 
     void resetContinuesAtRecord_data()
@@ -510,9 +508,9 @@ private slots:
         QTest::addColumn<int>("atId");
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QList<int>>("ids");
-        QTest::newRow("last name key, first of two duplicates") << 1 << 3 << true << QList<int>{3, 2, 0, 6, 1, 4, 5};
-        QTest::newRow("last name key, second of two duplicates") << 1 << 2 << true << QList<int>{2, 0, 6, 1, 4, 5};
-        QTest::newRow("last name key backwards") << 1 << 6 << false << QList<int>{6, 0, 2, 3};
+        QTest::newRow("last name key, first of two duplicates") << 1 << 3 << true << QList<int>{3, 2, 0, 6, 5, 1};
+        QTest::newRow("last name key, second of two duplicates") << 1 << 2 << true << QList<int>{2, 0, 6, 5, 1};
+        QTest::newRow("last name key backwards") << 1 << 6 << false << QList<int>{6, 0, 2, 3, 4};
         QTest::newRow("id key") << 0 << 4 << true << QList<int>{4, 5, 6};
         QTest::newRow("file order") << -1 << 5 << true << QList<int>{5, 4, 0, 6};
         QTest::newRow("file order backwards") << -1 << 5 << false << QList<int>{5, 2, 1, 3};

@@ -2,13 +2,43 @@
 
 #include "platform/runtime/Cp1252.h"
 
+#include <array>
+
 namespace drv {
 
 namespace {
 
+// The place of an upper-case byte in the order of letters: twice the byte of
+// its base letter, so that "Ñ" finds room just after "N". Bytes that are no
+// letter keep their own place.
+struct LetterWeights {
+    std::array<unsigned short, 256> weight{};
+    constexpr LetterWeights()
+    {
+        for (int i = 0; i < 256; ++i)
+            weight[i] = static_cast<unsigned short>(2 * i);
+        auto base = [this](unsigned char letter, std::initializer_list<int> variants) {
+            for (int v : variants)
+                weight[v] = static_cast<unsigned short>(2 * letter);
+        };
+        base('A', {0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6});
+        base('C', {0xC7});
+        base('D', {0xD0});
+        base('E', {0xC8, 0xC9, 0xCA, 0xCB});
+        base('I', {0xCC, 0xCD, 0xCE, 0xCF});
+        base('O', {0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD8, 0x8C});
+        base('S', {0x8A, 0xDF});
+        base('U', {0xD9, 0xDA, 0xDB, 0xDC});
+        base('Y', {0xDD, 0x9F});
+        base('Z', {0x8E});
+        weight[0xD1] = static_cast<unsigned short>(2 * 'N' + 1); // Ñ
+    }
+};
+constexpr LetterWeights kWeights;
+
 // One character of stored text as a Windows-1252 byte, decoded the way
 // cp1252::FromUtf8 decodes it (an invalid sequence counts byte by byte).
-unsigned char NextByte(const unsigned char *&p, const unsigned char *end)
+unsigned char NextUtf8Byte(const unsigned char *&p, const unsigned char *end)
 {
     const unsigned char b = *p;
     if (b < 0x80) {
@@ -42,14 +72,47 @@ unsigned char NextByte(const unsigned char *&p, const unsigned char *end)
     return cp > 0xFFFF ? '?' : cp1252::FromUnicode(static_cast<char16_t>(cp));
 }
 
-int Collate(void *, int size1, const void *text1, int size2, const void *text2)
+struct Utf8Reader {
+    static unsigned char next(const unsigned char *&p, const unsigned char *end) { return NextUtf8Byte(p, end); }
+};
+struct ByteReader {
+    static unsigned char next(const unsigned char *&p, const unsigned char *) { return *p++; }
+};
+
+template <typename Reader>
+int Compare(const unsigned char *a, std::size_t sizeA, const unsigned char *b, std::size_t sizeB)
 {
-    return CompareNoCase(size1, text1, size2, text2);
+    // Trailing blanks are padding, in UTF-8 as in Windows-1252.
+    while (sizeA > 0 && a[sizeA - 1] == ' ')
+        --sizeA;
+    while (sizeB > 0 && b[sizeB - 1] == ' ')
+        --sizeB;
+    const unsigned char *endA = a + sizeA;
+    const unsigned char *endB = b + sizeB;
+    // The letters decide; where they tie, the first upper-case byte that
+    // differs does, so equality stays that of the upper case.
+    int tie = 0;
+    while (a < endA && b < endB) {
+        const unsigned char ua = cp1252::Upper(Reader::next(a, endA));
+        const unsigned char ub = cp1252::Upper(Reader::next(b, endB));
+        if (ua == ub)
+            continue;
+        const unsigned short wa = kWeights.weight[ua];
+        const unsigned short wb = kWeights.weight[ub];
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+        if (tie == 0)
+            tie = ua < ub ? -1 : 1;
+    }
+    if (a < endA)
+        return 1;
+    if (b < endB)
+        return -1;
+    return tie;
 }
 
-} // namespace
-
-int CompareNoCase(int size1, const void *text1, int size2, const void *text2)
+// The order of upper-case bytes, which files built before the letter order have.
+int ComparePrevious(void *, int size1, const void *text1, int size2, const void *text2)
 {
     const auto *a = static_cast<const unsigned char *>(text1);
     const auto *b = static_cast<const unsigned char *>(text2);
@@ -60,8 +123,8 @@ int CompareNoCase(int size1, const void *text1, int size2, const void *text2)
     const unsigned char *endA = a + size1;
     const unsigned char *endB = b + size2;
     while (a < endA && b < endB) {
-        const unsigned char ca = cp1252::Upper(NextByte(a, endA));
-        const unsigned char cb = cp1252::Upper(NextByte(b, endB));
+        const unsigned char ca = cp1252::Upper(NextUtf8Byte(a, endA));
+        const unsigned char cb = cp1252::Upper(NextUtf8Byte(b, endB));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -72,9 +135,31 @@ int CompareNoCase(int size1, const void *text1, int size2, const void *text2)
     return 0;
 }
 
+int Collate(void *, int size1, const void *text1, int size2, const void *text2)
+{
+    return CompareNoCase(size1, text1, size2, text2);
+}
+
+} // namespace
+
+int CompareNoCase(int size1, const void *text1, int size2, const void *text2)
+{
+    return Compare<Utf8Reader>(static_cast<const unsigned char *>(text1), static_cast<std::size_t>(size1),
+                               static_cast<const unsigned char *>(text2), static_cast<std::size_t>(size2));
+}
+
+int CompareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, std::size_t size2)
+{
+    return Compare<ByteReader>(reinterpret_cast<const unsigned char *>(text1), size1,
+                               reinterpret_cast<const unsigned char *>(text2), size2);
+}
+
 int RegisterNoCaseCollation(sqlite3 *db)
 {
-    return sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, nullptr, &Collate, nullptr);
+    const int rc = sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, nullptr, &Collate, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_create_collation_v2(db, kPreviousNoCaseCollation, SQLITE_UTF8, nullptr, &ComparePrevious, nullptr);
 }
 
 } // namespace drv

@@ -1,0 +1,165 @@
+// Last names in the order of a case-insensitive key: letters as a Spanish
+// reader orders them, equality exactly that of the upper case, and a file
+// whose index was built under the earlier byte order found altered and
+// rebuilt.
+
+#include "platform/drivers/KeyedFile.h"
+#include "platform/drivers/KeyedSql.h"
+#include "platform/drivers/W1252Collation.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/support/DriverFixture.h"
+
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+
+using namespace drv;
+
+namespace {
+
+QByteArray Person(qint32 id, const QString &last)
+{
+    QByteArray image(65, ' ');
+    qToLittleEndian(id, image.data());
+    const QByteArray bytes = cp1252::FromQString(last);
+    image.replace(34, bytes.size(), bytes);
+    return image;
+}
+
+QString LastName(const QByteArray &record)
+{
+    return cp1252::ToQString(record.mid(34, 30)).trimmed();
+}
+
+int Sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+} // namespace
+
+class TestCollation : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScratchDir> m_dir;
+
+    void fill(const QStringList &names)
+    {
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        VERIFY_OK(file.create());
+        VERIFY_OK(file.open());
+        VERIFY_OK(session.begin({&file}, 1000));
+        for (int i = 0; i < names.size(); ++i) {
+            Load(record, Person(i + 1, names[i]));
+            VERIFY_OK(file.add());
+        }
+        VERIFY_OK(session.commit());
+    }
+
+    QStringList readByLastName()
+    {
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        if (!file.open())
+            return {QStringLiteral("<cannot open>")};
+        QStringList out;
+        file.set(1);
+        while (file.next())
+            out << LastName(record);
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<ScratchDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void pairs_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("letter case does not count") << "núñez"
+                                                    << "NÚÑEZ" << 0;
+        QTest::newRow("trailing blanks do not count") << "Lopez   "
+                                                      << "LOPEZ" << 0;
+        QTest::newRow("an accent still tells two names apart") << "Nuñez"
+                                                               << "Núñez" << -1;
+        QTest::newRow("Á beside A, before B") << "Álvarez"
+                                              << "Barrios" << -1;
+        QTest::newRow("Á after A when the rest ties") << "Alvarez"
+                                                      << "Álvarez" << -1;
+        QTest::newRow("Ñ after N") << "Ñandú"
+                                   << "Nzz" << 1;
+        QTest::newRow("Ñ before O") << "Ñandú"
+                                    << "Oca" << -1;
+        QTest::newRow("Ü with U") << "Über"
+                                  << "Uzcátegui" << -1;
+        QTest::newRow("a shorter name first") << "Diaz"
+                                              << "Díaz de León" << -1;
+        QTest::newRow("É before Z") << "Échevarría"
+                                    << "Zapata" << -1;
+    }
+
+    // The same answer on the record's bytes (sorting in memory) as on the
+    // stored text (the index).
+    void pairs()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        const QByteArray wa = cp1252::FromQString(a), wb = cp1252::FromQString(b);
+        const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+        QCOMPARE(Sign(CompareNoCaseW1252(wa.constData(), wa.size(), wb.constData(), wb.size())), order);
+        QCOMPARE(Sign(CompareNoCaseW1252(wb.constData(), wb.size(), wa.constData(), wa.size())), -order);
+        QCOMPARE(Sign(CompareNoCase(int(ua.size()), ua.constData(), int(ub.size()), ub.constData())), order);
+    }
+
+    void keyReadsInSpanishOrder()
+    {
+        fill({"Zapata", "Ñúñez", "Ávila", "Nunez", "Über", "alvarez", "Oliva", "Núñez", "Ubeda", "Nava", "ÁLVAREZ",
+              "Nuñez", "Ochoa", "Uzcátegui", "Álvarez"});
+        QCOMPARE(readByLastName(),
+                 QStringList({"alvarez", "ÁLVAREZ", "Álvarez", "Ávila", "Nava", "Nunez", "Nuñez", "Núñez", "Ñúñez",
+                              "Ochoa", "Oliva", "Ubeda", "Über", "Uzcátegui", "Zapata"}));
+        // Equal names are those whose upper case is equal: "ÁLVAREZ" and
+        // "Álvarez" are one name, "alvarez" another.
+        Db db("PEO.db");
+        QCOMPARE(db.text(QByteArray("SELECT count(DISTINCT LASTNAME COLLATE ") + kNoCaseCollation + ") FROM PEO"),
+                 QByteArray("14"));
+    }
+
+    // A file whose last-name index was built under the byte order, where
+    // "Álvarez" came after "Zapata".
+    void indexOfTheEarlierOrderIsRebuilt()
+    {
+        fill({"Zapata", "Álvarez", "Ñúñez", "Ochoa", "Alonso"});
+        {
+            Db db("PEO.db");
+            QVERIFY(db.exec(QByteArray("DROP INDEX PEO_KeyLastName; CREATE INDEX PEO_KeyLastName ON "
+                                       "PEO(LASTNAME COLLATE ")
+                            + kPreviousNoCaseCollation + ")"));
+        }
+        KeyedSession session;
+        QByteArray record(65, ' ');
+        KeyedFile file(session, People(), record.data());
+        COMPARE_CODE(file.open(), KeysInvalid);
+        VERIFY_OK(file.rebuildKeys());
+        VERIFY_OK(file.open());
+        file.close();
+        QCOMPARE(Db("PEO.db").text("SELECT sql FROM sqlite_schema WHERE name = 'PEO_KeyLastName'"),
+                 QByteArray::fromStdString(keyedsql::IndexDefinition(People(), 1)));
+        QCOMPARE(readByLastName(), QStringList({"Alonso", "Álvarez", "Ñúñez", "Ochoa", "Zapata"}));
+    }
+};
+
+QTEST_MAIN(TestCollation)
+#include "tst_collation.moc"

@@ -3,7 +3,7 @@
 // the hidden progress and the wait cursor, the preview's texts, zooms,
 // pages and dialogs, its placement in the INI file, printing to a PDF file.
 
-#include "support/PeopleFixture.h"
+#include "people/support/PeopleFixture.h"
 
 #include "core/Globals.h"
 #include "people/PrintPEOKeyLastName.h"
@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -214,7 +215,8 @@ public:
 
     fw::PrintPreviewClass *preview()
     {
-        WaitFor([] { return openPreview() != nullptr; });
+        if (!QTest::qWaitFor([] { return openPreview() != nullptr; }))
+            return nullptr;
         return openPreview();
     }
     QWidget *control(const char *name)
@@ -244,7 +246,7 @@ public:
     bool ended() const { return m_task && m_task->isReady(); }
     bool waitEnd()
     {
-        return WaitFor([this] { return ended(); });
+        return QTest::qWaitFor([this] { return ended(); });
     }
     bool close()
     {
@@ -287,7 +289,7 @@ private slots:
     void initTestCase() { InitServices(); }
     void init()
     {
-        m_cwd = std::make_unique<TempCwd>();
+        m_cwd = std::make_unique<ScratchDir>();
         m_t = NewThread();
         INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
     }
@@ -310,7 +312,7 @@ private slots:
     void printsToAPdfFile();
 
 private:
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_cwd;
     std::unique_ptr<Thread> m_t;
 };
 
@@ -499,7 +501,7 @@ void TestReport::printsToAPdfFile()
     for (int i = 0; i < 60; ++i)
         table.push_back({i + 1, "Nombre", "Vega", "M"});
     AddPeople(*m_t, table);
-    const QString pdf = m_cwd->file(QStringLiteral("report.pdf"));
+    const QString pdf = QDir(m_cwd->path()).filePath(QStringLiteral("report.pdf"));
     int asked = 0;
     rt::SetPrintDialogHandler([&](QPrinter &printer, int lastPage) {
         ++asked;

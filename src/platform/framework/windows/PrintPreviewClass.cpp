@@ -24,6 +24,7 @@
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -92,6 +93,22 @@ QAction *entry(QMenu *menu, const QString &name, const QString &text, const QStr
     a->setToolTip(help);
     return a;
 }
+
+// What the user types into the zoom list is at most 16 characters; the presets' own entries may be longer.
+class ZoomTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        if (input.size() <= kZoomTextLength)
+            return Acceptable;
+        for (const ZoomPreset &p : ZoomPresets()) {
+            if (input == p.entry)
+                return Acceptable;
+        }
+        return Invalid;
+    }
+};
 
 const ZoomPreset *presetOf(int zoom)
 {
@@ -282,7 +299,7 @@ int PrintPreviewClass::buildToolbar(int top)
         m_zoomList->addItem(p.entry, p.zoom);
     m_zoomList->setEditable(true);
     m_zoomList->setInsertPolicy(QComboBox::NoInsert);
-    m_zoomList->lineEdit()->setMaxLength(kZoomTextLength);
+    m_zoomList->lineEdit()->setValidator(new ZoomTextValidator(m_zoomList));
     c.place(m_zoomList, QStringLiteral("?ZOOMLIST"),
             {left + units().toX(zoomPrompt->sizeHint().width()) + 3, top + 1, 96, 12});
     m_zoomList->setAccessibleName(QStringLiteral("Zoom"));

@@ -8,8 +8,8 @@
 namespace fw {
 
 namespace {
-// Rules and box borders: a hundredth of an inch, never thinner than a dot.
-constexpr double kPenThou = 10.0;
+// Rules and box borders: half a point, never thinner than a dot.
+constexpr double kPenThou = 7.0;
 } // namespace
 
 void PaintReportPage(QPainter &painter, const ReportPage &page)

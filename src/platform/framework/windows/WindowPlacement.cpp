@@ -13,7 +13,7 @@ namespace WindowPlacement {
 
 void Restore(QWidget *window, const INIClass *ini, const QString &section, bool resizable)
 {
-    if (!window || !ini)
+    if (!window || !ini || !ini->isInitialised())
         return;
     const auto placement = ini->FetchWindow(section);
     if (!placement)
@@ -36,7 +36,7 @@ void Restore(QWidget *window, const INIClass *ini, const QString &section, bool 
 
 void Store(const QWidget *window, INIClass *ini, const QString &section)
 {
-    if (!window || !ini)
+    if (!window || !ini || !ini->isInitialised())
         return;
     INIClass::WindowPlacement p;
     p.maximized = window->isMaximized();

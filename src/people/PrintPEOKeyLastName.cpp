@@ -55,6 +55,8 @@ private:
     void openProgressWindow();
     void layOutReport();
     int fieldNumber(const void *field) const;
+    // The buffer's field at that place, by reference (the record is packed).
+    fw::Variable field(const void *at) const;
 
     Thread &m_t;
     fw::StepStringClass ProgressMgr;
@@ -79,6 +81,12 @@ int ThisWindow::fieldNumber(const void *field) const
             return n;
     }
     return 0;
+}
+
+fw::Variable ThisWindow::field(const void *at) const
+{
+    const fw::FileManager &file = *m_t.Access.people;
+    return fw::Variable(fw::WhatField(file.Buffer(), file.Table(), fieldNumber(at)));
 }
 
 fw::Level ThisWindow::Init()
@@ -156,10 +164,10 @@ void ThisWindow::layOutReport()
     Detail.at = QRect(0, 0, 6000, 280);
     for (int x : {1500, 3000, 4500})
         Detail.AddLine({x, 0, 0, 280});
-    Detail.AddField(fw::Variable(m_t.PEO.ID), QStringLiteral("@S10"), {50, 50, 1400, 170}, text);
-    Detail.AddField(fw::Variable(m_t.PEO.FIRSTNAME), QStringLiteral("@S30"), {1550, 50, 1400, 170}, text);
-    Detail.AddField(fw::Variable(m_t.PEO.LASTNAME), QStringLiteral("@S30"), {3050, 50, 1400, 170}, text);
-    Detail.AddField(fw::Variable(m_t.PEO.GENDER), QStringLiteral("@S1"), {4550, 50, 1400, 170}, text);
+    Detail.AddField(field(&m_t.PEO.ID), QStringLiteral("@S10"), {50, 50, 1400, 170}, text);
+    Detail.AddField(field(&m_t.PEO.FIRSTNAME), QStringLiteral("@S30"), {1550, 50, 1400, 170}, text);
+    Detail.AddField(field(&m_t.PEO.LASTNAME), QStringLiteral("@S30"), {3050, 50, 1400, 170}, text);
+    Detail.AddField(field(&m_t.PEO.GENDER), QStringLiteral("@S1"), {4550, 50, 1400, 170}, text);
     Detail.AddLine({50, 280, 5900, 0});
 
     fw::ReportBand &footer = REPORT.Footer;

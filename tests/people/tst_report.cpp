@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,10 @@
 #include <QMenuBar>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
@@ -280,6 +284,63 @@ int pdfPages(const QString &file)
     return int(QString::fromLatin1(pdf).count(page));
 }
 
+// The lines of a section of the INI file, as the file holds them.
+QStringList iniSection(const QString &section)
+{
+    QFile f(QStringLiteral("traspaso.INI"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no file>")};
+    QStringList out;
+    bool in = false;
+    for (const QString &line : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1Char('[')))
+            in = line == QLatin1Char('[') + section + QLatin1Char(']');
+        else if (in && !line.isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+QStringList placementLines(const QWidget *window, bool maximized)
+{
+    QStringList lines{maximized ? "Maximize=Yes" : "Maximize=No", "Minimize=No"};
+    if (maximized)
+        return lines;
+    const fw::DialogUnits du(window);
+    const QRect g = window->geometry();
+    lines << QStringLiteral("XPos=%1").arg(du.toX(g.x())) << QStringLiteral("YPos=%1").arg(du.toY(g.y()))
+          << QStringLiteral("Width=%1").arg(du.toX(g.width())) << QStringLiteral("Height=%1").arg(du.toY(g.height()));
+    return lines;
+}
+
+// People enough for the pages asked, all of one last name.
+std::vector<Person> peopleForPages(int pages, const char *lastName)
+{
+    std::vector<Person> table;
+    for (int i = 0; i < pages * 26; ++i)
+        table.push_back({i + 1, "Nombre", lastName, "F"});
+    return table;
+}
+
+// The newest window of the process, once it is a dialog of that kind.
+template <typename Dialog>
+QPointer<Dialog> awaitDialog()
+{
+    Dialog *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        const auto open = fw::WindowManager::OpenWindows();
+        found = open.empty() ? nullptr : dynamic_cast<Dialog *>(open.back());
+        return found && found->isOpen();
+    });
+    return found;
+}
+
+QString statusZone(RunningReport &r, int zone)
+{
+    auto *label = r.control<QLabel>(QStringLiteral("?STATUS:%1").arg(zone).toLatin1().constData());
+    return label ? label->text() : QStringLiteral("<no zone>");
+}
+
 } // namespace
 
 class TestReport : public QObject {
@@ -310,6 +371,16 @@ private slots:
     void progressStaysHiddenBehindTheWaitCursor();
     void printsToAPdfFile_data();
     void printsToAPdfFile();
+    void cancelStopsTheRunWithoutAPreview();
+    void previewTexts_data();
+    void previewTexts();
+    void everyControlHasAName();
+    void zoomPresets_data();
+    void zoomPresets();
+    void typedZoom();
+    void movingThroughThePages();
+    void placementKeptInTheIniFile();
+    void pagesDialogPlacementKeptInTheIniFile();
 
 private:
     std::unique_ptr<ScratchDir> m_cwd;
@@ -529,6 +600,390 @@ void TestReport::printsToAPdfFile()
     QCOMPARE(asked, 1);
     QCOMPARE(pdfPages(pdf), printed);
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCompleted));
+}
+
+void TestReport::cancelStopsTheRunWithoutAPreview()
+{
+    // Without the process request the progress window shows and every person is printed.
+    std::vector<Person> table;
+    for (int i = 0; i < 20000; ++i)
+        table.push_back({i + 1, "Nombre", "Soto", "M"});
+    AddPeople(*m_t, table);
+    bool shown = false;
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (!progressWindowOnScreen())
+            return;
+        shown = true;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->windowTitle() == QStringLiteral("Progress...")) {
+                if (auto *b = w->findChild<QPushButton *>(QStringLiteral("?Progress:Cancel")))
+                    b->click();
+            }
+        }
+        cancel.stop();
+    });
+    cancel.start(0);
+    RunningReport report(*m_t, "Soto", fw::NoRequest);
+    QVERIFY(report.waitEnd());
+    QVERIFY(shown);
+    QVERIFY(!openPreview());
+    QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCancelled));
+    QVERIFY(!progressWindowOnScreen());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestReport::previewTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("help");
+    QTest::newRow("file menu") << "?FILEMENU"
+                               << "&File"
+                               << "";
+    QTest::newRow("pages to print") << "?PAGESTOPRINT"
+                                    << "Pa&ges to Print..."
+                                    << "Select which pages to print";
+    QTest::newRow("print") << "?PRINT"
+                           << "&Print"
+                           << "Print the report";
+    QTest::newRow("save as") << "?SAVEAS"
+                             << "&Save As..."
+                             << "Save the report";
+    QTest::newRow("exit") << "?EXIT"
+                          << "E&xit"
+                          << "Exit without printing the report";
+    QTest::newRow("view menu") << "?VIEWMENU"
+                               << "&View"
+                               << "";
+    QTest::newRow("next") << "?NEXT"
+                          << "&Next Page(s)"
+                          << "View the next page or pages of the report";
+    QTest::newRow("previous") << "?PREVIOUS"
+                              << "&Previous Page(s)"
+                              << "View the previous page or pages of the report";
+    QTest::newRow("jump") << "?JUMP"
+                          << "&Jump to a page"
+                          << "Jump to a specific page of the report";
+    QTest::newRow("change display") << "?CHANGEDISPLAY"
+                                    << "&Change Display"
+                                    << "Change the number of pages displayed";
+    QTest::newRow("zoom menu") << "?ZOOMMENU"
+                               << "&Zoom"
+                               << "";
+    QTest::newRow("toolbar print") << "?TBARPRINT"
+                                   << ""
+                                   << "Print this report";
+    QTest::newRow("toolbar exit") << "?TBAREXIT"
+                                  << ""
+                                  << "Exit without printing the report";
+    QTest::newRow("toolbar zoom") << "?TBARZOOM"
+                                  << ""
+                                  << "Zoom in on a page of the report";
+    QTest::newRow("page prompt") << "?PAGEPROMPT"
+                                 << "&Page:"
+                                 << "Ingrese una página de 1 a 7";
+    QTest::newRow("page box") << "?CURRENTPAGE"
+                              << "1"
+                              << "Ingrese una página de 1 a 7";
+    QTest::newRow("across prompt") << "?ACROSSPROMPT"
+                                   << "&Across:"
+                                   << "Select the number of thumbnails in a row";
+    QTest::newRow("across box") << "?PAGESACROSS"
+                                << "1"
+                                << "Select the number of thumbnails in a row";
+    QTest::newRow("down prompt") << "?DOWNPROMPT"
+                                 << "&Down:"
+                                 << "Select the number of thumbnails in a column";
+    QTest::newRow("down box") << "?PAGESDOWN"
+                              << "1"
+                              << "Select the number of thumbnails in a column";
+    QTest::newRow("zoom prompt") << "?ZOOMPROMPT"
+                                 << "Z&oom:"
+                                 << "Set zoom to standard or user defined value";
+    QTest::newRow("zoom list") << "?ZOOMLIST"
+                               << "Organizar Páginas (Tile)"
+                               << "Set zoom to standard or user defined value";
+}
+
+void TestReport::previewTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, help);
+    AddPeople(*m_t, peopleForPages(7, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    fw::PrintPreviewClass *preview = report.preview();
+    QVERIFY(preview);
+    QCOMPARE(preview->pageCount(), 7);
+    QCOMPARE(preview->topLevel()->windowTitle(), QStringLiteral("Report Preview"));
+    const QByteArray n = name.toLatin1();
+    if (auto *menu = report.control<QMenu>(n.constData())) {
+        QCOMPARE(menu->title(), text);
+    } else if (QAction *action = report.action(n.constData())) {
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->statusTip(), help);
+        QCOMPARE(action->isEnabled(), name != QStringLiteral("?SAVEAS") && name != QStringLiteral("?PREVIOUS"));
+    } else {
+        QWidget *w = report.control(n.constData());
+        QVERIFY2(w, n.constData());
+        QString shown;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            shown = label->text();
+        else if (auto *spin = qobject_cast<QSpinBox *>(w))
+            shown = spin->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            shown = combo->currentText();
+        QCOMPARE(shown, text);
+        QCOMPARE(w->toolTip(), help);
+        // The help shows in the status bar's first zone while the control has the focus.
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus();
+            QTRY_COMPARE(statusZone(report, 1), help);
+        }
+    }
+}
+
+void TestReport::everyControlHasAName()
+{
+    AddPeople(*m_t, peopleForPages(2, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    fw::PrintPreviewClass *preview = report.preview();
+    QVERIFY(preview);
+    QStringList unnamed;
+    int focusable = 0;
+    for (QWidget *w : preview->window()->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || w->focusProxy())
+            continue;
+        // The parts of a spin box or a drop-down are reached through it.
+        if (qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
+        ++focusable;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                  : w->objectName());
+    }
+    QVERIFY(focusable >= 7);
+    QCOMPARE(unnamed, QStringList());
+}
+
+void TestReport::zoomPresets_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("status");
+    const QStringList entries{
+        "Organizar Páginas (Tile)", "Ancho de Página", "50% Zoom", "75% Zoom", "100% Zoom", "200% Zoom", "300% Zoom"};
+    const QStringList statuses{"Zoom: Organizar Páginas (Tile)",
+                               "Zoom: Ancho de Página",
+                               "Zoom: 50%",
+                               "Zoom: 75%",
+                               "Zoom: 100%",
+                               "Zoom: 200%",
+                               "Zoom: 300%"};
+    for (int i = 0; i < entries.size(); ++i)
+        QTest::newRow(entries[i].toUtf8().constData()) << i << entries[i] << statuses[i];
+}
+
+void TestReport::zoomPresets()
+{
+    QFETCH(int, index);
+    QFETCH(QString, entry);
+    QFETCH(QString, status);
+    AddPeople(*m_t, peopleForPages(3, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    QVERIFY(report.preview());
+    auto *menu = report.control<QMenu>("?ZOOMMENU");
+    auto *list = report.control<QComboBox>("?ZOOMLIST");
+    QCOMPARE(menu->actions().size(), 7);
+    QCOMPARE(list->count(), 7);
+    QCOMPARE(menu->actions().at(index)->text(), entry);
+    QCOMPARE(list->itemText(index), entry);
+    // Chosen from the menu, then from the list after another zoom.
+    const int other = index == 4 ? 2 : 4;
+    menu->actions().at(index)->trigger();
+    QTRY_COMPARE(statusZone(report, 3), status);
+    QCOMPARE(list->currentText(), entry);
+    QVERIFY(menu->actions().at(index)->isChecked());
+    menu->actions().at(other)->trigger();
+    QTRY_VERIFY(statusZone(report, 3) != status);
+    list->setFocus();
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(list, Qt::Key_Up);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTRY_COMPARE(statusZone(report, 3), status);
+    QVERIFY(menu->actions().at(index)->isChecked());
+    // Tiled pages fit their place; a zoom shows the one page at that size.
+    QPrintPreviewWidget *view = report.preview()->window()->findChild<QPrintPreviewWidget *>();
+    if (index == 0)
+        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitInView);
+    else if (index == 1)
+        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    else
+        QCOMPARE(view->zoomFactor(), QStringView(entry).left(entry.indexOf(QLatin1Char('%'))).toInt() / 100.0);
+}
+
+void TestReport::typedZoom()
+{
+    AddPeople(*m_t, peopleForPages(1, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    QVERIFY(report.preview());
+    auto *list = report.control<QComboBox>("?ZOOMLIST");
+    list->setFocus();
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("150"));
+    QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(statusZone(report, 3), QStringLiteral("Zoom: 150%"));
+    QCOMPARE(list->currentText(), QStringLiteral("150% Zoom"));
+    QCOMPARE(report.preview()->window()->findChild<QPrintPreviewWidget *>()->zoomFactor(), 1.5);
+    for (QAction *a : report.control<QMenu>("?ZOOMMENU")->actions())
+        QVERIFY(!a->isChecked());
+    // No more than 16 characters are typed; text that is no zoom leaves the zoom as it was.
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("12345678901234567890"));
+    QCOMPARE(list->currentText().size(), 16);
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("grande"));
+    QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(list->currentText(), QStringLiteral("150% Zoom"));
+    QCOMPARE(statusZone(report, 3), QStringLiteral("Zoom: 150%"));
+}
+
+void TestReport::movingThroughThePages()
+{
+    AddPeople(*m_t, peopleForPages(7, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    fw::PrintPreviewClass *preview = report.preview();
+    QVERIFY(preview);
+    fw::PrintPreviewPane *pane = preview->pane();
+    auto *page = report.control<QSpinBox>("?CURRENTPAGE");
+    QCOMPARE(pane->shownPages(), std::vector<int>{1});
+    report.action("?NEXT")->trigger();
+    QTRY_COMPARE(pane->shownPages(), std::vector<int>{2});
+    QCOMPARE(page->value(), 2);
+    // Two across and two down: four pages a screen, and Next moves by four.
+    report.action("?CHANGEDISPLAY")->trigger();
+    QPointer<fw::PreviewDisplayDialog> display = awaitDialog<fw::PreviewDisplayDialog>();
+    QVERIFY(display);
+    QCOMPARE(display->topLevel()->windowTitle(), QStringLiteral("Change the Report Display"));
+    QCOMPARE(display->window()->findChild<QGroupBox *>()->title(), QStringLiteral("Pages Displayed"));
+    display->window()->findChild<QSpinBox *>(QStringLiteral("?ACROSS"))->setValue(2);
+    display->window()->findChild<QSpinBox *>(QStringLiteral("?DOWN"))->setValue(2);
+    display->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{2, 3, 4, 5}));
+    QCOMPARE(report.control<QSpinBox>("?PAGESACROSS")->value(), 2);
+    report.action("?NEXT")->trigger();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{6, 7}));
+    QVERIFY(!report.action("?NEXT")->isEnabled());
+    report.action("?PREVIOUS")->trigger();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{2, 3, 4, 5}));
+    // The page box.
+    page->setFocus();
+    page->selectAll();
+    QTest::keyClicks(page, QStringLiteral("4"));
+    QTest::keyClick(page, Qt::Key_Return);
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{4, 5, 6, 7}));
+    // Jump: a page outside the report is refused, the page typed then shows alone under the zoom button.
+    report.action("?JUMP")->trigger();
+    QPointer<fw::PreviewJumpDialog> jump = awaitDialog<fw::PreviewJumpDialog>();
+    QVERIFY(jump);
+    QCOMPARE(jump->topLevel()->windowTitle(), QStringLiteral("Jump to a Report Page"));
+    auto *entry = jump->window()->findChild<QLineEdit *>(QStringLiteral("?PAGE"));
+    QCOMPARE(entry->toolTip(), QStringLiteral("Select a page of the report"));
+    QCOMPARE(jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->toolTip(),
+             QStringLiteral("Jump to the selected page"));
+    QCOMPARE(jump->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->toolTip(),
+             QStringLiteral("Cancel this selection"));
+    QCOMPARE(entry->maxLength(), 5);
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("9"));
+    jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    QTest::qWait(50);
+    QVERIFY(jump->isOpen());
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("6"));
+    jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{6, 7}));
+    report.control<QToolButton>("?TBARZOOM")->click();
+    QTRY_COMPARE(pane->shownPages(), std::vector<int>{6});
+    QCOMPARE(statusZone(report, 3), QStringLiteral("Zoom: 100%"));
+    QVERIFY(!report.control("?PAGESACROSS")->isEnabled());
+    report.control<QToolButton>("?TBARZOOM")->click();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{6, 7}));
+}
+
+void TestReport::placementKeptInTheIniFile()
+{
+    AddPeople(*m_t, peopleForPages(1, "Mora"));
+    QRect placed;
+    {
+        RunningReport report(*m_t, "Mora");
+        QWidget *window = report.preview()->topLevel();
+        window->setGeometry(QRect(120, 90, 700, 500));
+        placed = window->geometry();
+        const QStringList expected = placementLines(window, false);
+        QVERIFY(report.close());
+        QCOMPARE(iniSection(QStringLiteral("_PreviewWindow_")), expected);
+    }
+    {
+        // Opened again where it was; closed maximised, it keeps no position.
+        RunningReport report(*m_t, "Mora");
+        QWidget *window = report.preview()->topLevel();
+        const fw::DialogUnits du(window);
+        QVERIFY(std::abs(window->x() - placed.x()) <= du.x(1) && std::abs(window->width() - placed.width()) <= du.x(1));
+        QVERIFY(std::abs(window->y() - placed.y()) <= du.y(1)
+                && std::abs(window->height() - placed.height()) <= du.y(1));
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        QVERIFY(report.close());
+        QCOMPARE(iniSection(QStringLiteral("_PreviewWindow_")), placementLines(window, true));
+    }
+    {
+        RunningReport report(*m_t, "Mora");
+        QVERIFY(report.preview()->topLevel()->isMaximized());
+    }
+    QCOMPARE(iniSection(QStringLiteral("__Dont_Touch_Me__")), QStringList());
+}
+
+void TestReport::pagesDialogPlacementKeptInTheIniFile()
+{
+    AddPeople(*m_t, peopleForPages(2, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    QVERIFY(report.preview());
+    report.action("?PAGESTOPRINT")->trigger();
+    QPointer<fw::PreviewPagesDialog> dialog = awaitDialog<fw::PreviewPagesDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->topLevel()->windowTitle(), QStringLiteral("Pages to Print"));
+    QCOMPARE(dialog->window()->findChild<QLabel *>(QStringLiteral("?PAGES:PROMPT"))->text(),
+             QStringLiteral("&Pages to Print:"));
+    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?RESET"))->text(), QStringLiteral("&Reset"));
+    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->text(), QStringLiteral("&Ok"));
+    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->text(), QStringLiteral("&Cancel"));
+    auto *entry = dialog->window()->findChild<QLineEdit *>(QStringLiteral("?PAGES"));
+    QCOMPARE(entry->maxLength(), 255);
+    // A page outside the report is refused; Reset gives every page again.
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("1,5"));
+    dialog->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    QTest::qWait(50);
+    QVERIFY(dialog->isOpen());
+    dialog->window()->findChild<QPushButton *>(QStringLiteral("?RESET"))->click();
+    QTRY_COMPARE(entry->text(), QStringLiteral("1-2"));
+    dialog->topLevel()->move(200, 150);
+    const QStringList expected = placementLines(dialog->topLevel(), false);
+    dialog->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->click();
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(iniSection(QStringLiteral("_PreviewAskPagesWindow_")), expected);
+    report.action("?PAGESTOPRINT")->trigger();
+    QPointer<fw::PreviewPagesDialog> again = awaitDialog<fw::PreviewPagesDialog>();
+    QVERIFY(again);
+    QCOMPARE(placementLines(again->topLevel(), false), expected);
+    again->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->click();
+    QTRY_VERIFY(!again);
 }
 
 QTEST_MAIN(TestReport)

@@ -76,9 +76,21 @@ QCoro::Task<Level> ReportManager::TakeWindowEvent()
     co_return Benign;
 }
 
+QCoro::Task<Level> ReportManager::TakeAccepted()
+{
+    const Level l = co_await WindowManager::TakeAccepted();
+    // Only a control that ends the window gives a response while the run goes on.
+    if (m_started && !m_finished && response != NoResponse) {
+        m_finished = true;
+        setCursor(false);
+    }
+    co_return l;
+}
+
 void ReportManager::start()
 {
     m_started = true;
+    response = NoResponse;
     m_clock.start();
     if (DeferWindow <= 0)
         revealWindow();

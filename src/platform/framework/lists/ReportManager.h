@@ -28,6 +28,8 @@ public:
     void Init(ProcessClass &process, ReportLayout &report, PrintPreviewClass *preview);
     Level Kill() override;
     QCoro::Task<Level> TakeWindowEvent() override;
+    // A control that ends the window (the cancel button) also stops the run at once.
+    QCoro::Task<Level> TakeAccepted() override;
 
     // A timer event every so many hundredths of a second; it comes back after each batch.
     void SetTimer(int hundredths);

@@ -1,6 +1,6 @@
 // A second program on the same people file: "N" inserts N people through
 // its own table manager; "hold [file]" keeps a table file locked for writing until killed.
-#include "support/Fixture.h"
+#include "common/Fixture.h"
 
 #include "core/TableManagers.h"
 

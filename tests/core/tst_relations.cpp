@@ -1,6 +1,6 @@
 // Field validation and the rules between MENUS, USUSU and USXMN, as the
 // user sees them in the message boxes and as they land on disk.
-#include "support/Fixture.h"
+#include "common/Fixture.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
@@ -32,13 +32,13 @@ private:
     void addMenu(const char *id);
     void addUser(const char *name);
     fw::Level addAction(const char *user, const char *menu, const char *action);
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_dir;
     std::unique_ptr<Thread> m_t;
 };
 
 void TestRelations::init()
 {
-    m_cwd = std::make_unique<TempCwd>();
+    m_dir = std::make_unique<ScratchDir>();
     m_t = NewThread();
     m_t->Relate.MENUS->SetOpenRelated();
     m_t->Relate.MENUS->Open();
@@ -48,7 +48,7 @@ void TestRelations::init()
 void TestRelations::cleanup()
 {
     m_t.reset();
-    m_cwd.reset();
+    m_dir.reset();
 }
 
 void TestRelations::addMenu(const char *id)
@@ -309,7 +309,7 @@ void TestRelations::transactionThatCannotStartWritesNothing()
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
 
     QProcess holder;
-    holder.setWorkingDirectory(m_cwd->path());
+    holder.setWorkingDirectory(m_dir->path());
     holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"),
                  {QStringLiteral("hold"), QStringLiteral("USXMN.db")});
     QVERIFY(holder.waitForReadyRead(10000));

@@ -1,6 +1,6 @@
 // The table managers as a procedure uses them: lazy opening with creation,
 // the opening ladder's messages, auto-numbering, duplicate keys, the alias.
-#include "support/Fixture.h"
+#include "common/Fixture.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
@@ -18,13 +18,13 @@ private slots:
     void initTestCase() { InitServices(); }
     void init()
     {
-        m_cwd = std::make_unique<TempCwd>();
+        m_dir = std::make_unique<ScratchDir>();
         m_t = NewThread();
     }
     void cleanup()
     {
         m_t.reset();
-        m_cwd.reset();
+        m_dir.reset();
     }
 
     void missingFileIsCreatedOnFirstUseWithoutAMessage();
@@ -48,7 +48,7 @@ private slots:
 
 private:
     void addPerson(Thread &t, const char *first, const char *last, const char *gender = "F");
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_dir;
     std::unique_ptr<Thread> m_t;
 };
 
@@ -301,7 +301,7 @@ void TestTableManagers::secondProcessWritesTheSameFile()
     m_t->Relate.people->Open();
     addPerson(*m_t, "first", "here");
     QProcess writer;
-    writer.setWorkingDirectory(m_cwd->path());
+    writer.setWorkingDirectory(m_dir->path());
     writer.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("200")});
     QVERIFY(writer.waitForStarted());
     for (int i = 0; i < 200; ++i)
@@ -394,7 +394,7 @@ void TestTableManagers::writeDeniedOpensReadOnly()
     m_t->Relate.people->Close();
 
     QProcess holder;
-    holder.setWorkingDirectory(m_cwd->path());
+    holder.setWorkingDirectory(m_dir->path());
     holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("hold")});
     QVERIFY(holder.waitForReadyRead(10000)); // it says when it holds the file
 

@@ -13,6 +13,9 @@
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/MessageBox.h"
 
+#include "common/BoxScript.h"
+#include "common/ScratchDir.h"
+
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +26,6 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -127,23 +129,18 @@ private:
     std::vector<fw::WindowManager *> children() const;
     void closeChildren();
 
-    QTemporaryDir m_dir;
-    QString m_previousDir;
+    std::unique_ptr<ScratchDir> m_dir;
     std::unique_ptr<Thread> m_first;
     bool m_mainDone = false;
-    QList<rt::MessageBoxRequest> m_boxes;
+    std::unique_ptr<BoxScript> m_boxes;
 };
 
 void TestFrame::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    m_previousDir = QDir::currentPath();
-    QDir::setCurrent(m_dir.path());
-    rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
-        m_boxes.append(r);
-        return r.defaultButton;
-    });
+    m_dir = std::make_unique<ScratchDir>();
+    m_boxes = std::make_unique<BoxScript>();
     m_first = std::make_unique<Thread>(0);
     QCOMPARE(m_first->number(), 1);
     GlobalErrors.Init(m_first->GlobalErrorStatus, traspaso::DefaultErrors());
@@ -552,14 +549,15 @@ void TestFrame::help_data()
 void TestFrame::help()
 {
     QFETCH(QString, entry);
-    m_boxes.clear();
+    m_boxes->clear();
     choose(menu("?HELPMENU"), frame()->findChild<QAction *>(entry));
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].text, fw::StandardActions::NoHelpText());
-    QVERIFY(m_boxes[0].text.contains(QStringLiteral("No hay ayuda instalada")));
-    QCOMPARE(m_boxes[0].caption, QStringLiteral("Ayuda"));
-    QCOMPARE(m_boxes[0].icon, rt::Icon::Asterisk);
-    QCOMPARE(m_boxes[0].buttons, int(rt::BUTTON_OK));
+    QCOMPARE(m_boxes->shown().size(), 1);
+    const ShownBox &help = m_boxes->shown()[0];
+    QCOMPARE(help.text, rt::BoxText(fw::StandardActions::NoHelpText()));
+    QVERIFY(help.text.contains(QStringLiteral("No hay ayuda instalada")));
+    QCOMPARE(help.caption, QStringLiteral("Ayuda"));
+    QCOMPARE(help.icon, rt::Icon::Asterisk);
+    QCOMPARE(help.buttons, int(rt::BUTTON_OK));
 }
 
 // A window that stays open keeps the frame open; the others have closed.
@@ -605,8 +603,8 @@ void TestFrame::closingEndsTheProgram()
     // Starting and closing the program leaves no table file behind.
     QCOMPARE(QDir().entryList({QStringLiteral("*.db")}, QDir::Files), QStringList());
     m_first.reset();
-    rt::SetMessageBoxHandler({});
-    QDir::setCurrent(m_previousDir);
+    m_boxes.reset();
+    m_dir.reset();
 }
 
 QTEST_MAIN(TestFrame)

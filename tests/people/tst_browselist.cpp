@@ -3,7 +3,7 @@
 // filter locator, and the update controls with the keys and popup that
 // stand for them.
 
-#include "support/PeopleFixture.h"
+#include "people/support/PeopleFixture.h"
 
 #include "core/TableManagers.h"
 #include "platform/framework/lists/FilterLocatorClass.h"
@@ -109,13 +109,13 @@ private slots:
     void initTestCase() { InitServices(); }
     void init()
     {
-        m_cwd = std::make_unique<TempCwd>();
+        m_dir = std::make_unique<ScratchDir>();
         m_t = NewThread();
     }
     void cleanup()
     {
         m_t.reset();
-        m_cwd.reset();
+        m_dir.reset();
     }
 
     void modelStaysConsistentWhileTheUserMoves();
@@ -142,7 +142,7 @@ private slots:
     void pickerOverAnEmptyTableOpensAndCloses();
 
 private:
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_dir;
     std::unique_ptr<Thread> m_t;
 };
 

@@ -2,7 +2,7 @@
 // sort-order drop-down, the select button only for the select request, the
 // step locator on digits, the scroll thumb, an empty table, closing.
 
-#include "support/PeopleFixture.h"
+#include "people/support/PeopleFixture.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
@@ -60,7 +60,7 @@ public:
             return true;
         if (auto *c = control<QPushButton>("?CLOSE"))
             c->click();
-        return WaitFor([this] { return ended(); });
+        return QTest::qWaitFor([this] { return ended(); });
     }
 
 private:
@@ -94,13 +94,13 @@ private slots:
     void initTestCase() { InitServices(); }
     void init()
     {
-        m_cwd = std::make_unique<TempCwd>();
+        m_dir = std::make_unique<ScratchDir>();
         m_t = NewThread();
     }
     void cleanup()
     {
         m_t.reset();
-        m_cwd.reset();
+        m_dir.reset();
     }
 
     void windowAndControlsAsDesigned();
@@ -120,7 +120,7 @@ private slots:
     void helpSaysNoHelpIsInstalled();
 
 private:
-    std::unique_ptr<TempCwd> m_cwd;
+    std::unique_ptr<ScratchDir> m_dir;
     std::unique_ptr<Thread> m_t;
 };
 

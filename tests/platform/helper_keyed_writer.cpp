@@ -13,7 +13,7 @@
 // (SQLite <code>) <driver text>" and exits 1.
 
 #include "platform/drivers/KeyedFile.h"
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QtEndian>
 

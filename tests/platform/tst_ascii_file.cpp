@@ -2,12 +2,11 @@
 // is assumed, and how opens that deny writing keep each other out.
 
 #include "platform/drivers/AsciiFile.h"
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>

@@ -7,7 +7,7 @@
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
 #include "platform/runtime/Cp1252.h"
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QTest>
 #include <QtEndian>

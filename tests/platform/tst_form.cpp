@@ -14,16 +14,15 @@
 #include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
 
-#include "support/DriverFixture.h"
+#include "common/BoxScript.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
-#include <deque>
 #include <memory>
 
 namespace {
@@ -103,31 +102,6 @@ const fw::ErrorEntry kMessages[] = {
     {38, fw::User, QStringLiteral("Guardar Registro"), QStringLiteral("¿ Desea guardar los cambios?")},
     {42, fw::Program, QStringLiteral("Error de Uso"),
      QStringLiteral("Se ha intentado utilizar la tabla (%File) antes de estar ABIERTA")},
-};
-
-// Stands in for the user at the message boxes.
-struct Boxes {
-    QList<rt::MessageBoxRequest> shown;
-    std::deque<int> answers;
-    Boxes()
-    {
-        rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
-            shown.append(r);
-            if (answers.empty())
-                return r.defaultButton;
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        });
-    }
-    ~Boxes() { rt::SetMessageBoxHandler({}); }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &r : shown)
-            t << r.text;
-        return t;
-    }
 };
 
 // One thread's handle on the table, with its table and relation managers.
@@ -330,7 +304,7 @@ void TestForm::cancelAsksOnlyAfterChange()
     QFETCH(bool, byCloseBox);
     QFETCH(int, answer);
     QFETCH(bool, closes);
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     Session s(*m_thread, table, m_history, fw::InsertRecord);
     QVERIFY(s.form.opened);
@@ -338,7 +312,7 @@ void TestForm::cancelAsksOnlyAfterChange()
     if (!typed.isEmpty())
         type(s.form.name, typed);
     if (answer)
-        boxes.answers.push_back(answer);
+        boxes.answer(answer);
     if (byCloseBox)
         s.form.topLevel()->close();
     else
@@ -346,12 +320,12 @@ void TestForm::cancelAsksOnlyAfterChange()
 
     if (typed.isEmpty()) {
         QTRY_VERIFY(s.done);
-        QVERIFY(boxes.shown.isEmpty());
+        QVERIFY(boxes.shown().isEmpty());
     } else {
-        QTRY_COMPARE(boxes.shown.size(), 1);
-        QCOMPARE(boxes.shown[0].text, QStringLiteral("¿Desea Ud.cancelar?"));
-        QCOMPARE(boxes.shown[0].caption, QStringLiteral("Cambios no seran Realizados!"));
-        QCOMPARE(boxes.shown[0].buttons, rt::BUTTON_YES | rt::BUTTON_NO);
+        QTRY_COMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown()[0].text, QStringLiteral("¿Desea Ud.cancelar?"));
+        QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Cambios no seran Realizados!"));
+        QCOMPARE(boxes.shown()[0].buttons, rt::BUTTON_YES | rt::BUTTON_NO);
     }
     if (closes) {
         QTRY_VERIFY(s.done);
@@ -361,7 +335,7 @@ void TestForm::cancelAsksOnlyAfterChange()
         QTest::qWait(20);
         QVERIFY(!s.done);
         QTRY_VERIFY(s.form.name->hasFocus());
-        boxes.answers.push_back(rt::BUTTON_YES);
+        boxes.answer(rt::BUTTON_YES);
         QTest::mouseClick(s.form.cancel, Qt::LeftButton);
         QTRY_VERIFY(s.done);
     }
@@ -379,7 +353,7 @@ void TestForm::confirmationInserts_data()
 void TestForm::confirmationInserts()
 {
     QFETCH(QString, how);
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     Session s(*m_thread, table, m_history, fw::InsertRecord);
     QTRY_VERIFY(s.form.name->hasFocus());
@@ -396,13 +370,13 @@ void TestForm::confirmationInserts()
     QCOMPARE(s.response, fw::RequestCompleted);
     QCOMPARE(int(m_thread->GlobalResponse), int(fw::RequestCompleted));
     QCOMPARE(stored(), QStringList{QStringLiteral("1 Peña Barce")});
-    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 // A field that the window refuses stops the confirmation on that field; nothing is written.
 void TestForm::refusedFieldStopsTheConfirmation()
 {
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     Session s(*m_thread, table, m_history, fw::InsertRecord,
               [&](CustomerForm &f) { f.AddValidation(f.city, [&table] { return !table.record.CITY.isBlank(); }); });
@@ -423,7 +397,7 @@ void TestForm::refusedFieldStopsTheConfirmation()
 // A refused insert is told by the manager; the form stays, on its first field, to be corrected.
 void TestForm::failedInsertKeepsTheForm()
 {
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     table.record.NAME = "Ana";
     QCOMPARE(table.access.Insert(), fw::Benign);
@@ -433,9 +407,9 @@ void TestForm::failedInsertKeepsTheForm()
     QTRY_VERIFY(s.form.name->hasFocus());
     type(s.form.name, QStringLiteral("ANA"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
-    QTRY_COMPARE(boxes.shown.size(), 1);
-    QCOMPARE(boxes.shown[0].caption, QStringLiteral("Error Clave Duplicada"));
-    QCOMPARE(boxes.shown[0].text,
+    QTRY_COMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error Clave Duplicada"));
+    QCOMPARE(boxes.shown()[0].text,
              QStringLiteral("Agregar este registro crea una clave duplicada para la clave: Por Nombre"));
     QTRY_VERIFY(s.form.name->hasFocus());
     QVERIFY(!s.done);
@@ -444,13 +418,13 @@ void TestForm::failedInsertKeepsTheForm()
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.done);
     QCOMPARE(s.response, fw::RequestCompleted);
-    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(stored(), (QStringList{QStringLiteral("1 Ana "), QStringLiteral("2 Eva ")}));
 }
 
 void TestForm::changeWritesTheRecord()
 {
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     table.record.NAME = "Ana";
     table.record.CITY = "Lima";
@@ -484,12 +458,12 @@ void TestForm::deleteAsksAndOpensNoWindow()
     QFETCH(int, answer);
     QFETCH(int, response);
     QFETCH(QStringList, left);
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     table.record.NAME = "Ana";
     QCOMPARE(table.access.Insert(), fw::Benign);
 
-    boxes.answers.push_back(answer);
+    boxes.answer(answer);
     Session s(*m_thread, table, m_history, fw::DeleteRecord);
     QVERIFY(s.done);
     QVERIFY(!s.form.opened);
@@ -502,7 +476,7 @@ void TestForm::deleteAsksAndOpensNoWindow()
 // The record went meanwhile: the delete fails, and the user is asked whether to try again.
 void TestForm::failedDeleteOffersRetry()
 {
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     table.record.NAME = "Ana";
     QCOMPARE(table.access.Insert(), fw::Benign);
@@ -513,18 +487,15 @@ void TestForm::failedDeleteOffersRetry()
         QCOMPARE(elsewhere.access.Fetch(0), fw::Benign);
         QCOMPARE(elsewhere.access.DeleteRecord(), fw::Benign);
     }
-    boxes.answers = {rt::BUTTON_YES, rt::BUTTON_OK, rt::BUTTON_YES, rt::BUTTON_OK, rt::BUTTON_NO};
+    boxes.answer({rt::BUTTON_YES, rt::BUTTON_OK, rt::BUTTON_YES, rt::BUTTON_OK, rt::BUTTON_NO});
     Session s(*m_thread, table, m_history, fw::DeleteRecord);
     QVERIFY(s.done);
-    QStringList captions;
-    for (const auto &b : boxes.shown)
-        captions << b.caption;
-    QCOMPARE(captions,
+    QCOMPARE(boxes.captions(),
              (QStringList{QStringLiteral("Confirmar Borrado"), QStringLiteral("Registro no fue Borrado"),
                           QStringLiteral("Error en Borrar Registro"), QStringLiteral("Registro no fue Borrado"),
                           QStringLiteral("Error en Borrar Registro")}));
-    QCOMPARE(boxes.shown[2].buttons, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL);
-    QCOMPARE(boxes.shown[2].defaultButton, int(rt::BUTTON_CANCEL));
+    QCOMPARE(boxes.shown()[2].buttons, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL);
+    QCOMPARE(boxes.shown()[2].defaultButton, int(rt::BUTTON_CANCEL));
     QCOMPARE(s.response, fw::RequestCancelled);
 }
 
@@ -543,18 +514,18 @@ void TestForm::cancelOffersSaving()
     QFETCH(int, answer);
     QFETCH(bool, closes);
     QFETCH(QStringList, rows);
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     Session s(*m_thread, table, m_history, fw::InsertRecord,
               [](CustomerForm &f) { f.CancelAction = fw::CancelSave | fw::CancelQuery; });
     QTRY_VERIFY(s.form.name->hasFocus());
     type(s.form.name, QStringLiteral("Ana"));
-    boxes.answers.push_back(answer);
+    boxes.answer(answer);
     QTest::mouseClick(s.form.cancel, Qt::LeftButton);
-    QTRY_COMPARE(boxes.shown.size(), 1);
-    QCOMPARE(boxes.shown[0].text, QStringLiteral("¿ Desea guardar los cambios?"));
-    QCOMPARE(boxes.shown[0].buttons, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL);
-    QCOMPARE(boxes.shown[0].defaultButton, int(rt::BUTTON_CANCEL));
+    QTRY_COMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown()[0].text, QStringLiteral("¿ Desea guardar los cambios?"));
+    QCOMPARE(boxes.shown()[0].buttons, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL);
+    QCOMPARE(boxes.shown()[0].defaultButton, int(rt::BUTTON_CANCEL));
     if (closes) {
         QTRY_VERIFY(s.done);
         QCOMPARE(s.response, answer == rt::BUTTON_YES ? fw::RequestCompleted : fw::RequestCancelled);
@@ -563,7 +534,7 @@ void TestForm::cancelOffersSaving()
         QTest::qWait(20);
         QVERIFY(!s.done);
         s.form.topLevel()->close();
-        boxes.answers.push_back(rt::BUTTON_NO);
+        boxes.answer(rt::BUTTON_NO);
         QTRY_VERIFY(s.done);
     }
     QCOMPARE(stored(), rows);
@@ -572,7 +543,7 @@ void TestForm::cancelOffersSaving()
 // Ctrl+H in a field puts back what that field held in the record last confirmed on this thread.
 void TestForm::historyKeyBringsBackTheLastRecord()
 {
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     {
         Session first(*m_thread, table, m_history, fw::InsertRecord);
@@ -594,7 +565,7 @@ void TestForm::historyKeyBringsBackTheLastRecord()
     QTest::keyClick(second.form.city, Qt::Key_H, Qt::ControlModifier);
     QTRY_COMPARE(second.form.city->text(), QStringLiteral("Lima"));
     QCOMPARE(table.record.CITY.text(), QStringLiteral("Lima"));
-    boxes.answers.push_back(rt::BUTTON_YES);
+    boxes.answer(rt::BUTTON_YES);
     QTest::mouseClick(second.form.cancel, Qt::LeftButton);
     QTRY_VERIFY(second.done);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("¿Desea Ud.cancelar?")});
@@ -604,7 +575,7 @@ void TestForm::historyKeyBringsBackTheLastRecord()
 // A caller that primed the record has added it already; cancelling the form takes it back.
 void TestForm::cancelledInsertTakesBackThePrimedRecord()
 {
-    Boxes boxes;
+    BoxScript boxes;
     Table table(*m_thread);
     QCOMPARE(table.access.PrimeRecord(), fw::Benign);
     QCOMPARE(stored(), QStringList{QStringLiteral("1  ")});
@@ -613,7 +584,7 @@ void TestForm::cancelledInsertTakesBackThePrimedRecord()
     QCOMPARE(s.form.id->text(), QStringLiteral("1"));
     QTest::mouseClick(s.form.cancel, Qt::LeftButton);
     QTRY_VERIFY(s.done);
-    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(stored(), QStringList());
 }
 

@@ -6,12 +6,11 @@
 #include "platform/drivers/KeyedSchema.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 

@@ -4,10 +4,9 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 

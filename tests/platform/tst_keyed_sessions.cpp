@@ -4,13 +4,12 @@
 
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/W1252Collation.h"
-#include "support/DriverFixture.h"
+#include "platform/support/DriverFixture.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>

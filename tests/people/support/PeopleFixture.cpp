@@ -1,19 +1,10 @@
-#include "PeopleFixture.h"
+#include "people/support/PeopleFixture.h"
 
-#include "core/DefaultErrors.h"
 #include "core/Dictionary.h"
-#include "core/Globals.h"
 #include "core/TableManagers.h"
-#include "platform/drivers/W1252Collation.h"
 #include "platform/framework/windows/Controls.h"
-#include "platform/runtime/Halt.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QStandardPaths>
 #include <QTest>
-
-#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -149,7 +140,7 @@ bool RunningList::close()
     if (!m_task || m_task->isReady())
         return true;
     m_window->Post(fw::Event::CloseWindow);
-    const bool ended = WaitFor([this] { return m_task->isReady(); });
+    const bool ended = QTest::qWaitFor([this] { return m_task->isReady(); });
     if (ended)
         m_window->primary.Close();
     return ended;

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "support/Fixture.h"
+#include "common/Fixture.h"
 
 #include "core/Thread.h"
 #include "platform/framework/lists/BrowseClass.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/windows/WindowManager.h"
-#include "platform/runtime/MessageBox.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPushButton>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -1,8 +1,4 @@
-#include "DriverFixture.h"
-
-#include "platform/drivers/W1252Collation.h"
-
-#include <QDir>
+#include "platform/support/DriverFixture.h"
 
 #include <cstring>
 
@@ -69,53 +65,4 @@ void Holder::release()
     if (!m_process.waitForFinished(10000))
         m_process.kill();
     m_process.waitForFinished(1000);
-}
-
-Db::Db(const QString &file, bool create)
-{
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
-    RegisterNoCaseCollation(db);
-}
-
-Db::~Db()
-{
-    sqlite3_close(db);
-}
-
-bool Db::exec(const QByteArray &sql) const
-{
-    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-QByteArray Db::text(const QByteArray &sql) const
-{
-    sqlite3_stmt *stmt = nullptr;
-    QByteArray out;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-        out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-    sqlite3_finalize(stmt);
-    return out;
-}
-
-QStringList Db::plan(const std::string &sql) const
-{
-    QStringList details;
-    sqlite3_stmt *stmt = nullptr;
-    const std::string explain = "EXPLAIN QUERY PLAN " + sql;
-    if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        return {QStringLiteral("cannot prepare: ") + QString::fromUtf8(sqlite3_errmsg(db))};
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        details << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
-    sqlite3_finalize(stmt);
-    return details;
-}
-
-ScratchDir::ScratchDir() : m_previous(QDir::currentPath())
-{
-    QDir::setCurrent(m_dir.path());
-}
-
-ScratchDir::~ScratchDir()
-{
-    QDir::setCurrent(m_previous);
 }

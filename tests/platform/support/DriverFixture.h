@@ -1,18 +1,15 @@
 #pragma once
 
+#include "common/Db.h"
+#include "common/ScratchDir.h"
+
 #include "platform/drivers/DriverTypes.h"
 
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <sqlite3.h>
-
-#include <memory>
-#include <string>
 
 // The people table as the dictionary declares it, for the driver's suites
 // and helper programs. Handles keep their definition by reference, so these
@@ -54,31 +51,4 @@ public:
 private:
     QProcess m_process;
     bool m_held = false;
-};
-
-// A plain connection, as the sqlite3 tool would have (with our collation).
-struct Db {
-    sqlite3 *db = nullptr;
-    explicit Db(const QString &file, bool create = false);
-    ~Db();
-    Db(const Db &) = delete;
-    Db &operator=(const Db &) = delete;
-    bool exec(const QByteArray &sql) const;
-    // The first column of the first row.
-    QByteArray text(const QByteArray &sql) const;
-    // What EXPLAIN QUERY PLAN says of the statement.
-    QStringList plan(const std::string &sql) const;
-};
-
-// A temporary directory made the current one while the object lives.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    bool isValid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_previous;
 };

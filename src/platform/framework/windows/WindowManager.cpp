@@ -64,7 +64,7 @@ void WindowManager::CloseDown::windowClosed()
 }
 
 WindowManager::WindowManager(rt::LogicalThread &thread, Errors errors)
-    : d(std::make_unique<Impl>()), m_thread(thread), m_errors(errors)
+    : WindowForm(static_cast<QObject &>(*this)), d(std::make_unique<Impl>()), m_thread(thread), m_errors(errors)
 {
 }
 
@@ -196,16 +196,9 @@ QCoro::Task<Level> WindowManager::TakeEvent()
     // Components take an accepted control inside TakeAccepted, after the
     // procedure's own handling has had its turn to prepare.
     if (m_event.event != Event::Accepted) {
-        const std::vector<WindowComponent *> components = d->components;
-        for (WindowComponent *c : components) {
-            const Level l = co_await c->TakeEvent(m_event);
-            if (l == Notify)
-                co_return Notify;
-            if (l == Fatal) {
-                d->closing = true;
-                co_return Fatal;
-            }
-        }
+        const Level taken = co_await componentsTakeEvent();
+        if (taken != Benign)
+            co_return taken;
     }
     Level l = Benign;
     switch (m_event.event) {
@@ -220,8 +213,10 @@ QCoro::Task<Level> WindowManager::TakeEvent()
             Reset(false);
         break;
     case Event::AlertKey:
-        if (m_event.key == HistoryKey && restoreHistory(field()))
+        if (m_event.key == HistoryKey && restoreHistory(field())) {
+            Display(field());
             co_return Notify;
+        }
         break;
     default:
         break;
@@ -235,8 +230,10 @@ QCoro::Task<Level> WindowManager::TakeEvent()
     co_return l;
 }
 
-QCoro::Task<Level> WindowManager::TakeAccepted()
+// The components in turn, until one takes the event fully (Notify) or closes the window (Fatal).
+QCoro::Task<Level> WindowManager::componentsTakeEvent()
 {
+    // A copy: the list may grow while a handler is suspended.
     const std::vector<WindowComponent *> components = d->components;
     for (WindowComponent *c : components) {
         const Level l = co_await c->TakeEvent(m_event);
@@ -247,6 +244,14 @@ QCoro::Task<Level> WindowManager::TakeAccepted()
             co_return Fatal;
         }
     }
+    co_return Benign;
+}
+
+QCoro::Task<Level> WindowManager::TakeAccepted()
+{
+    const Level taken = co_await componentsTakeEvent();
+    if (taken != Benign)
+        co_return taken;
     QWidget *control = field();
     if (!control)
         co_return Benign;

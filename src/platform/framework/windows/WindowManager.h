@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/framework/files/FileManager.h"
-#include "platform/framework/files/RelationManager.h"
 #include "platform/framework/files/Variable.h"
 #include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/messages/Severity.h"
 #include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/WindowComponent.h"
 #include "platform/framework/windows/WindowEvent.h"
+#include "platform/framework/windows/WindowForm.h"
 #include "platform/runtime/LogicalThread.h"
 
 #include <QCoro/QCoroTask>
@@ -42,19 +41,6 @@ struct WindowSpec {
     bool resizable = true;
 };
 
-// What a form does when it is cancelled with changes: bits.
-enum CancelAction : int {
-    CancelClose = 0, // close without a question
-    CancelSave = 1,  // offer to save (question 38 when CancelQuery is set too)
-    CancelQuery = 2, // confirm the loss of changes (question 10)
-};
-
-// What a form does after one successful insert.
-enum InsertAction : int {
-    InsertReturn = 0, // back to the caller
-    InsertQuery = 1,  // ask whether to add another (question 3)
-};
-
 // The window manager of one procedure's window: an MDI child (or a plain
 // window) whose events it takes one at a time, in a loop that runs until the
 // window closes. A procedure derives ThisWindow from it and overrides what
@@ -64,9 +50,12 @@ enum InsertAction : int {
 // queue; the loop takes them. A handler that calls another procedure awaits
 // it: meanwhile the window takes no input and its events wait in the queue.
 //
+// A window with a primary relation is a form (see WindowForm): its settings
+// are the window manager's own.
+//
 // A derived class that overrides Run(int, Request) hides Run(): add
 // `using fw::WindowManager::Run;` to it.
-class WindowManager : public QObject {
+class WindowManager : public QObject, public WindowForm {
     Q_OBJECT
 public:
     WindowManager(rt::LogicalThread &thread, Errors errors);
@@ -132,11 +121,6 @@ public:
     void AddItem(WindowComponent &component);
     // The control ends the window with the given response when accepted.
     void AddItem(QWidget *control, Response response);
-    void AddUpdateFile(FileManager &file);
-    // The record is copied to the history record whenever the form is
-    // confirmed; HistoryKey in a history field brings that field back.
-    void AddHistoryFile(void *historyRecord, const void *record, int size);
-    void AddHistoryField(QWidget *control, int fieldNumber);
 
     // Forms: prepares the request after Primary is set. Insert: PrimeFields
     // and a copy of the record for the cancel check; change: the copy;
@@ -171,16 +155,8 @@ public:
     Request request = NoRequest;
     Response response = RequestCancelled;
     bool Dead = false;
-
-    // Form settings: the primary relation makes the window a form that
-    // writes its record on OK.
-    RelationManager *Primary = nullptr;
-    QWidget *OkControl = nullptr;
+    // Where the focus goes when the window opens and after a form's write.
     QWidget *FirstField = nullptr;
-    int CancelAction = CancelQuery;
-    int InsertAction = InsertReturn;
-    bool DeleteConfirm = true;
-    int HistoryKey = int(Qt::CTRL) | int(Qt::Key_H);
 
 signals:
     void closed();
@@ -192,11 +168,11 @@ private:
     struct Impl;
     struct NextEvent;
     class CloseDown;
+    QCoro::Task<Level> componentsTakeEvent();
     QCoro::Task<Level> acceptAll();
     QCoro::Task<Level> closeOthers();
     Level deleteRecord();
     Level cancelForm();
-    bool restoreHistory(QWidget *control);
     void selectFirstField();
     void wake();
 

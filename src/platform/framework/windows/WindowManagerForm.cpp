@@ -1,13 +1,10 @@
 #include "platform/framework/windows/WindowManagerImpl.h"
 
-#include "platform/framework/files/FieldRef.h"
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/runtime/MessageBox.h"
 
-#include <cstring>
-
-// The form: a record written through its relation manager on OK, with the
-// questions of a cancel, a failed write and a delete, and the history key.
+// The window as a form: its record written through the primary relation on
+// OK, with the questions of a cancel, a failed write and a delete.
 namespace fw {
 
 QCoro::Task<Level> WindowManager::TakeCompleted()
@@ -18,16 +15,15 @@ QCoro::Task<Level> WindowManager::TakeCompleted()
         d->closing = true;
         co_return Fatal;
     }
-    if (d->history && d->historyOf)
-        std::memcpy(d->history, d->historyOf, std::size_t(d->historySize));
+    keepHistory();
     for (;;) {
-        FileManager &file = d->updateFile ? *d->updateFile : Primary->Me();
+        FileManager &file = updateFile();
         const Level l = request == InsertRecord ? file.Insert() : Primary->Update();
         if (l == Benign) {
             response = RequestCompleted;
             if (request == InsertRecord && InsertAction == InsertQuery && m_errors.Throw(Msg::AskAddNext) == Benign) {
                 PrimeFields();
-                d->saved = Primary->Me().SaveBuffer();
+                keepRecord();
                 Display();
                 selectFirstField();
                 co_return Notify;
@@ -58,44 +54,6 @@ QCoro::Task<Level> WindowManager::TakeCompleted()
     }
 }
 
-void WindowManager::AddUpdateFile(FileManager &file)
-{
-    d->updateFile = &file;
-}
-
-void WindowManager::AddHistoryFile(void *historyRecord, const void *record, int size)
-{
-    d->history = historyRecord;
-    d->historyOf = record;
-    d->historySize = size;
-}
-
-void WindowManager::AddHistoryField(QWidget *control, int fieldNumber)
-{
-    d->historyFields.emplace_back(control, fieldNumber);
-    if (control)
-        control->installEventFilter(this);
-}
-
-bool WindowManager::restoreHistory(QWidget *control)
-{
-    if (!control || !d->history || !Primary)
-        return false;
-    for (const auto &[item, number] : d->historyFields) {
-        if (item != control)
-            continue;
-        const drv::TableDef &table = Primary->Me().Table();
-        const FieldRef from = WhatField(d->history, table, number);
-        const FieldRef to = WhatField(const_cast<void *>(d->historyOf), table, number);
-        if (!from || !to)
-            return false;
-        std::memcpy(to.data(), from.data(), std::size_t(from.def()->size));
-        Display(control);
-        return true;
-    }
-    return false;
-}
-
 Level WindowManager::PrimeUpdate()
 {
     if (!Primary)
@@ -103,13 +61,13 @@ Level WindowManager::PrimeUpdate()
     switch (request) {
     case InsertRecord:
         PrimeFields();
-        d->saved = Primary->Me().SaveBuffer();
+        keepRecord();
         return Benign;
     case DeleteRecord:
         deleteRecord();
         return Notify;
     default:
-        d->saved = Primary->Me().SaveBuffer();
+        keepRecord();
         return Benign;
     }
 }
@@ -171,8 +129,8 @@ Level WindowManager::cancelForm()
 {
     if (Primary && response != RequestCompleted && (request == InsertRecord || request == ChangeRecord)) {
         Update();
-        if (!Primary->Me().EqualBuffer(d->saved)) {
-            if ((CancelAction & CancelSave) && (CancelAction & CancelQuery)) {
+        if (recordChanged()) {
+            if (CancelAction.testFlag(CancelSave) && CancelAction.testFlag(CancelQuery)) {
                 const int answer = m_errors.Message(Msg::AskSave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
                                                     rt::BUTTON_CANCEL);
                 if (answer == rt::BUTTON_YES) {
@@ -183,12 +141,12 @@ Level WindowManager::cancelForm()
                     selectFirstField();
                     return Notify;
                 }
-            } else if (CancelAction & CancelQuery) {
+            } else if (CancelAction.testFlag(CancelQuery)) {
                 if (m_errors.Throw(Msg::AskAbandon) != Benign) {
                     selectFirstField();
                     return Notify;
                 }
-            } else if (CancelAction & CancelSave) {
+            } else if (CancelAction.testFlag(CancelSave)) {
                 d->acceptAllPending = true;
                 return Notify;
             }

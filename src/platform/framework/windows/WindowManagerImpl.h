@@ -8,7 +8,6 @@
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/Completion.h"
 
-#include <QByteArray>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
@@ -55,13 +54,6 @@ struct WindowManager::Impl {
     std::vector<Binding> bindings;
     std::map<const QWidget *, std::function<bool()>> validations;
     std::set<const QObject *> watched;
-
-    FileManager *updateFile = nullptr;
-    void *history = nullptr;
-    const void *historyOf = nullptr;
-    int historySize = 0;
-    std::vector<std::pair<QPointer<QWidget>, int>> historyFields;
-    QByteArray saved; // the record at opening, for the cancel check
 
     bool acceptAllPending = false;
     bool acceptAllRunning = false;

@@ -1,0 +1,27 @@
+#include "common/Fixture.h"
+
+#include "core/DefaultErrors.h"
+#include "core/Globals.h"
+#include "platform/runtime/Halt.h"
+
+#include <QStandardPaths>
+
+void InitServices()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    static std::unique_ptr<Thread> owner;
+    if (!GlobalErrors.isInitialised()) {
+        // The message service needs a status of the first thread; the tests' threads bring their own.
+        owner = std::make_unique<Thread>(0);
+        GlobalErrors.Init(owner->GlobalErrorStatus, traspaso::DefaultErrors());
+    }
+    rt::SetHaltHandler([](int code, const QString &message) { throw Halted{code, message}; });
+}
+
+std::unique_ptr<Thread> NewThread()
+{
+    auto t = std::make_unique<Thread>(0);
+    if (!t->managers)
+        DctInit(*t);
+    return t;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the suites share. ScratchDir makes a temporary directory the current
+// one, so the table files a test makes land there and go with it. BoxScript
+// stands in for the user at the message box: it records what each box showed
+// and answers with the buttons the test queued. Db is a plain connection to a
+// table file, as the sqlite3 tool would have, and RawQuery one statement run
+// through it, to read back what landed on disk. Those three lean on the
+// platform alone (library tests_common), so the platform's own suites use
+// them too. The rest of this header is for the suites above the platform
+// (library tests_fixture): InitServices gives the process its message service
+// and turns a halt into a thrown Halted, and NewThread builds a logical thread
+// with its table managers, as a thread start does. To wait for something the
+// event loop brings about, a suite uses QTest::qWaitFor or QTRY_VERIFY.
+
+#include "common/BoxScript.h"
+#include "common/Db.h"
+#include "common/ScratchDir.h"
+
+#include "core/Thread.h"
+
+#include <QString>
+
+#include <memory>
+
+// Thrown in place of ending the process, so a test sees a fatal end.
+struct Halted {
+    int exitCode;
+    QString message;
+};
+
+// The message service with its table, and halts that throw Halted.
+void InitServices();
+
+// A logical thread with its managers built, as the program body or a thread start builds them.
+std::unique_ptr<Thread> NewThread();

@@ -5,6 +5,7 @@
 #include "platform/drivers/W1252Collation.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace drv {
 
@@ -42,7 +43,7 @@ KeyedConnection::KeyedConnection(const TableDef &def, int busyMs, Reach reach)
     if (rc != SQLITE_OK)
         throw sql::Error::FromDb(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, busyMs);
+    setBusyTimeout(busyMs);
     sql::Check(raw, RegisterNoCaseCollation(raw));
     schema::ConfigureConnection(raw, "main"); // reads the schema, so after the busy timeout
     m_schemas.push_back({def.diskName, "main", 0});
@@ -135,7 +136,20 @@ void KeyedConnection::closeReads()
 
 void KeyedConnection::setBusyTimeout(int ms)
 {
-    sqlite3_busy_timeout(m_db.get(), ms);
+    m_busyWait.ms = ms;
+    sqlite3_busy_handler(m_db.get(), ms > 0 ? &BusyWait::Retry : nullptr, &m_busyWait);
+}
+
+int KeyedConnection::BusyWait::Retry(void *wait, int count)
+{
+    auto *w = static_cast<BusyWait *>(wait);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        w->since = now;
+    else if (now - w->since >= std::chrono::milliseconds(w->ms))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
 }
 
 } // namespace drv

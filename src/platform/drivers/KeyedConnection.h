@@ -3,6 +3,7 @@
 #include "platform/drivers/DriverTypes.h"
 #include "platform/drivers/Sqlite.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     // Ends every read of this connection: no lock outlives a burst of reads.
     void closeReads();
 
+    // How long a statement waits for another program's lock before SQLite
+    // reports it busy.
     void setBusyTimeout(int ms);
 
     // file:<name>?mode=rw, so that neither open nor ATTACH makes a missing file.
@@ -61,6 +64,16 @@ private:
         int users = 0;
     };
 
+    // SQLite's own wait backs off to 100 ms between tries and so misses the
+    // short gaps between another program's commits; this one tries again
+    // every millisecond until its time is up.
+    struct BusyWait {
+        int ms = 0;
+        std::chrono::steady_clock::time_point since;
+        static int Retry(void *wait, int count);
+    };
+
+    BusyWait m_busyWait;
     sql::DbPtr m_db;
     std::vector<Schema> m_schemas;
     std::vector<KeyedCursor *> m_cursors;

@@ -23,24 +23,22 @@ std::int64_t clampTo(drv::FieldType type, std::int64_t v)
     }
 }
 
-// The numeric value of a text: blanks around it ignored, then an optional
-// sign and the digits that follow; what is not a number counts as 0.
-std::int64_t numericValue(const QByteArray &text)
+// The numeric value of a text: leading blanks skipped, then an optional sign
+// and the digits that follow, up to the first other character ("12abc" is
+// 12); a text without such digits counts as 0.
+std::int64_t numericValue(std::string_view t)
 {
-    const QByteArray t = text.trimmed();
-    qsizetype i = 0;
+    std::size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r')))
+        ++i;
     bool negative = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+'))
         negative = t[i++] == '-';
     std::int64_t v = 0;
-    bool any = false;
     for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-        any = true;
         if (v < std::numeric_limits<std::int64_t>::max() / 10)
             v = v * 10 + (t[i] - '0');
     }
-    if (!any)
-        return 0;
     return negative ? -v : v;
 }
 
@@ -68,8 +66,10 @@ std::int64_t FieldRef::number() const
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    default:
-        return numericValue(text());
+    default: {
+        const QByteArray t = text();
+        return numericValue(std::string_view(t.constData(), std::size_t(t.size())));
+    }
     }
 }
 
@@ -96,20 +96,20 @@ void FieldRef::assign(std::int64_t value)
     }
 }
 
-void FieldRef::assign(const QByteArray &value)
+void FieldRef::assign(std::string_view value)
 {
     char *p = data();
     const int size = m_def->size;
     switch (m_def->type) {
     case drv::FieldType::String: {
         const int n = std::min<int>(int(value.size()), size);
-        std::memcpy(p, value.constData(), n);
+        std::memcpy(p, value.data(), n);
         std::memset(p + n, ' ', size - n);
         return;
     }
     case drv::FieldType::CString: {
         const int n = std::min<int>(int(value.size()), size - 1);
-        std::memcpy(p, value.constData(), n);
+        std::memcpy(p, value.data(), n);
         std::memset(p + n, 0, size - n);
         return;
     }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 namespace fw {
 
@@ -22,7 +23,8 @@ public:
 
     // Text (Windows-1252 bytes) assigned as text is assigned to the field:
     // a text field takes it cut to its width or padded; a number its numeric value.
-    void assign(const QByteArray &text);
+    void assign(std::string_view text);
+    void assign(const QByteArray &text) { assign(std::string_view(text.constData(), std::size_t(text.size()))); }
     void assign(std::int64_t number);
     // The value as text: a number in decimal, a STRING without its padding,
     // a CSTRING up to its NUL.

@@ -335,6 +335,25 @@ QPointer<Dialog> awaitDialog()
     return found;
 }
 
+// The focusable controls of a window that a screen reader would find without a name.
+QStringList unnamedControls(QWidget *window, int &focusable)
+{
+    QStringList unnamed;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || w->focusProxy())
+            continue;
+        // The parts of a spin box or a drop-down are reached through it.
+        if (qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
+        ++focusable;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                  : w->objectName());
+    }
+    return unnamed;
+}
+
 QString statusZone(RunningReport &r, int zone)
 {
     auto *label = r.control<QLabel>(QStringLiteral("?STATUS:%1").arg(zone).toLatin1().constData());
@@ -750,22 +769,21 @@ void TestReport::everyControlHasAName()
     RunningReport report(*m_t, "Mora");
     fw::PrintPreviewClass *preview = report.preview();
     QVERIFY(preview);
-    QStringList unnamed;
     int focusable = 0;
-    for (QWidget *w : preview->window()->findChildren<QWidget *>()) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || w->focusProxy())
-            continue;
-        // The parts of a spin box or a drop-down are reached through it.
-        if (qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget()))
-            continue;
-        ++focusable;
-        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                  : w->objectName());
-    }
+    QCOMPARE(unnamedControls(preview->window(), focusable), QStringList());
     QVERIFY(focusable >= 7);
-    QCOMPARE(unnamed, QStringList());
+    // And in each of the preview's dialogs.
+    for (const char *action : {"?JUMP", "?CHANGEDISPLAY", "?PAGESTOPRINT"}) {
+        report.action(action)->trigger();
+        QTRY_VERIFY(fw::WindowManager::OpenWindows().back() != preview);
+        QPointer<fw::WindowManager> dialog = fw::WindowManager::OpenWindows().back();
+        QTRY_VERIFY(dialog->isOpen());
+        int inDialog = 0;
+        QCOMPARE(unnamedControls(dialog->window(), inDialog), QStringList());
+        QVERIFY(inDialog >= 2);
+        dialog->Post(fw::Event::CloseWindow);
+        QTRY_VERIFY(!dialog);
+    }
 }
 
 void TestReport::zoomPresets_data()
@@ -942,10 +960,21 @@ void TestReport::placementKeptInTheIniFile()
         QCOMPARE(iniSection(QStringLiteral("_PreviewWindow_")), placementLines(window, true));
     }
     {
+        // Maximised again; closed minimised, it keeps no position either.
         RunningReport report(*m_t, "Mora");
-        QVERIFY(report.preview()->topLevel()->isMaximized());
+        QWidget *window = report.preview()->topLevel();
+        QVERIFY(window->isMaximized());
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        QVERIFY(report.close());
+        QCOMPARE(iniSection(QStringLiteral("_PreviewWindow_")), (QStringList{"Maximize=No", "Minimize=Yes"}));
     }
-    QCOMPARE(iniSection(QStringLiteral("__Dont_Touch_Me__")), QStringList());
+    {
+        // A preview left minimised opens in sight, or the browse would seem to hang.
+        RunningReport report(*m_t, "Mora");
+        QWidget *window = report.preview()->topLevel();
+        QVERIFY(!window->isMinimized() && !window->isMaximized() && window->isVisible());
+    }
 }
 
 void TestReport::pagesDialogPlacementKeptInTheIniFile()

@@ -39,8 +39,9 @@ void Store(const QWidget *window, INIClass *ini, const QString &section)
     if (!window || !ini || !ini->isInitialised())
         return;
     INIClass::WindowPlacement p;
-    p.maximized = window->isMaximized();
+    // A maximised window that was then minimised is minimised: Qt keeps both states.
     p.minimized = window->isMinimized();
+    p.maximized = window->isMaximized() && !p.minimized;
     if (!p.maximized && !p.minimized) {
         const DialogUnits du(window);
         const QRect g = window->geometry();

@@ -3,8 +3,18 @@
 //   helper_loader hold-table <file>  holds a write lock on a table file
 // Each prints "held" once it holds, and lets go when its standard input closes
 // (at most a minute); it exits 2 when it cannot take the hold.
+//   helper_loader load <file>        loads the file automatically through the
+//                                    loader window in the current directory,
+//                                    and runs until it is killed
 
+#include "support/LoaderFixture.h"
+
+#include "core/DefaultErrors.h"
+#include "core/Globals.h"
 #include "platform/drivers/AsciiFile.h"
+#include "platform/runtime/MessageBox.h"
+
+#include <QApplication>
 
 #include <sqlite3.h>
 
@@ -61,6 +71,21 @@ int HoldTable(const char *file)
     return 0;
 }
 
+int Load(int argc, char **argv, const char *file)
+{
+    QApplication app(argc, argv);
+    auto first = std::make_unique<Thread>(0);
+    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
+    DctInit(*first);
+    rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) { return r.defaultButton; });
+    std::unique_ptr<Thread> t = NewThread();
+    RunningLoader loader(*t);
+    loader.setFileName(QString::fromLocal8Bit(file));
+    loader.choose("?GLO:OPERACION", QStringLiteral("A"));
+    loader.press("?BPROCESAR");
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,6 +94,8 @@ int main(int argc, char **argv)
         return HoldText(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "hold-table") == 0)
         return HoldTable(argv[2]);
-    std::fprintf(stderr, "usage: %s hold-text|hold-table <file>\n", argv[0]);
+    if (argc >= 3 && std::strcmp(argv[1], "load") == 0)
+        return Load(argc, argv, argv[2]);
+    std::fprintf(stderr, "usage: %s hold-text|hold-table|load <file>\n", argv[0]);
     return 64;
 }

@@ -22,9 +22,11 @@ void FieldMapList::colour(fw::BrowseRow &row, int position)
 int FieldMapList::Fetch(Direction direction, int count)
 {
     const int read = BrowseClass::Fetch(direction, count);
-    for (int i = 0; i < RecordsInQueue(); ++i)
-        colour(QueueRow(i), i + 1);
-    RowsChanged();
+    for (int i = 0; i < RecordsInQueue(); ++i) {
+        fw::BrowseRow row = QueueRow(i);
+        colour(row, i + 1);
+        model().replaceAt(i, std::move(row));
+    }
     return read;
 }
 

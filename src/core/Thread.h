@@ -73,6 +73,12 @@ public:
     USUSU::RECORD USUSU;
     USXMN::RECORD USXMN;
 
+    // What the forms of this thread confirmed last, for their history key.
+    struct {
+        PEO::RECORD PEO;
+        IDCAMPOS::RECORD IDCAMPOS;
+    } History;
+
     // The thread's own handles on the table files.
     struct FileHandles {
         explicit FileHandles(Thread &t);

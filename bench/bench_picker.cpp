@@ -107,7 +107,7 @@ PickerTimes runPicker(Thread &t, int pages)
     timer.restart();
     key(list, Qt::Key_End);
     r.end = timer.nsecsElapsed() / 1e9;
-    r.lastId = list->model()->index(list->model()->rowCount() - 1, 0).data().toInt();
+    r.lastId = list->model()->index(list->model()->rowCount() - 1, PeopleList::Id).data().toInt();
 
     w->window()->findChild<QPushButton *>(QStringLiteral("?CLOSE"))->click();
     while (!task->isReady())

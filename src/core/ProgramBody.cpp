@@ -1,29 +1,21 @@
 #include "core/ProgramBody.h"
 
+#include "core/CommandLine.h"
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "core/Thread.h"
 #include "platform/runtime/DesktopSettings.h"
 #include "platform/runtime/Halt.h"
+#include "platform/runtime/TerminationSignals.h"
+#include "platform/runtime/WindowingSystem.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
 
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace {
-
-bool displayAvailable()
-{
-#if defined(Q_OS_LINUX)
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return true;
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-#else
-    return true;
-#endif
-}
 
 void restoreDragging()
 {
@@ -42,12 +34,11 @@ QCoro::Task<> body(Thread &first, Procedure Main, bool &done)
 
 int RunProgram(int argc, char **argv, Procedure Main)
 {
-    if (!displayAvailable()) {
-        std::fputs("traspaso: no display to open its windows on (DISPLAY is not set).\n", stderr);
-        return 1;
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("traspaso"));
+    if (const std::optional<int> ended = traspaso::TakeCommandLine(argc, argv))
+        return *ended;
+    const std::unique_ptr<QApplication> app = rt::StartWindowingSystem(argc, argv);
+    // Before the desktop setting is borrowed, so that no signal can leave it off.
+    rt::EndOnTerminationSignals();
 
     // The first thread: its state now, its managers once the services are up.
     auto first = std::make_unique<Thread>(0);
@@ -58,14 +49,14 @@ int RunProgram(int argc, char **argv, Procedure Main)
     LCURRENTFDSETTING = rt::DragFullWindows() ? 1 : 0;
     if (LCURRENTFDSETTING == 1) {
         rt::SetDragFullWindows(false);
-        // A fatal end puts the user's setting back too.
+        // A fatal end or a termination signal puts the user's setting back too.
         rt::AddHaltHook(restoreDragging);
     }
 
     bool done = false;
     body(*first, Main, done);
     if (!done)
-        app.exec();
+        QApplication::exec();
 
     rt::ClearHaltHooks();
     restoreDragging();

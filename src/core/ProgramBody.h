@@ -2,6 +2,7 @@
 
 #include "core/Procedure.h"
 
-// The process: starts the runtime, runs the program body with the given
-// main frame procedure on the first thread, and returns the exit code.
+// The process: takes the command line (core/CommandLine.h), starts the
+// runtime, runs the program body with the given main frame procedure on the
+// first thread, and returns the exit code.
 int RunProgram(int argc, char **argv, Procedure Main);

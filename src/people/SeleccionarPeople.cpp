@@ -18,9 +18,6 @@
 
 namespace {
 
-// The columns of the list, in the order of its format.
-enum Column { IdColumn, FirstNameColumn, LastNameColumn, GenderColumn, ColumnCount };
-
 const char *const kListFormat = "44L(2)|M~Id~L(2)@S10@80L(2)|M~First Name~L(2)@S30@80L(2)|M~Last Name~L(2)@S30@"
                                 "28L(2)|M~Gender~L(2)@S1@";
 
@@ -93,6 +90,7 @@ fw::Level ThisWindow::Init()
     auto locator = std::make_unique<fw::StepLocatorClass>();
     locator->Init(BRW1.FieldNumber(&m_t.PEO.ID), true);
     BRW1.AddLocator(std::move(locator));
+    // One field per column, in the order of PeopleList::Column.
     BRW1.AddField(&m_t.PEO.ID);
     BRW1.AddField(&m_t.PEO.FIRSTNAME);
     BRW1.AddField(&m_t.PEO.LASTNAME);

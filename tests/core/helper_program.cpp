@@ -1,5 +1,6 @@
 // The program body with a main procedure that closes at once: "normal"
 // reports the dragging setting while it runs; "fatal" raises a fatal message.
+// The arguments after the mode are the program's command line.
 #include "core/ProgramBody.h"
 #include "core/Thread.h"
 #include "platform/framework/messages/MessageIds.h"
@@ -26,10 +27,13 @@ QCoro::Task<> quickMain(Thread &t)
 
 int main(int argc, char **argv)
 {
-    g_fatal = argc > 1 && std::strcmp(argv[1], "fatal") == 0;
+    if (argc < 2)
+        return 3;
+    g_fatal = std::strcmp(argv[1], "fatal") == 0;
     rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) {
         std::printf("box: %s\n", qPrintable(r.caption));
         return r.defaultButton;
     });
-    return RunProgram(argc, argv, &quickMain);
+    argv[1] = argv[0];
+    return RunProgram(argc - 1, argv + 1, &quickMain);
 }

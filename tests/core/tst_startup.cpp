@@ -17,16 +17,18 @@ private slots:
     void draggingIsBorrowedAndGivenBack_data();
     void draggingIsBorrowedAndGivenBack();
     void noDisplayIsSaidInOneLine();
+    void aDataDirectoryIsMadeAndWorkedIn();
 
 private:
     struct Run {
         int exitCode;
         QString out;
     };
-    Run run(const QTemporaryDir &dir, const QString &mode, const QString &configHome);
+    Run run(const QTemporaryDir &dir, const QString &mode, const QString &configHome, const QStringList &args = {});
 };
 
-TestStartup::Run TestStartup::run(const QTemporaryDir &dir, const QString &mode, const QString &configHome)
+TestStartup::Run TestStartup::run(const QTemporaryDir &dir, const QString &mode, const QString &configHome,
+                                  const QStringList &args)
 {
     QProcess p;
     p.setWorkingDirectory(dir.path());
@@ -35,7 +37,7 @@ TestStartup::Run TestStartup::run(const QTemporaryDir &dir, const QString &mode,
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HELPER_DIR "/helper_program"), {mode});
+    p.start(QStringLiteral(HELPER_DIR "/helper_program"), QStringList{mode} + args);
     if (!p.waitForFinished(30000))
         return {-1, QString()};
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput())};
@@ -119,6 +121,17 @@ void TestStartup::noDisplayIsSaidInOneLine()
     QCOMPARE(err.count(QLatin1Char('\n')), 0);
     QVERIFY2(err.contains(QStringLiteral("display")), qPrintable(err));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestStartup::aDataDirectoryIsMadeAndWorkedIn()
+{
+    QTemporaryDir dir;
+    QTemporaryDir config;
+    // Relative to where the program is started, two levels missing.
+    const Run r = run(dir, QStringLiteral("normal"), config.path(), {"--data-dir", "datos/traspaso"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"datos"});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("datos/traspaso"))).entryList(QDir::Files), QStringList{"traspaso.INI"});
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -6,24 +6,27 @@
 #include "people/support/PeopleFixture.h"
 
 #include "core/TableManagers.h"
+#include "people/SeleccionarPeople.h"
 #include "platform/framework/lists/FilterLocatorClass.h"
 #include "platform/framework/lists/StepLocatorClass.h"
 #include "platform/framework/lists/StepLongClass.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QMenu>
-#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <map>
 
+// What the user does to the list window in a test row.
+using ListAction = std::function<void(ListWindow &)>;
+
 Q_DECLARE_METATYPE(ListWindow::Controls)
+Q_DECLARE_METATYPE(ListAction)
 
 namespace {
 
@@ -32,7 +35,6 @@ const char *const kPeopleFormat = "44L(2)|M~Id~@S10@71L(2)|M~First Name~@S30@87L
 const char *const kFieldMapFormat =
     "0L(2)|_M*~TABLA~C@s20@28R(2)|_M*~Orden~L@n-7@30R(2)|_M*~Id.~C@n-7@80L(2)|_M*~Campo~C@s20@";
 
-enum PeopleColumn { IdColumn, FirstNameColumn, LastNameColumn, GenderColumn };
 enum FieldMapColumn { TablaColumn, OrdenColumn, IdCampoColumn, CampoColumn };
 
 // The people in identifier order, page by page, four columns.
@@ -43,6 +45,22 @@ ListWindow::Setup peopleById(bool fileLoaded = false)
         w.BRW.AddSortOrder(std::make_unique<fw::StepLongClass>(), PEO::KeyId);
         auto locator = std::make_unique<fw::StepLocatorClass>();
         locator->Init(w.BRW.FieldNumber(&w.t.PEO.ID));
+        w.BRW.AddLocator(std::move(locator));
+        w.BRW.AddField(&w.t.PEO.ID);
+        w.BRW.AddField(&w.t.PEO.FIRSTNAME);
+        w.BRW.AddField(&w.t.PEO.LASTNAME);
+        w.BRW.AddField(&w.t.PEO.GENDER);
+    };
+}
+
+// All the people in last-name order, kept to those whose last name holds the typed text (at most 39 characters).
+ListWindow::Setup peopleByLastNameFiltered()
+{
+    return [](ListWindow &w) {
+        w.BRW.FileLoaded = true;
+        w.BRW.AddSortOrder(PEO::KeyLastName);
+        auto locator = std::make_unique<fw::FilterLocatorClass>();
+        locator->Init(w.BRW.FieldNumber(&w.t.PEO.LASTNAME), true, 39);
         w.BRW.AddLocator(std::move(locator));
         w.BRW.AddField(&w.t.PEO.ID);
         w.BRW.AddField(&w.t.PEO.FIRSTNAME);
@@ -92,6 +110,24 @@ QStringList visibleEntries(QMenu *menu)
     return out;
 }
 
+ListAction keyOnTheList(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return [=](ListWindow &w) { QTest::keyClick(w.list, key, modifiers); };
+}
+
+ListAction press(const char *button)
+{
+    return [=](ListWindow &w) { w.window()->findChild<QPushButton *>(QString::fromLatin1(button))->click(); };
+}
+
+ListAction doubleClickRow(int row)
+{
+    return [=](ListWindow &w) {
+        const QRect cell = w.list->visualRect(w.BRW.model().index(row, PeopleList::FirstName));
+        QTest::mouseDClick(w.list->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+}
+
 void wheel(QWidget *viewport, int notches)
 {
     const QPointF at(10, 10);
@@ -138,8 +174,6 @@ private slots:
     void popupEntriesStandForTheControls();
     void popupEntryRunsAsItsControl();
     void emptyTableShowsAnEmptyList();
-    void tableThatCannotBeOpenedIsReportedByItsManager();
-    void pickerOverAnEmptyTableOpensAndCloses();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -257,17 +291,22 @@ void TestBrowseList::scrollBarArrowsAndTrackMoveThePage()
     RunningList w(peopleList(*m_t));
     const int page = w->BRW.Items();
     QScrollBar *bar = w->list->thumbBar();
+    // The thumb stands where the highlighted identifier puts it, not where the
+    // click left it: 2 of 1..100 is at (2 - 1) * 100 / 99, so 1 (the click, 2).
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(ShownIds(w->BRW), range(2, page + 1));
     QCOMPARE(HighlightedId(w->BRW), 2); // the highlighted record had left the page
+    QCOMPARE(bar->value(), 1);
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QCOMPARE(ShownIds(w->BRW), range(page + 2, 2 * page + 1));
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
     QCOMPARE(ShownIds(w->BRW), range(page + 1, 2 * page));
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     QCOMPARE(ShownIds(w->BRW), range(1, page));
-    // The thumb stays where the highlighted identifier puts it, not where the click left it.
-    QCOMPARE(bar->value(), w->BRW.currentStep()->GetPercentile(w->BRW.File().Field(1)));
+    // Back on the first page the highlight is on its second row again: the
+    // thumb at 1, not ten below where the highlighted record of the page before put it.
+    QCOMPARE(HighlightedId(w->BRW), 2);
+    QCOMPARE(bar->value(), 1);
 }
 
 void TestBrowseList::growingTheListReadsMoreRows()
@@ -301,9 +340,10 @@ void TestBrowseList::rowsKeepTheirRecordPositions()
     auto check = [&] {
         for (int i = 0; i < w->BRW.RecordsInQueue(); ++i) {
             const int id = ShownIds(w->BRW)[i];
-            QCOMPARE(w->BRW.model().index(i, IdColumn).data(fw::BrowseModel::PositionRole).toLongLong(), rowids[id]);
-            QCOMPARE(w->BRW.model().index(i, IdColumn).data().toString(), QString::number(id));
-            QCOMPARE(w->BRW.model().index(i, LastNameColumn).data().toString(),
+            QCOMPARE(w->BRW.model().index(i, PeopleList::Id).data(fw::BrowseModel::PositionRole).toLongLong(),
+                     rowids[id]);
+            QCOMPARE(w->BRW.model().index(i, PeopleList::Id).data().toString(), QString::number(id));
+            QCOMPARE(w->BRW.model().index(i, PeopleList::LastName).data().toString(),
                      QStringLiteral("Last %1").arg(id, 4, 10, QLatin1Char('0')));
         }
     };
@@ -380,31 +420,21 @@ void TestBrowseList::filterLocatorKeepsTheNamesThatContainTheText()
                {6, "Pedro", "Zeta", "M"},
                {7, "Inés", "Baeza", "F"},
                {8, "Tom", "Jones", "M"}});
-    auto setup = [](ListWindow &w) {
-        w.BRW.FileLoaded = true;
-        w.BRW.AddSortOrder(PEO::KeyLastName);
-        auto locator = std::make_unique<fw::FilterLocatorClass>();
-        locator->Init(w.BRW.FieldNumber(&w.t.PEO.LASTNAME), true, 39);
-        w.BRW.AddLocator(std::move(locator));
-        w.BRW.AddField(&w.t.PEO.ID);
-        w.BRW.AddField(&w.t.PEO.FIRSTNAME);
-        w.BRW.AddField(&w.t.PEO.LASTNAME);
-        w.BRW.AddField(&w.t.PEO.GENDER);
-    };
-    RunningList w(peopleList(*m_t, {}, setup));
+    RunningList w(peopleList(*m_t, {}, peopleByLastNameFiltered()));
     const QStringList everybody = {"Baeza", "ezquerra", "GOMEZ", "Jones", "Lopez", "MartInEZ", "Smith", "Zeta"};
-    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), everybody);
+    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName), everybody);
     QTest::keyClick(w->list, Qt::Key_E);
-    QCOMPARE(ShownColumn(w->BRW, LastNameColumn),
+    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName),
              QStringList({"Baeza", "ezquerra", "GOMEZ", "Jones", "Lopez", "MartInEZ", "Zeta"}));
     QTest::keyClicks(w->list, QStringLiteral("z"));
-    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), QStringList({"Baeza", "ezquerra", "GOMEZ", "Lopez", "MartInEZ"}));
+    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName),
+             QStringList({"Baeza", "ezquerra", "GOMEZ", "Lopez", "MartInEZ"}));
     QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(ShownColumn(w->BRW, LastNameColumn).size(), 7);
+    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName).size(), 7);
     QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), everybody);
+    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName), everybody);
     QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), everybody);
+    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName), everybody);
     // A search text is data: quotes and expression syntax are only characters to find.
     QTest::keyClicks(w->list, QStringLiteral("') OR 1=1 --"));
     QCOMPARE(w->BRW.RecordsInQueue(), 0);
@@ -413,44 +443,33 @@ void TestBrowseList::filterLocatorKeepsTheNamesThatContainTheText()
 void TestBrowseList::filterLocatorTakesNoMoreThanItsLimit()
 {
     AddPeople(*m_t, {{1, "Ana", "Lopez", "F"}, {2, "Max", "Xavier", "M"}, {3, "Luis", "Gomez", "M"}});
-    auto setup = [](ListWindow &w) {
-        w.BRW.FileLoaded = true;
-        w.BRW.AddSortOrder(PEO::KeyLastName);
-        auto locator = std::make_unique<fw::FilterLocatorClass>();
-        locator->Init(w.BRW.FieldNumber(&w.t.PEO.LASTNAME), true, 39);
-        w.BRW.AddLocator(std::move(locator));
-        w.BRW.AddField(&w.t.PEO.ID);
-        w.BRW.AddField(&w.t.PEO.FIRSTNAME);
-        w.BRW.AddField(&w.t.PEO.LASTNAME);
-        w.BRW.AddField(&w.t.PEO.GENDER);
-    };
-    RunningList w(peopleList(*m_t, {}, setup));
+    RunningList w(peopleList(*m_t, {}, peopleByLastNameFiltered()));
     QTest::keyClicks(w->list, QString(39, QLatin1Char('x')));
     QCOMPARE(w->BRW.RecordsInQueue(), 0);
     QTest::keyClick(w->list, Qt::Key_Y); // the 40th
     for (int i = 0; i < 38; ++i)
         QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(ShownColumn(w->BRW, LastNameColumn), QStringList({"Xavier"}));
+    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName), QStringList({"Xavier"}));
     QTest::keyClick(w->list, Qt::Key_Backspace);
     QCOMPARE(w->BRW.RecordsInQueue(), 3);
 }
 
 void TestBrowseList::updateControlsRunTheUpdateProcedure_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<ListAction>("action");
     QTest::addColumn<int>("request");
-    QTest::newRow("Insert key") << "Insert" << int(fw::InsertRecord);
-    QTest::newRow("insert button") << "button:?INSERT" << int(fw::InsertRecord);
-    QTest::newRow("Ctrl+Enter") << "Ctrl+Enter" << int(fw::ChangeRecord);
-    QTest::newRow("double-click") << "double-click" << int(fw::ChangeRecord);
-    QTest::newRow("Delete key") << "Delete" << int(fw::DeleteRecord);
-    QTest::newRow("Shift+Enter") << "Shift+Enter" << int(fw::ViewRecord);
-    QTest::newRow("print button") << "button:?PRINT" << int(fw::ProcessRecord);
+    QTest::newRow("Insert key") << keyOnTheList(Qt::Key_Insert) << int(fw::InsertRecord);
+    QTest::newRow("insert button") << press("?INSERT") << int(fw::InsertRecord);
+    QTest::newRow("Ctrl+Enter") << keyOnTheList(Qt::Key_Return, Qt::ControlModifier) << int(fw::ChangeRecord);
+    QTest::newRow("double-click") << doubleClickRow(2) << int(fw::ChangeRecord);
+    QTest::newRow("Delete key") << keyOnTheList(Qt::Key_Delete) << int(fw::DeleteRecord);
+    QTest::newRow("Shift+Enter") << keyOnTheList(Qt::Key_Enter, Qt::ShiftModifier) << int(fw::ViewRecord);
+    QTest::newRow("print button") << press("?PRINT") << int(fw::ProcessRecord);
 }
 
 void TestBrowseList::updateControlsRunTheUpdateProcedure()
 {
-    QFETCH(QString, how);
+    QFETCH(ListAction, action);
     QFETCH(int, request);
     AddNumberedPeople(*m_t, 30);
     RunningList w(peopleList(*m_t, {.insert = true, .change = true, .del = true, .view = true, .print = true}));
@@ -458,19 +477,7 @@ void TestBrowseList::updateControlsRunTheUpdateProcedure()
     QTest::keyClick(w->list, Qt::Key_Down);
     QCOMPARE(HighlightedId(w->BRW), 3);
     m_t->PEO.LASTNAME = "left in the buffer";
-    const QRect third = w->list->visualRect(w->BRW.model().index(2, FirstNameColumn));
-    if (how == QLatin1String("Insert"))
-        QTest::keyClick(w->list, Qt::Key_Insert);
-    else if (how == QLatin1String("Ctrl+Enter"))
-        QTest::keyClick(w->list, Qt::Key_Return, Qt::ControlModifier);
-    else if (how == QLatin1String("Shift+Enter"))
-        QTest::keyClick(w->list, Qt::Key_Enter, Qt::ShiftModifier);
-    else if (how == QLatin1String("Delete"))
-        QTest::keyClick(w->list, Qt::Key_Delete);
-    else if (how == QLatin1String("double-click"))
-        QTest::mouseDClick(w->list->viewport(), Qt::LeftButton, {}, third.center());
-    else
-        w->window()->findChild<QPushButton *>(how.mid(7))->click();
+    action(*w);
     QTRY_COMPARE(int(w->calls.size()), 1);
     const ListWindow::Call &call = w->calls.front();
     QCOMPARE(call.request, fw::Request(request));
@@ -505,7 +512,8 @@ void TestBrowseList::completedUpdatesShowTheirRecord()
     };
     QTest::keyClick(w->list, Qt::Key_Insert);
     QTRY_COMPARE(HighlightedId(w->BRW), 41);
-    QCOMPARE(w->BRW.model().index(w->BRW.CurrentChoice(), FirstNameColumn).data().toString(), QStringLiteral("Nueva"));
+    QCOMPARE(w->BRW.model().index(w->BRW.CurrentChoice(), PeopleList::FirstName).data().toString(),
+             QStringLiteral("Nueva"));
     QVERIFY(consecutive(ShownIds(w->BRW)));
 
     QTest::keyClick(w->list, Qt::Key_Home);
@@ -627,35 +635,6 @@ void TestBrowseList::emptyTableShowsAnEmptyList()
     QCOMPARE(w->BRW.RecordsInQueue(), 0);
     QTest::qWait(20);
     QCOMPARE(int(w->calls.size()), 0); // nothing to change or delete
-}
-
-void TestBrowseList::tableThatCannotBeOpenedIsReportedByItsManager()
-{
-    // Not a table file: the people manager reports it, and its message ends the program.
-    QFile bad(QStringLiteral("PEO.db"));
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write(QByteArray(4096, 'x'));
-    bad.close();
-    QProcess helper;
-    helper.setWorkingDirectory(QDir::currentPath());
-    helper.start(QStringLiteral(HELPER_DIR "/helper_picker"), {});
-    QVERIFY(helper.waitForFinished(30000));
-    const QString out = QString::fromUtf8(helper.readAllStandardOutput());
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 1);
-    QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList({"caption=Error de Acceso", "halt=1"}));
-    QCOMPARE(bad.size(), 4096); // left as it was
-}
-
-void TestBrowseList::pickerOverAnEmptyTableOpensAndCloses()
-{
-    QProcess helper;
-    helper.setWorkingDirectory(QDir::currentPath());
-    helper.start(QStringLiteral(HELPER_DIR "/helper_picker"), {});
-    QVERIFY(helper.waitForFinished(30000));
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), QStringLiteral("opened=yes\n"));
 }
 
 QTEST_MAIN(TestBrowseList)

@@ -1,6 +1,7 @@
 // The people picker as its user meets it: the window and its controls, the
 // sort-order drop-down, the select button only for the select request, the
-// step locator on digits, the scroll thumb, an empty table, closing.
+// step locator on digits, the scroll thumb, an empty table, a table file
+// that cannot be opened, closing.
 
 #include "people/support/PeopleFixture.h"
 
@@ -13,9 +14,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -23,8 +27,6 @@
 #include <optional>
 
 namespace {
-
-enum Column { IdColumn, FirstNameColumn, LastNameColumn, GenderColumn, ColumnCount };
 
 // The picker running on a thread of the test, found by its controls.
 class Picker {
@@ -77,6 +79,28 @@ QList<int> range(int first, int last)
     return out;
 }
 
+// The picker in a program of its own (helper_picker) in the current
+// directory: how it ended and what it printed.
+struct ProgramRun {
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QString output;
+};
+
+ProgramRun runPickerProgram()
+{
+    QProcess helper;
+    helper.setWorkingDirectory(QDir::currentPath());
+    helper.start(QStringLiteral(HELPER_DIR "/helper_picker"), {});
+    ProgramRun run;
+    run.finished = helper.waitForFinished(30000);
+    run.status = helper.exitStatus();
+    run.exitCode = helper.exitCode();
+    run.output = QString::fromUtf8(helper.readAllStandardOutput());
+    return run;
+}
+
 std::vector<Person> peopleWithIds(const QList<int> &ids)
 {
     std::vector<Person> people;
@@ -116,6 +140,8 @@ private slots:
     void draggingTheThumbPositionsTheList();
     void peopleAddedLastComeLast();
     void emptyTableShowsAnEmptyList();
+    void programOverAnEmptyTableOpensAndCloses();
+    void tableThatCannotBeOpenedIsReportedByItsManager();
     void closeReturnsToTheCaller();
     void helpSaysNoHelpIsInstalled();
 
@@ -165,11 +191,11 @@ void TestPicker::listColumnsAsDesigned()
                 "de la Fuente", "F"}}); // Windows-1252, as records hold it
     Picker p(*m_t);
     QAbstractItemModel *model = p.list()->model();
-    QCOMPARE(model->columnCount(), int(ColumnCount));
+    QCOMPARE(model->columnCount(), int(PeopleList::ColumnCount));
     const QStringList headings = {"Id", "First Name", "Last Name", "Gender"};
     const int widths[] = {44, 80, 80, 28};
     const fw::DialogUnits du(p.list()->font());
-    for (int c = 0; c < ColumnCount; ++c) {
+    for (int c = 0; c < PeopleList::ColumnCount; ++c) {
         QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), headings[c]);
         QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
                      & Qt::AlignHorizontal_Mask,
@@ -181,10 +207,10 @@ void TestPicker::listColumnsAsDesigned()
         QCOMPARE(p.list()->horizontalHeader()->sectionSize(c), du.x(widths[c]));
         QCOMPARE(p.list()->horizontalHeader()->sectionResizeMode(c), QHeaderView::Interactive);
     }
-    QCOMPARE(model->index(0, IdColumn).data().toString(), QStringLiteral("7"));
-    QCOMPARE(model->index(0, FirstNameColumn).data().toString(), QStringLiteral("Ana María"));
-    QCOMPARE(model->index(0, LastNameColumn).data().toString(), QStringLiteral("de la Fuente"));
-    QCOMPARE(model->index(0, GenderColumn).data().toString(), QStringLiteral("F"));
+    QCOMPARE(model->index(0, PeopleList::Id).data().toString(), QStringLiteral("7"));
+    QCOMPARE(model->index(0, PeopleList::FirstName).data().toString(), QStringLiteral("Ana María"));
+    QCOMPARE(model->index(0, PeopleList::LastName).data().toString(), QStringLiteral("de la Fuente"));
+    QCOMPARE(model->index(0, PeopleList::Gender).data().toString(), QStringLiteral("F"));
 }
 
 void TestPicker::sortOrderDropDownHoldsOneEmptyEntry()
@@ -348,7 +374,7 @@ void TestPicker::peopleAddedLastComeLast()
     QStringList last;
     const int rows = p.list()->model()->rowCount();
     for (int r = rows - 3; r < rows; ++r)
-        last << p.list()->model()->index(r, FirstNameColumn).data().toString();
+        last << p.list()->model()->index(r, PeopleList::FirstName).data().toString();
     QCOMPARE(last, QStringList({"Uno", "Dos", "Tres"}));
 }
 
@@ -362,6 +388,31 @@ void TestPicker::emptyTableShowsAnEmptyList()
         p.key(k);
     QCOMPARE(p.list()->model()->rowCount(), 0);
     QVERIFY(p.close());
+}
+
+void TestPicker::programOverAnEmptyTableOpensAndCloses()
+{
+    const ProgramRun run = runPickerProgram();
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.output, QStringLiteral("opened=yes\n"));
+}
+
+void TestPicker::tableThatCannotBeOpenedIsReportedByItsManager()
+{
+    // Not a table file: the people manager reports it, and its message ends the program.
+    QFile bad(QStringLiteral("PEO.db"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+    const ProgramRun run = runPickerProgram();
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList({"caption=Error de Acceso", "halt=1"}));
+    QCOMPARE(bad.size(), 4096); // left as it was
 }
 
 void TestPicker::closeReturnsToTheCaller()

@@ -48,6 +48,10 @@ const fw::ErrorEntry Table[] = {
 
 Q_DECLARE_METATYPE(Details)
 
+// A way of raising a message for the status given.
+using Raise = std::function<void(fw::ErrorClass &, fw::ErrorStatusClass &)>;
+Q_DECLARE_METATYPE(Raise)
+
 class TestErrorClass : public QObject {
     Q_OBJECT
 
@@ -326,20 +330,23 @@ void TestErrorClass::silentAnswersDefault()
 
 void TestErrorClass::capturing_data()
 {
-    QTest::addColumn<QString>("call");
+    QTest::addColumn<Raise>("raise");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("Throw takes the newest error")
-        << QStringLiteral("Throw") << QStringLiteral("PEO/Id/Registro retenido (43)/");
+        << Raise([](fw::ErrorClass &e, fw::ErrorStatusClass &s) { e.Throw(s, OtherId); })
+        << QStringLiteral("PEO/Id/Registro retenido (43)/");
     QTest::newRow("ThrowCaptured keeps the failed operation's")
-        << QStringLiteral("ThrowCaptured") << QStringLiteral("PEO/Id/Acceso denegado (5)/");
-    QTest::newRow("Message keeps the failed operation's")
-        << QStringLiteral("Message") << QStringLiteral("PEO/Id/Acceso denegado (5)/");
+        << Raise([](fw::ErrorClass &e, fw::ErrorStatusClass &s) { e.ThrowCaptured(s, OtherId); })
+        << QStringLiteral("PEO/Id/Acceso denegado (5)/");
+    QTest::newRow("Message keeps the failed operation's") << Raise([](fw::ErrorClass &e, fw::ErrorStatusClass &s) {
+        e.Message(s, OtherId, rt::BUTTON_OK, rt::BUTTON_OK);
+    }) << QStringLiteral("PEO/Id/Acceso denegado (5)/");
 }
 
 void TestErrorClass::capturing()
 {
-    QFETCH(QString, call);
+    QFETCH(Raise, raise);
     QFETCH(QString, expected);
 
     m_errors.SetFile(*m_status1, QStringLiteral("PEO"));
@@ -348,12 +355,7 @@ void TestErrorClass::capturing()
     m_errors.SetErrors(*m_status1);
     m_thread1->lastError() = {43, QStringLiteral("Registro retenido"), {}, {}};
 
-    if (call == QLatin1String("Throw"))
-        m_errors.Throw(*m_status1, OtherId);
-    else if (call == QLatin1String("ThrowCaptured"))
-        m_errors.ThrowCaptured(*m_status1, OtherId);
-    else
-        m_errors.Message(*m_status1, OtherId, rt::BUTTON_OK, rt::BUTTON_OK);
+    raise(m_errors, *m_status1);
 
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].text, expected);

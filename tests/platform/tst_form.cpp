@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -238,6 +239,10 @@ void type(QLineEdit *entry, const QString &text)
 
 } // namespace
 
+// How the user confirms the form.
+using Confirm = std::function<void(CustomerForm &)>;
+Q_DECLARE_METATYPE(Confirm)
+
 class TestForm : public QObject {
     Q_OBJECT
 private slots:
@@ -344,15 +349,17 @@ void TestForm::cancelAsksOnlyAfterChange()
 
 void TestForm::confirmationInserts_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("OK pressed") << QStringLiteral("click");
-    QTest::newRow("Enter in an entry presses the default button") << QStringLiteral("enter");
-    QTest::newRow("an accepted event posted to OK") << QStringLiteral("post");
+    QTest::addColumn<Confirm>("confirm");
+    QTest::newRow("OK pressed") << Confirm([](CustomerForm &f) { QTest::mouseClick(f.ok, Qt::LeftButton); });
+    QTest::newRow("Enter in an entry presses the default button")
+        << Confirm([](CustomerForm &f) { QTest::keyClick(f.city, Qt::Key_Return); });
+    QTest::newRow("an accepted event posted to OK")
+        << Confirm([](CustomerForm &f) { f.Post(fw::Event::Accepted, f.ok); });
 }
 
 void TestForm::confirmationInserts()
 {
-    QFETCH(QString, how);
+    QFETCH(Confirm, confirm);
     BoxScript boxes;
     Table table(*m_thread);
     Session s(*m_thread, table, m_history, fw::InsertRecord);
@@ -360,12 +367,7 @@ void TestForm::confirmationInserts()
     type(s.form.name, QStringLiteral("Peña"));
     type(s.form.city, QStringLiteral("Barcelona"));
     QCOMPARE(s.form.city->text(), QStringLiteral("Barce"));
-    if (how == QLatin1String("click"))
-        QTest::mouseClick(s.form.ok, Qt::LeftButton);
-    else if (how == QLatin1String("enter"))
-        QTest::keyClick(s.form.city, Qt::Key_Return);
-    else
-        s.form.Post(fw::Event::Accepted, s.form.ok);
+    confirm(s.form);
     QTRY_VERIFY(s.done);
     QCOMPARE(s.response, fw::RequestCompleted);
     QCOMPARE(int(m_thread->GlobalResponse), int(fw::RequestCompleted));

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace drv;
@@ -42,7 +43,29 @@ QStringList Files()
     return QDir::current().entryList(QDir::Files, QDir::Name);
 }
 
+// Makes a PEO.db that is not ours, or not whole.
+using MakeFile = std::function<void()>;
+
+MakeFile writing(const QByteArray &content)
+{
+    return [content] {
+        QFile f("PEO.db");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+}
+
+MakeFile running(const QByteArray &sql)
+{
+    return [sql] {
+        Db db("PEO.db", true);
+        QVERIFY(db.exec(sql));
+    };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(MakeFile)
 
 class TestKeyedOpen : public QObject {
     Q_OBJECT
@@ -63,54 +86,6 @@ private:
             VERIFY_OK(file.add());
         }
         VERIFY_OK(session.commit());
-    }
-
-    // Makes a file that some other program, or a damage, left as PEO.db.
-    void makeForeign(const QString &kind)
-    {
-        if (kind == "text file") {
-            QFile f("PEO.db");
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            for (int i = 0; i < 300; ++i)
-                f.write("Juan:Perez:M\r\n");
-            return;
-        }
-        if (kind == "zeros") {
-            QFile f("PEO.db");
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(8192, '\0'));
-            return;
-        }
-        if (kind == "truncated") {
-            fill(People(Journal::Rollback), 3000);
-            QVERIFY(QFile::resize("PEO.db", 8192));
-            return;
-        }
-        if (kind == "newer layout") {
-            fill(People(Journal::Rollback), 3);
-            QVERIFY(Db("PEO.db").exec("PRAGMA user_version = 2"));
-            return;
-        }
-        Db db("PEO.db", true);
-        const QByteArray ours = QByteArray::number(schema::kApplicationId);
-        const QByteArray people = "CREATE TABLE PEO(ID INTEGER, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);"
-                                  "INSERT INTO PEO VALUES(1, 'a', 'b', 'c');";
-        if (kind == "other application")
-            QVERIFY(db.exec("PRAGMA application_id = 305419896;" + people));
-        else if (kind == "unmarked database with the table")
-            QVERIFY(db.exec(people));
-        else if (kind == "our mark, other columns")
-            QVERIFY(db.exec("PRAGMA application_id = " + ours + "; CREATE TABLE PEO(ID INTEGER, NAME TEXT);"));
-        else if (kind == "our mark, columns in another order")
-            QVERIFY(db.exec("PRAGMA application_id = " + ours
-                            + "; CREATE TABLE PEO(FIRSTNAME TEXT, ID INTEGER, LASTNAME TEXT, GENDER TEXT);"));
-        else if (kind == "our mark, column of another type")
-            QVERIFY(db.exec("PRAGMA application_id = " + ours
-                            + "; CREATE TABLE PEO(ID TEXT, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);"));
-        else if (kind == "our mark, another table")
-            QVERIFY(db.exec("PRAGMA application_id = " + ours + "; CREATE TABLE OTHER(X);"));
-        else
-            QFAIL("unknown kind");
     }
 
 private slots:
@@ -178,30 +153,48 @@ private slots:
 
     void foreignFilesLeftAlone_data()
     {
-        QTest::addColumn<QString>("kind");
+        // Makes the file that some other program, or a damage, left as PEO.db.
+        QTest::addColumn<MakeFile>("make");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("driverCode"); // SQLite's primary code, or 0 when the driver found it
-        QTest::newRow("text file") << "text file" << int(DriverError) << SQLITE_NOTADB;
-        QTest::newRow("zeros") << "zeros" << int(DriverError) << SQLITE_NOTADB;
-        QTest::newRow("truncated") << "truncated" << int(DriverError) << SQLITE_CORRUPT;
-        QTest::newRow("newer layout") << "newer layout" << int(InvalidRecordDeclaration) << 0;
-        QTest::newRow("other application") << "other application" << int(InvalidRecordDeclaration) << 0;
-        QTest::newRow("unmarked database with the table")
-            << "unmarked database with the table" << int(InvalidRecordDeclaration) << 0;
-        QTest::newRow("our mark, other columns") << "our mark, other columns" << int(InvalidRecordDeclaration) << 0;
+        const QByteArray ours = "PRAGMA application_id = " + QByteArray::number(schema::kApplicationId) + ";";
+        const QByteArray people = "CREATE TABLE PEO(ID INTEGER, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);"
+                                  "INSERT INTO PEO VALUES(1, 'a', 'b', 'c');";
+        QTest::newRow("text file") << writing(QByteArray("Juan:Perez:M\r\n").repeated(300)) << int(DriverError)
+                                   << SQLITE_NOTADB;
+        QTest::newRow("zeros") << writing(QByteArray(8192, '\0')) << int(DriverError) << SQLITE_NOTADB;
+        QTest::newRow("truncated") << MakeFile([this] {
+            fill(People(Journal::Rollback), 3000);
+            QVERIFY(QFile::resize("PEO.db", 8192));
+        }) << int(DriverError) << SQLITE_CORRUPT;
+        QTest::newRow("newer layout") << MakeFile([this] {
+            fill(People(Journal::Rollback), 3);
+            QVERIFY(Db("PEO.db").exec("PRAGMA user_version = 2"));
+        }) << int(InvalidRecordDeclaration)
+                                      << 0;
+        QTest::newRow("other application")
+            << running("PRAGMA application_id = 305419896;" + people) << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("unmarked database with the table") << running(people) << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("our mark, other columns")
+            << running(ours + "CREATE TABLE PEO(ID INTEGER, NAME TEXT);") << int(InvalidRecordDeclaration) << 0;
         QTest::newRow("our mark, columns in another order")
-            << "our mark, columns in another order" << int(InvalidRecordDeclaration) << 0;
+            << running(ours + "CREATE TABLE PEO(FIRSTNAME TEXT, ID INTEGER, LASTNAME TEXT, GENDER TEXT);")
+            << int(InvalidRecordDeclaration) << 0;
         QTest::newRow("our mark, column of another type")
-            << "our mark, column of another type" << int(InvalidRecordDeclaration) << 0;
-        QTest::newRow("our mark, another table") << "our mark, another table" << int(InvalidRecordDeclaration) << 0;
+            << running(ours + "CREATE TABLE PEO(ID TEXT, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);")
+            << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("our mark, another table")
+            << running(ours + "CREATE TABLE OTHER(X);") << int(InvalidRecordDeclaration) << 0;
     }
 
     void foreignFilesLeftAlone()
     {
-        QFETCH(QString, kind);
+        QFETCH(MakeFile, make);
         QFETCH(int, code);
         QFETCH(int, driverCode);
-        makeForeign(kind);
+        make();
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray before = Contents("PEO.db");
         const QStringList files = Files();
 

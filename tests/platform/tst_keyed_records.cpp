@@ -158,7 +158,12 @@ const QList<QByteArray> &Cast()
     return cast;
 }
 
+// Where a read in key order starts.
+using Start = void (KeyedFile::*)(int);
+
 } // namespace
+
+Q_DECLARE_METATYPE(Start)
 
 class TestKeyedRecords : public QObject {
     Q_OBJECT
@@ -376,42 +381,52 @@ private slots:
     void readOrder_data()
     {
         QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("start");
+        QTest::addColumn<Start>("start");
         QTest::addColumn<QByteArray>("from"); // the buffer for setFrom: a person
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QList<int>>("ids");
 
         const QByteArray none;
-        QTest::newRow("file order") << -1 << "set" << none << true << QList<int>{3, 1, 2, 5, 4, 0, 6};
-        QTest::newRow("file order backwards") << -1 << "setLast" << none << false << QList<int>{6, 0, 4, 5, 2, 1, 3};
-        QTest::newRow("id key leaves out the zero id") << 0 << "set" << none << true << QList<int>{1, 2, 3, 4, 5, 6};
-        QTest::newRow("id key backwards") << 0 << "setLast" << none << false << QList<int>{6, 5, 4, 3, 2, 1};
+        QTest::newRow("file order") << -1 << Start(&KeyedFile::set) << none << true << QList<int>{3, 1, 2, 5, 4, 0, 6};
+        QTest::newRow("file order backwards")
+            << -1 << Start(&KeyedFile::setLast) << none << false << QList<int>{6, 0, 4, 5, 2, 1, 3};
+        QTest::newRow("id key leaves out the zero id")
+            << 0 << Start(&KeyedFile::set) << none << true << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("id key backwards")
+            << 0 << Start(&KeyedFile::setLast) << none << false << QList<int>{6, 5, 4, 3, 2, 1};
         QTest::newRow("last name key, duplicates by position")
-            << 1 << "set" << none << true << QList<int>{4, 3, 2, 0, 6, 5, 1};
-        QTest::newRow("last name key backwards") << 1 << "setLast" << none << false << QList<int>{1, 5, 6, 0, 2, 3, 4};
-        QTest::newRow("previous right after set gives nothing") << 1 << "set" << none << false << QList<int>{};
-        QTest::newRow("next right after setLast gives nothing") << 0 << "setLast" << none << true << QList<int>{};
+            << 1 << Start(&KeyedFile::set) << none << true << QList<int>{4, 3, 2, 0, 6, 5, 1};
+        QTest::newRow("last name key backwards")
+            << 1 << Start(&KeyedFile::setLast) << none << false << QList<int>{1, 5, 6, 0, 2, 3, 4};
+        QTest::newRow("previous right after set gives nothing")
+            << 1 << Start(&KeyedFile::set) << none << false << QList<int>{};
+        QTest::newRow("next right after setLast gives nothing")
+            << 0 << Start(&KeyedFile::setLast) << none << true << QList<int>{};
         QTest::newRow("setFrom a partial last name in other case")
-            << 1 << "setFrom" << Person(0, "gA") << true << QList<int>{3, 2, 0, 6, 5, 1};
-        QTest::newRow("setFrom between two names") << 1 << "setFrom" << Person(0, "NOC") << true << QList<int>{6, 5, 1};
-        QTest::newRow("setFrom an equal name includes all its duplicates") << 1 << "setFrom"
+            << 1 << Start(&KeyedFile::setFrom) << Person(0, "gA") << true << QList<int>{3, 2, 0, 6, 5, 1};
+        QTest::newRow("setFrom between two names")
+            << 1 << Start(&KeyedFile::setFrom) << Person(0, "NOC") << true << QList<int>{6, 5, 1};
+        QTest::newRow("setFrom an equal name includes all its duplicates") << 1 << Start(&KeyedFile::setFrom)
                                                                            << Person(0,
                                                                                      "GARC\xED"
                                                                                      "A")
                                                                            << true << QList<int>{3, 2, 0, 6, 5, 1};
         QTest::newRow("setFrom \xF1 finds \xD1, after N")
-            << 1 << "setFrom" << Person(0, "\xF1") << true << QList<int>{5, 1};
-        QTest::newRow("setFrom past the end") << 1 << "setFrom" << Person(0, "\xDE") << true << QList<int>{};
+            << 1 << Start(&KeyedFile::setFrom) << Person(0, "\xF1") << true << QList<int>{5, 1};
+        QTest::newRow("setFrom past the end")
+            << 1 << Start(&KeyedFile::setFrom) << Person(0, "\xDE") << true << QList<int>{};
         QTest::newRow("previous from setFrom gives the name and those before")
-            << 1 << "setFrom" << Person(0, "nobody") << false << QList<int>{0, 2, 3, 4};
-        QTest::newRow("setFrom an id") << 0 << "setFrom" << Person(4, "") << true << QList<int>{4, 5, 6};
-        QTest::newRow("setFrom an id backwards") << 0 << "setFrom" << Person(4, "") << false << QList<int>{4, 3, 2, 1};
+            << 1 << Start(&KeyedFile::setFrom) << Person(0, "nobody") << false << QList<int>{0, 2, 3, 4};
+        QTest::newRow("setFrom an id") << 0 << Start(&KeyedFile::setFrom) << Person(4, "") << true
+                                       << QList<int>{4, 5, 6};
+        QTest::newRow("setFrom an id backwards")
+            << 0 << Start(&KeyedFile::setFrom) << Person(4, "") << false << QList<int>{4, 3, 2, 1};
     }
 
     void readOrder()
     {
         QFETCH(int, key);
-        QFETCH(QString, start);
+        QFETCH(Start, start);
         QFETCH(QByteArray, from);
         QFETCH(bool, forward);
         QFETCH(QList<int>, ids);
@@ -421,12 +436,7 @@ private slots:
         QByteArray record = from.isEmpty() ? Blank(65) : from;
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
-        if (start == "set")
-            file.set(key);
-        else if (start == "setLast")
-            file.setLast(key);
-        else
-            file.setFrom(key);
+        (file.*start)(key);
         QCOMPARE(Drain(file, forward, record.data()), ids);
         // The end stays the end.
         COMPARE_CODE(forward ? file.next() : file.previous(), NoMoreRecords);

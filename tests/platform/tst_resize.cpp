@@ -23,6 +23,9 @@
 
 namespace {
 
+// How a control follows its parent when the window grows.
+enum class Follows { AllEdges, Scale, NearerEdges };
+
 struct TestThread : rt::LogicalThread {
     TestThread() : LogicalThread(0) { }
     fw::ErrorStatusClass status{*this};
@@ -88,6 +91,8 @@ bool near(double a, double b)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Follows)
+
 class TestResize : public QObject {
     Q_OBJECT
 private slots:
@@ -142,47 +147,36 @@ void TestResize::surfaceStrategy_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QString>("rule");
+    QTest::addColumn<Follows>("rule");
     QTest::newRow("sheet: all four edges of the window") << "?SHEET"
-                                                         << ""
-                                                         << "edges";
+                                                         << "" << Follows::AllEdges;
     QTest::newRow("list over the sheet: all four edges of the sheet") << "?LIST"
-                                                                      << "?SHEET"
-                                                                      << "edges";
+                                                                      << "?SHEET" << Follows::AllEdges;
     QTest::newRow("group: all four edges") << "?GROUP"
-                                           << ""
-                                           << "edges";
+                                           << "" << Follows::AllEdges;
     QTest::newRow("entry in a tab: scales with the sheet") << "?TABENTRY"
-                                                           << "?SHEET"
-                                                           << "scale";
+                                                           << "?SHEET" << Follows::Scale;
     QTest::newRow("entry: scales with the window") << "?ENTRY"
-                                                   << ""
-                                                   << "scale";
+                                                   << "" << Follows::Scale;
     QTest::newRow("prompt: scales with the window") << "?PROMPT"
-                                                    << ""
-                                                    << "scale";
+                                                    << "" << Follows::Scale;
     QTest::newRow("drop-down: scales with the window") << "?COMBO"
-                                                       << ""
-                                                       << "scale";
+                                                       << "" << Follows::Scale;
     QTest::newRow("button in a tab: nearer edges of the sheet") << "?TABBUTTON"
-                                                                << "?SHEET"
-                                                                << "anchor";
+                                                                << "?SHEET" << Follows::NearerEdges;
     QTest::newRow("button: nearer edges of the window") << "?OK"
-                                                        << ""
-                                                        << "anchor";
+                                                        << "" << Follows::NearerEdges;
     QTest::newRow("check box: nearer edges of the window") << "?CHECK"
-                                                           << ""
-                                                           << "anchor";
+                                                           << "" << Follows::NearerEdges;
     QTest::newRow("radio in a group's area: nearer edges of the group") << "?RADIO"
-                                                                        << "?GROUP"
-                                                                        << "anchor";
+                                                                        << "?GROUP" << Follows::NearerEdges;
 }
 
 void TestResize::surfaceStrategy()
 {
     QFETCH(QString, control);
     QFETCH(QString, parent);
-    QFETCH(QString, rule);
+    QFETCH(Follows, rule);
     const QRect before = m_design.at(control);
     const QRect after = m_after.at(control);
     const QRect parentBefore = parent.isEmpty() ? m_windowBefore : m_design.at(parent);
@@ -191,22 +185,27 @@ void TestResize::surfaceStrategy()
     const Edges d0 = distances(before, parentBefore);
     const Edges d1 = distances(after, parentAfter);
 
-    if (rule == QLatin1String("edges")) {
+    switch (rule) {
+    case Follows::AllEdges:
         QCOMPARE(d1.left, d0.left);
         QCOMPARE(d1.top, d0.top);
         QCOMPARE(d1.right, d0.right);
         QCOMPARE(d1.bottom, d0.bottom);
         QVERIFY(after.width() > before.width() && after.height() > before.height());
-    } else if (rule == QLatin1String("scale")) {
+        break;
+    case Follows::Scale: {
         const double ratio = double(parentAfter.width()) / parentBefore.width();
         QCOMPARE(after.height(), before.height());
         QCOMPARE(d1.top, d0.top);
         QVERIFY2(near(after.width(), before.width() * ratio), qPrintable(QString::number(after.width())));
         QVERIFY2(near(d1.left, d0.left * ratio), qPrintable(QString::number(d1.left)));
-    } else {
+        break;
+    }
+    case Follows::NearerEdges:
         QCOMPARE(after.size(), before.size());
         QCOMPARE(d0.left <= d0.right ? d1.left : d1.right, d0.left <= d0.right ? d0.left : d0.right);
         QCOMPARE(d0.top <= d0.bottom ? d1.top : d1.bottom, d0.top <= d0.bottom ? d0.top : d0.bottom);
+        break;
     }
     QCOMPARE(m_window->resizer.parentOf(m_window->window()->findChild<QWidget *>(control)),
              parent.isEmpty() ? nullptr : m_window->window()->findChild<QWidget *>(parent));

@@ -20,6 +20,8 @@ bool askReal(const QString &text)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    box.setAccessibleName(box.windowTitle());
+    box.setAccessibleDescription(text);
     QPushButton *end =
         box.addButton(QApplication::translate("StopDialog", "End the program"), QMessageBox::DestructiveRole);
     QPushButton *goOn = box.addButton(QApplication::translate("StopDialog", "Go on"), QMessageBox::AcceptRole);

@@ -1,5 +1,7 @@
 #include "platform/framework/lists/BrowseClass.h"
 
+#include "platform/drivers/TableChanges.h"
+#include "platform/framework/lists/BrowseEIPManager.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/windows/ToolbarClass.h"
 #include "platform/framework/windows/WindowManager.h"
@@ -8,10 +10,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 // What a list does for its user: the update controls and the popup and keys
 // that stand for them, the toolbar, the keys, wheel and mouse on the list.
@@ -41,6 +45,9 @@ void press(QAbstractButton *control)
 
 void BrowseClass::Reset(bool force)
 {
+    // A row being edited is completed first, as when the focus leaves the list.
+    if (m_eip && m_eip->active() && !m_eip->Finish())
+        return;
     ResetSort(force);
 }
 
@@ -138,9 +145,21 @@ QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
     if (event.event == Event::OpenWindow) {
         // The settings given after the window was opened count too.
         buildPopup();
+        if (FollowChanges && !m_changes) {
+            m_changes = std::make_unique<drv::TableChanges>(File().Table());
+            m_follow = new QTimer(this);
+            connect(m_follow, &QTimer::timeout, this, &BrowseClass::followTick);
+            m_follow->start(FollowIntervalMs);
+        }
         if (!m_filled)
             ResetSort(true);
         co_return Benign;
+    }
+    // Closing, or a control of the window taking over, completes a row being edited.
+    const bool closing = event.event == Event::CloseWindow || event.event == Event::CloseDown;
+    if (m_eip && m_eip->active() && (closing || (event.event == Event::Accepted && event.control))) {
+        if (!m_eip->Finish())
+            co_return Notify;
     }
     if (event.event == Event::Sized && event.control == m_list) {
         m_resizePending = false;
@@ -168,6 +187,10 @@ QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
 
 QCoro::Task<> BrowseClass::Ask(Request request)
 {
+    if (m_eip && m_list) {
+        askInPlace(request);
+        co_return;
+    }
     if (!m_window || AskProcedure == 0 || !m_list)
         co_return;
     if (request == InsertRecord) {
@@ -184,9 +207,29 @@ QCoro::Task<> BrowseClass::Ask(Request request)
         ResetQueue(ResetMode::Keep);
         co_return;
     }
+    m_calling = true;
     const Response response = co_await m_window->Run(AskProcedure, request);
+    m_calling = false;
     if (m_list)
         resetFromAsk(request, response);
+}
+
+void BrowseClass::askInPlace(Request request)
+{
+    const int column = std::exchange(m_clickedColumn, -1);
+    switch (request) {
+    case InsertRecord:
+        m_eip->Insert();
+        break;
+    case ChangeRecord:
+        m_eip->Change(column);
+        break;
+    case DeleteRecord:
+        m_eip->Delete();
+        break;
+    default:
+        break;
+    }
 }
 
 void BrowseClass::resetFromAsk(Request request, Response response)
@@ -203,7 +246,9 @@ QCoro::Task<> BrowseClass::print()
         co_return;
     if (UpdateViewRecord() != Benign)
         co_return;
+    m_calling = true;
     co_await m_window->Run(PrintProcedure, ProcessRecord);
+    m_calling = false;
     if (m_list)
         ResetQueue(ResetMode::Keep);
 }
@@ -317,8 +362,11 @@ bool BrowseClass::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonDblClick: {
         auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() == Qt::LeftButton && m_list->indexAt(e->position().toPoint()).isValid())
+        const QModelIndex at = m_list->indexAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && at.isValid()) {
+            m_clickedColumn = at.column();
             press(selecting() && SelectControl ? SelectControl : ChangeControl);
+        }
         return false;
     }
     case QEvent::Wheel:

@@ -1,13 +1,20 @@
 #include "platform/framework/lists/BrowseClass.h"
 
+#include "platform/drivers/TableChanges.h"
+#include "platform/drivers/W1252Collation.h"
 #include "platform/framework/files/FieldRef.h"
-#include "platform/framework/files/Picture.h"
+#include "platform/framework/lists/BrowseEIPManager.h"
 #include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/lists/KeyOrder.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/Cp1252.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <cstring>
 
 #include <algorithm>
 #include <climits>
@@ -24,6 +31,19 @@ void BrowseClass::Init(BrowseView *list, RelationManager &primary, WindowManager
     m_list = list;
     m_window = &window;
     m_model.setColumns(list->format().columns());
+    m_model.setRecordSize(File().Table().recordSize);
+    // The texts of a cell are made when the cell is shown.
+    m_model.setFormatter([this](const char *record, int column) -> QString {
+        if (column < 0 || std::size_t(column) >= m_fields.size())
+            return {};
+        const FieldRef f = WhatField(const_cast<char *>(record), File().Table(), m_fields[std::size_t(column)]);
+        if (!f)
+            return {};
+        QString text = m_pictures[std::size_t(column)].format(cp1252::ToQString(f.text()));
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
+    });
     list->setModel(&m_model);
     list->applyFormat();
     list->installEventFilter(this);
@@ -51,6 +71,10 @@ void BrowseClass::Init(BrowseView *list, RelationManager &primary, WindowManager
 
 void BrowseClass::Kill()
 {
+    if (m_follow)
+        m_follow->stop();
+    if (m_eip)
+        m_eip->Kill();
     if (m_list) {
         m_list->removeEventFilter(this);
         m_list->viewport()->removeEventFilter(this);
@@ -62,6 +86,7 @@ void BrowseClass::Kill()
     ViewManager::Kill();
     m_popup.Kill();
     m_sorts.clear();
+    m_changes.reset();
     m_filled = false;
 }
 
@@ -92,7 +117,28 @@ void BrowseClass::AddLocator(std::unique_ptr<LocatorClass> locator)
 
 void BrowseClass::AddField(int fieldNumber)
 {
+    const std::vector<ListColumn> &columns = m_model.columns();
+    const std::size_t column = m_fields.size();
+    m_pictures.emplace_back(column < columns.size() ? columns[column].picture : QString());
     m_fields.push_back(fieldNumber);
+}
+
+int BrowseClass::ColumnField(int column) const
+{
+    return column >= 0 && std::size_t(column) < m_fields.size() ? m_fields[std::size_t(column)] : 0;
+}
+
+const Picture &BrowseClass::ColumnPicture(int column) const
+{
+    static const Picture none;
+    return column >= 0 && std::size_t(column) < m_pictures.size() ? m_pictures[std::size_t(column)] : none;
+}
+
+void BrowseClass::AddEditControl(int column, bool editor)
+{
+    if (!m_eip)
+        m_eip = std::make_unique<BrowseEIPManager>(*this);
+    m_eip->SetEditor(column - 1, editor);
 }
 
 int BrowseClass::FieldNumber(const void *field) const
@@ -197,8 +243,8 @@ void BrowseClass::ResetQueue(ResetMode mode)
         fill(Anchor::Top, 0, {}, 0);
         return;
     }
-    const drv::RecordPosition position = m_model.row(row).position;
-    const QByteArray image = m_model.row(row).record;
+    const drv::RecordPosition position = m_model.position(row);
+    const QByteArray image = m_model.record(row);
     fill(Anchor::Record, position, image, row);
 }
 
@@ -228,7 +274,7 @@ void BrowseClass::positionBeforeFirst()
     if (m_model.isEmpty())
         ViewManager::ResetToEnd();
     else
-        positionAt(m_model.row(0).position, m_model.row(0).record);
+        positionAt(m_model.position(0), m_model.record(0));
 }
 
 void BrowseClass::positionAfterLast()
@@ -236,7 +282,7 @@ void BrowseClass::positionAfterLast()
     if (m_model.isEmpty())
         ViewManager::ResetToEnd();
     else
-        positionAt(m_model.row(m_model.size() - 1).position, m_model.row(m_model.size() - 1).record);
+        positionAt(m_model.position(m_model.size() - 1), m_model.record(m_model.size() - 1));
 }
 
 // Reads the list afresh. A page-by-page list reads from the anchor forward,
@@ -247,27 +293,28 @@ void BrowseClass::fill(Anchor anchor, drv::RecordPosition position, const QByteA
     if (!m_list)
         return;
     m_filling = true;
-    m_model.clear();
     // A table that cannot be used is reported once, and the list stays empty.
     if (File().UseFile() != Benign) {
+        m_model.clear();
         m_atTop = m_atBottom = true;
         finishFill(-1);
         return;
     }
-    readThumbLimits();
-    m_atTop = m_atBottom = false;
     int highlight = 0;
     if (FileLoaded) {
-        ViewManager::Reset();
-        m_atTop = true;
-        Fetch(Direction::Forward, INT_MAX);
-        if (anchor == Anchor::Bottom)
+        loadAll();
+        if (anchor == Anchor::Bottom) {
             highlight = m_model.size() - 1;
-        else if (anchor == Anchor::Record)
-            highlight = m_model.indexOf(position) >= 0 ? m_model.indexOf(position) : row;
+        } else if (anchor == Anchor::Record) {
+            const int at = m_model.indexOf(position);
+            highlight = at >= 0 ? at : row;
+        }
         finishFill(highlight);
         return;
     }
+    m_model.clear();
+    readThumbLimits();
+    m_atTop = m_atBottom = false;
     const int page = Items();
     switch (anchor) {
     case Anchor::Top:
@@ -302,6 +349,86 @@ void BrowseClass::fill(Anchor anchor, drv::RecordPosition position, const QByteA
     }
     }
     finishFill(highlight);
+}
+
+// The whole view. Without ranges the table is read in file order and put in
+// the key's order here; the locator's filter is matched over the rows held.
+void BrowseClass::loadAll()
+{
+    const bool seen = m_changes && m_changes->Forget();
+    const SortInfo *s = sortInfo();
+    auto order = std::make_unique<KeyOrder>(File().Table(), currentKey());
+    m_model.beginLoad();
+    if (order->valid() && (!s || s->ranges.empty())) {
+        File().SetKey(-1);
+        while (File().Next() == Benign) {
+            if (!order->holds(static_cast<const char *>(File().Buffer())) || !ValidateRecord())
+                continue;
+            SetQueueRecord();
+            m_model.appendLoaded(m_queueRecord);
+        }
+        m_model.reorderLoaded(order->sort(m_model.heldData(0), m_model.heldCount()));
+    } else {
+        ViewManager::Reset();
+        while (ViewManager::Next() == Benign) {
+            SetQueueRecord();
+            m_model.appendLoaded(m_queueRecord);
+        }
+    }
+    m_order = order->valid() ? std::move(order) : nullptr;
+    m_atTop = m_atBottom = true;
+    LocatorClass *l = currentLocator();
+    if (l && l->narrows())
+        m_model.endLoad([l](const char *record) { return l->Shows(record); });
+    else
+        m_model.endLoad({});
+    // A file made by this read is taken as seen once it exists.
+    if (m_changes && !seen)
+        m_changes->Forget();
+}
+
+void BrowseClass::FilterChanged(bool narrowing)
+{
+    if (!FileLoaded || !m_filled) {
+        ResetQueue(ResetMode::Top);
+        return;
+    }
+    LocatorClass *l = currentLocator();
+    BrowseModel::Predicate keep;
+    if (l && l->narrows())
+        keep = [l](const char *record) { return l->Shows(record); };
+    m_filling = true;
+    if (narrowing && keep)
+        m_model.narrowFilter(keep);
+    else
+        m_model.setFilter(keep);
+    finishFill(0);
+}
+
+int BrowseClass::PlaceRow(int index)
+{
+    if (!FileLoaded || !m_order || index < 0 || index >= m_model.size())
+        return index;
+    LocatorClass *l = currentLocator();
+    BrowseModel::Predicate keep;
+    if (l && l->narrows())
+        keep = [l](const char *record) { return l->Shows(record); };
+    m_filling = true;
+    const int at = m_model.moveHeld(
+        index,
+        [this](const char *record, drv::RecordPosition position) {
+            return m_order->placeOf(m_model.heldData(0), m_model.heldPositions(), m_model.heldCount(), record,
+                                    position);
+        },
+        keep);
+    m_filling = false;
+    return at;
+}
+
+void BrowseClass::OwnWrite()
+{
+    if (m_changes)
+        m_changes->Forget();
 }
 
 void BrowseClass::finishFill(int highlight)
@@ -346,21 +473,16 @@ int BrowseClass::Fetch(Direction direction, int count)
     return read;
 }
 
+// The texts of the columns are made from the record when they are shown.
 void BrowseClass::SetQueueRecord()
 {
-    m_queueRecord = BrowseRow{};
-    const std::vector<ListColumn> &columns = m_model.columns();
-    m_queueRecord.values.reserve(m_fields.size());
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        const FieldRef f = File().Field(m_fields[i]);
-        const Picture picture(i < columns.size() ? columns[i].picture : QString());
-        QString text = picture.format(cp1252::ToQString(f.text()));
-        while (text.endsWith(QLatin1Char(' ')))
-            text.chop(1);
-        m_queueRecord.values.push_back(text);
-    }
+    m_queueRecord.values.clear();
+    m_queueRecord.colours.clear();
     m_queueRecord.position = Position();
-    m_queueRecord.record = File().SaveBuffer();
+    const int size = File().Table().recordSize;
+    if (m_queueRecord.record.size() != size)
+        m_queueRecord.record.resize(size);
+    std::memcpy(m_queueRecord.record.data(), File().Buffer(), std::size_t(size));
 }
 
 void BrowseClass::RowsChanged()
@@ -375,7 +497,7 @@ void BrowseClass::ScrollOne(Direction direction)
     if (!m_list || m_model.isEmpty() || FileLoaded)
         return;
     const int row = CurrentChoice();
-    const drv::RecordPosition highlighted = row >= 0 ? m_model.row(row).position : 0;
+    const drv::RecordPosition highlighted = row >= 0 ? m_model.position(row) : 0;
     m_filling = true;
     if (direction == Direction::Forward) {
         positionAfterLast();
@@ -448,6 +570,7 @@ void BrowseClass::Locate(int fieldNumber, const QByteArray &value)
     fill(Anchor::Buffer, 0, {}, 0);
 }
 
+// The rows are in key order: the first one not below the value, compared as the key compares.
 void BrowseClass::locateInQueue(int fieldNumber, const QByteArray &value)
 {
     if (m_model.isEmpty())
@@ -458,11 +581,21 @@ void BrowseClass::locateInQueue(int fieldNumber, const QByteArray &value)
         return;
     wanted.assign(value);
     const bool numeric = wanted.isNumeric();
-    const QByteArray wantedText = cp1252::Upper(wanted.text());
+    const int key = currentKey();
+    const bool noCase = key >= 0 && File().Table().keys[std::size_t(key)].noCase;
+    const QByteArray wantedText = wanted.text();
     for (int i = 0; i < m_model.size(); ++i) {
-        QByteArray image = m_model.row(i).record;
-        const FieldRef f = WhatField(image.data(), File().Table(), fieldNumber);
-        const bool notBelow = numeric ? f.number() >= wanted.number() : cp1252::Upper(f.text()) >= wantedText;
+        const FieldRef f = WhatField(const_cast<char *>(m_model.recordData(i)), File().Table(), fieldNumber);
+        bool notBelow = false;
+        if (numeric) {
+            notBelow = f.number() >= wanted.number();
+        } else {
+            const QByteArray text = f.text();
+            notBelow = noCase ? drv::CompareNoCaseW1252(text.constData(), std::size_t(text.size()),
+                                                        wantedText.constData(), std::size_t(wantedText.size()))
+                    >= 0
+                              : text >= wantedText;
+        }
         if (notBelow) {
             SelectRow(i);
             return;
@@ -541,7 +674,7 @@ void BrowseClass::placeThumb()
     if (row < 0) {
         value = 0;
     } else if (step && field > 0) {
-        QByteArray image = m_model.row(row).record;
+        QByteArray image = m_model.record(row);
         value = step->GetPercentile(WhatField(image.data(), File().Table(), field));
     } else {
         value = m_atTop ? 0 : (m_atBottom ? 100 : 50);
@@ -617,7 +750,7 @@ QByteArray BrowseClass::HighlightedText(int fieldNumber) const
     const int row = CurrentChoice();
     if (row < 0)
         return {};
-    QByteArray image = m_model.row(row).record;
+    QByteArray image = m_model.record(row);
     return WhatField(image.data(), File().Table(), fieldNumber).text();
 }
 
@@ -625,7 +758,7 @@ void BrowseClass::UpdateBuffer()
 {
     const int row = CurrentChoice();
     if (row >= 0)
-        File().RestoreBuffer(m_model.row(row).record);
+        File().RestoreBuffer(m_model.record(row));
 }
 
 Level BrowseClass::UpdateViewRecord()
@@ -633,7 +766,35 @@ Level BrowseClass::UpdateViewRecord()
     const int row = CurrentChoice();
     if (row < 0)
         return Notify;
-    return File().Fetch(m_model.row(row).position);
+    return File().Fetch(m_model.position(row));
+}
+
+bool BrowseClass::canFollowNow() const
+{
+    if (!m_list || !m_window || !m_window->isOpen() || !m_filled || m_filling || m_calling)
+        return false;
+    if (m_eip && m_eip->active())
+        return false;
+    // A question on the screen, a menu open, or a window this thread called.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    return m_window->thread().topWindow() == m_window->topLevel();
+}
+
+void BrowseClass::followTick()
+{
+    if (!m_changes)
+        return;
+    if (m_changes->Changed())
+        m_followPending = true;
+    if (!m_followPending || !canFollowNow())
+        return;
+    m_followPending = false;
+    // Reading again may raise a message: no tick meanwhile.
+    m_follow->stop();
+    ResetQueue(ResetMode::Keep);
+    if (m_follow && m_list)
+        m_follow->start();
 }
 
 void BrowseClass::UpdateButtons()

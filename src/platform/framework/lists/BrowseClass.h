@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/framework/files/Picture.h"
 #include "platform/framework/files/ViewManager.h"
 #include "platform/framework/lists/BrowseModel.h"
 #include "platform/framework/lists/BrowseView.h"
@@ -19,17 +20,43 @@
 #include <vector>
 
 class QAbstractButton;
+class QTimer;
+
+namespace drv {
+class TableChanges;
+}
 
 namespace fw {
 
+class BrowseEIPManager;
+class KeyOrder;
 class WindowManager;
+
+// What a key or event does to a row edited in place: how the row is
+// completed (bits 1, 2, 4), and for the arrow keys whether editing goes on
+// in the row above or below, in the same column.
+namespace EIPAction {
+enum : int {
+    Default = 0,
+    Always = 1,   // saved without a question
+    Never = 2,    // changes dropped
+    Prompted = 4, // "Guardar Registro": yes saves, no drops, cancel goes on editing
+    Save = 7,     // the bits above
+    Remain = 8,
+    RetainColumn = 16,
+};
+}
 
 // The list manager: fills a list control from a view of a table, one sort
 // order at a time, each with its ranges, step and locator. A list read page
 // by page holds what the control shows and reads on as the user moves; a
 // file-loaded list holds every record of the view. The update controls (and
 // the popup and keys that stand for them) run the window's update procedure
-// on the highlighted record.
+// on the highlighted record, or, for a list with editors, edit the rows in
+// place.
+//
+// A file-loaded list reads its table in file order and sorts it in memory
+// (faster than walking an index), and narrows it by its locator in memory.
 //
 // Note: Reset(bool) is the window's reset of the component; the view's own
 // positioning is ViewManager::Reset().
@@ -65,12 +92,29 @@ public:
     int FieldNumber(const void *field) const;
     // The frame's toolbar acts on this list while it has the focus.
     void AddToolbarTarget(ToolbarClass &toolbar);
+    // Editing in the rows: the column (from 1) takes the default one-line
+    // editor, or none. A list with editors edits its rows in place on insert
+    // and change, instead of calling an update procedure.
+    void AddEditControl(int column, bool editor = true);
+    BrowseEIPManager *EIP() const { return m_eip.get(); }
+    // The field (by number in the table) and the picture of a column, from 0.
+    int ColumnField(int column) const;
+    const Picture &ColumnPicture(int column) const;
+    WindowManager *window() const { return m_window; }
 
     // Chooses the sort order and reads the list again when it changed, when
     // a range's value changed, or when forced. Overridden to choose by tab.
     virtual bool ResetSort(bool force);
     bool SetSort(int order, bool force);
     void ResetQueue(ResetMode mode);
+    // The locator's filter changed; narrowing when its text got longer.
+    void FilterChanged(bool narrowing);
+    // Puts a row whose record changed at its place in the key's order (a
+    // list holding every record) and returns its index; -1 when the
+    // locator's filter no longer shows it.
+    int PlaceRow(int index);
+    // After a write of this list's own: not a change to follow.
+    void OwnWrite();
     // Puts the list at the record that the buffer and the table's position
     // hold (after an insert or change), highlighting it.
     void ResetFromFile();
@@ -114,7 +158,7 @@ public:
     // The queue.
     BrowseModel &model() { return m_model; }
     int RecordsInQueue() const { return m_model.size(); }
-    BrowseRow &QueueRow(int index) { return m_model.row(index); }
+    BrowseRow QueueRow(int index) const { return m_model.row(index); }
     // After an override changed rows in place.
     void RowsChanged();
     // The highlighted row, from 0; -1 when the list is empty.
@@ -142,6 +186,17 @@ public:
     QAbstractButton *ToolControl = nullptr;
     bool HideSelect = false;
     bool FileLoaded = false;
+    // Editing in the rows (EIPAction bits); the framework's defaults.
+    int ArrowAction = EIPAction::Always;
+    int EnterAction = EIPAction::Always;
+    int TabAction = EIPAction::Prompted;
+    int FocusLossAction = EIPAction::Always;
+    int DeleteAction = EIPAction::Prompted;
+    // The list follows its table: when another thread or program has
+    // written to it, the list reads again about this often, keeping the
+    // highlighted record and the filter, and never while a row is edited.
+    bool FollowChanges = false;
+    int FollowIntervalMs = 1000;
     int AskProcedure = 0; // update procedure number, for the window's Run
     int PrintProcedure = 0;
 
@@ -180,20 +235,34 @@ private:
     void takeWheel(int steps);
     void takeThumbAction(int action);
     void highlightChanged();
+    void loadAll();
+    bool memorySorted() const;
+    void showLocated();
+    void followTick();
+    bool canFollowNow() const;
+    void askInPlace(Request request);
 
     QPointer<BrowseView> m_list;
     WindowManager *m_window = nullptr;
     BrowseModel m_model;
     BrowseRow m_queueRecord;
     std::vector<int> m_fields;
+    std::vector<Picture> m_pictures; // of the columns, as the fields are added
     std::vector<SortInfo> m_sorts;
     PopupClass m_popup;
     bool m_alertsSet = false;
     bool m_filled = false;
     bool m_filling = false;
-    bool m_resizePending = false; // a re-read for the new page size waits in the window's queue
-    bool m_atTop = true;          // the page holds the view's first record
-    bool m_atBottom = true;       // the page holds the view's last record
+    bool m_resizePending = false;      // a re-read for the new page size waits in the window's queue
+    bool m_atTop = true;               // the page holds the view's first record
+    bool m_atBottom = true;            // the page holds the view's last record
+    bool m_calling = false;            // a procedure this list called holds the buffer
+    int m_clickedColumn = -1;          // of the double-click that asked for a change
+    std::unique_ptr<KeyOrder> m_order; // the order the held rows are in, when sorted here
+    std::unique_ptr<BrowseEIPManager> m_eip;
+    std::unique_ptr<drv::TableChanges> m_changes;
+    QTimer *m_follow = nullptr;
+    bool m_followPending = false; // a change seen while the list could not read again
 };
 
 } // namespace fw

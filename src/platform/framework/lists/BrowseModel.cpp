@@ -1,6 +1,10 @@
 #include "platform/framework/lists/BrowseModel.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace fw {
@@ -25,6 +29,8 @@ Qt::Alignment qtAlignment(ListColumn::Align a)
 
 BrowseModel::BrowseModel(QObject *parent) : QAbstractTableModel(parent) { }
 
+BrowseModel::~BrowseModel() = default;
+
 void BrowseModel::setColumns(const std::vector<ListColumn> &columns)
 {
     beginResetModel();
@@ -34,7 +40,7 @@ void BrowseModel::setColumns(const std::vector<ListColumn> &columns)
 
 int BrowseModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : size();
 }
 
 int BrowseModel::columnCount(const QModelIndex &parent) const
@@ -46,27 +52,36 @@ QVariant BrowseModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const BrowseRow &r = m_rows[std::size_t(index.row())];
-    const ListColumn &c = m_columns[std::size_t(index.column())];
-    const CellColours *colours =
-        std::size_t(index.column()) < r.colours.size() ? &r.colours[std::size_t(index.column())] : nullptr;
+    const std::size_t held = stored(index.row());
+    const auto column = std::size_t(index.column());
+    const ListColumn &c = m_columns[column];
+    const Extra *extra = m_extras[held].get();
+    const CellColours *colours = extra && column < extra->colours.size() ? &extra->colours[column] : nullptr;
     auto colour = [](const QColor &value) { return value.isValid() ? QVariant(value) : QVariant(); };
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::EditRole:
     case Qt::ToolTipRole:
-        return std::size_t(index.column()) < r.values.size() ? r.values[std::size_t(index.column())] : QString();
+        if (extra && !extra->values.empty())
+            return column < extra->values.size() ? extra->values[column] : QString();
+        return m_formatter && m_recordSize > 0 ? m_formatter(heldData(int(held)), index.column()) : QString();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(qtAlignment(c.align));
     case Qt::ForegroundRole:
+        // A column without an editor shows that it takes none while its row is edited.
+        if (index.row() == m_editing && !(column < m_editable.size() && m_editable[column]))
+            return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return colours ? colour(colours->normalForeground) : QVariant();
     case Qt::BackgroundRole:
         return colours ? colour(colours->normalBackground) : QVariant();
     case SelectedForegroundRole:
+        if (index.row() == m_editing && !(column < m_editable.size() && m_editable[column]))
+            return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return colours ? colour(colours->selectedForeground) : QVariant();
     case SelectedBackgroundRole:
         return colours ? colour(colours->selectedBackground) : QVariant();
     case PositionRole:
-        return QVariant::fromValue<qint64>(r.position);
+        return QVariant::fromValue<qint64>(m_positions[held]);
     case IndentRole:
         return c.indent;
     case RightBorderRole:
@@ -99,23 +114,110 @@ Qt::ItemFlags BrowseModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const auto column = std::size_t(index.column());
+    if (index.row() == m_editing && column < m_editable.size() && m_editable[column])
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+BrowseRow BrowseModel::row(int index) const
+{
+    const std::size_t held = stored(index);
+    BrowseRow r;
+    r.position = m_positions[held];
+    r.record = record(index);
+    if (const Extra *e = m_extras[held].get()) {
+        r.values = e->values;
+        r.colours = e->colours;
+    }
+    return r;
+}
+
+QByteArray BrowseModel::record(int index) const
+{
+    return m_recordSize > 0 ? QByteArray(recordData(index), m_recordSize) : QByteArray();
 }
 
 int BrowseModel::indexOf(drv::RecordPosition position) const
 {
-    const auto it =
-        std::find_if(m_rows.begin(), m_rows.end(), [position](const BrowseRow &r) { return r.position == position; });
-    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+    const auto it = std::find(m_positions.begin(), m_positions.end(), position);
+    if (it == m_positions.end())
+        return -1;
+    const int held = int(it - m_positions.begin());
+    if (!m_filtered)
+        return held;
+    const auto s = std::lower_bound(m_shown.begin(), m_shown.end(), held);
+    return s != m_shown.end() && *s == held ? int(s - m_shown.begin()) : -1;
+}
+
+void BrowseModel::ensureRecordSize(const BrowseRow &row)
+{
+    if (m_recordSize < 0)
+        m_recordSize = int(row.record.size());
+}
+
+void BrowseModel::putRecord(std::size_t held, const QByteArray &record)
+{
+    char *to = m_images.data() + held * std::size_t(m_recordSize);
+    const auto n = std::min<std::size_t>(std::size_t(record.size()), std::size_t(m_recordSize));
+    std::memcpy(to, record.constData(), n);
+    std::memset(to + n, 0, std::size_t(m_recordSize) - n);
+}
+
+std::unique_ptr<BrowseModel::Extra> BrowseModel::extraOf(const BrowseRow &row) const
+{
+    if (row.values.empty() && row.colours.empty())
+        return nullptr;
+    return std::make_unique<Extra>(Extra{row.values, row.colours});
+}
+
+void BrowseModel::insertHeld(std::size_t held, const std::vector<BrowseRow> &rows, std::size_t first, std::size_t count)
+{
+    const auto size = std::size_t(m_recordSize);
+    m_images.insert(m_images.begin() + std::ptrdiff_t(held * size), count * size, '\0');
+    m_positions.insert(m_positions.begin() + std::ptrdiff_t(held), count, 0);
+    std::vector<std::unique_ptr<Extra>> blanks(count);
+    m_extras.insert(m_extras.begin() + std::ptrdiff_t(held), std::make_move_iterator(blanks.begin()),
+                    std::make_move_iterator(blanks.end()));
+    for (std::size_t i = 0; i < count; ++i) {
+        const BrowseRow &r = rows[first + i];
+        putRecord(held + i, r.record);
+        m_positions[held + i] = r.position;
+        m_extras[held + i] = extraOf(r);
+    }
+}
+
+void BrowseModel::eraseHeld(std::size_t held, std::size_t count)
+{
+    const auto size = std::size_t(m_recordSize);
+    m_images.erase(m_images.begin() + std::ptrdiff_t(held * size),
+                   m_images.begin() + std::ptrdiff_t((held + count) * size));
+    m_positions.erase(m_positions.begin() + std::ptrdiff_t(held), m_positions.begin() + std::ptrdiff_t(held + count));
+    m_extras.erase(m_extras.begin() + std::ptrdiff_t(held), m_extras.begin() + std::ptrdiff_t(held + count));
+}
+
+void BrowseModel::shiftShown(std::size_t from, long delta)
+{
+    for (int &s : m_shown) {
+        if (std::size_t(s) >= from)
+            s = int(long(s) + delta);
+    }
 }
 
 void BrowseModel::append(std::vector<BrowseRow> rows)
 {
     if (rows.empty())
         return;
+    ensureRecordSize(rows.front());
     const int first = size();
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    const std::size_t held = m_positions.size();
+    insertHeld(held, rows, 0, rows.size());
+    if (m_filtered) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            m_shown.push_back(int(held + i));
+    }
     endInsertRows();
 }
 
@@ -123,16 +225,31 @@ void BrowseModel::prepend(std::vector<BrowseRow> rows)
 {
     if (rows.empty())
         return;
+    ensureRecordSize(rows.front());
     beginInsertRows({}, 0, int(rows.size()) - 1);
-    m_rows.insert(m_rows.begin(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    insertHeld(0, rows, 0, rows.size());
+    if (m_filtered) {
+        shiftShown(0, long(rows.size()));
+        std::vector<int> front(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            front[i] = int(i);
+        m_shown.insert(m_shown.begin(), front.begin(), front.end());
+    }
     endInsertRows();
 }
 
 void BrowseModel::insertAt(int index, BrowseRow row)
 {
+    ensureRecordSize(row);
     index = std::clamp(index, 0, size());
+    // Among the held rows it goes just after the shown row before it.
+    const std::size_t held = index < size() ? stored(index) : (index > 0 ? stored(index - 1) + 1 : m_positions.size());
     beginInsertRows({}, index, index);
-    m_rows.insert(m_rows.begin() + index, std::move(row));
+    insertHeld(held, {row}, 0, 1);
+    if (m_filtered) {
+        shiftShown(held, 1);
+        m_shown.insert(m_shown.begin() + index, int(held));
+    }
     endInsertRows();
 }
 
@@ -142,7 +259,15 @@ void BrowseModel::removeFront(int count)
     if (count <= 0)
         return;
     beginRemoveRows({}, 0, count - 1);
-    m_rows.erase(m_rows.begin(), m_rows.begin() + count);
+    if (m_filtered) {
+        // The held rows before the last one removed go with them.
+        const std::size_t upTo = stored(count - 1) + 1;
+        m_shown.erase(m_shown.begin(), m_shown.begin() + count);
+        eraseHeld(0, upTo);
+        shiftShown(0, -long(upTo));
+    } else {
+        eraseHeld(0, std::size_t(count));
+    }
     endRemoveRows();
 }
 
@@ -152,7 +277,13 @@ void BrowseModel::removeBack(int count)
     if (count <= 0)
         return;
     beginRemoveRows({}, size() - count, size() - 1);
-    m_rows.erase(m_rows.end() - count, m_rows.end());
+    if (m_filtered) {
+        const std::size_t from = stored(size() - count);
+        m_shown.erase(m_shown.end() - count, m_shown.end());
+        eraseHeld(from, m_positions.size() - from);
+    } else {
+        eraseHeld(m_positions.size() - std::size_t(count), std::size_t(count));
+    }
     endRemoveRows();
 }
 
@@ -161,7 +292,16 @@ void BrowseModel::removeAt(int index)
     if (index < 0 || index >= size())
         return;
     beginRemoveRows({}, index, index);
-    m_rows.erase(m_rows.begin() + index);
+    const std::size_t held = stored(index);
+    eraseHeld(held, 1);
+    if (m_filtered) {
+        m_shown.erase(m_shown.begin() + index);
+        shiftShown(held, -1);
+    }
+    if (m_editing == index)
+        m_editing = -1;
+    else if (m_editing > index)
+        --m_editing;
     endRemoveRows();
 }
 
@@ -169,26 +309,181 @@ void BrowseModel::replaceAt(int index, BrowseRow row)
 {
     if (index < 0 || index >= size())
         return;
-    m_rows[std::size_t(index)] = std::move(row);
+    ensureRecordSize(row);
+    const std::size_t held = stored(index);
+    putRecord(held, row.record);
+    m_positions[held] = row.position;
+    m_extras[held] = extraOf(row);
     rowsChanged(index, index);
 }
 
 void BrowseModel::clear()
 {
-    if (m_rows.empty())
+    if (m_positions.empty() && !m_filtered)
         return;
     beginResetModel();
-    m_rows.clear();
+    m_images.clear();
+    m_positions.clear();
+    m_extras.clear();
+    m_shown.clear();
+    m_filtered = false;
+    m_editing = -1;
     endResetModel();
 }
 
 void BrowseModel::rowsChanged(int first, int last)
 {
-    if (m_rows.empty() || m_columns.empty())
+    if (isEmpty() || m_columns.empty())
         return;
     first = std::clamp(first, 0, size() - 1);
     last = std::clamp(last, first, size() - 1);
     emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+void BrowseModel::beginLoad()
+{
+    beginResetModel();
+    // Given back, not kept: a table read again may be much smaller.
+    std::vector<char>().swap(m_images);
+    std::vector<drv::RecordPosition>().swap(m_positions);
+    std::vector<std::unique_ptr<Extra>>().swap(m_extras);
+    std::vector<int>().swap(m_shown);
+    m_filtered = false;
+    m_editing = -1;
+}
+
+void BrowseModel::appendLoaded(const BrowseRow &row)
+{
+    ensureRecordSize(row);
+    const std::size_t held = m_positions.size();
+    m_images.resize(m_images.size() + std::size_t(m_recordSize));
+    putRecord(held, row.record);
+    m_positions.push_back(row.position);
+    m_extras.push_back(extraOf(row));
+}
+
+void BrowseModel::reorderLoaded(const std::vector<int> &order)
+{
+    const std::size_t n = m_positions.size();
+    if (order.size() != n || n == 0)
+        return;
+    // In place, one cycle of the permutation at a time: the images of a
+    // large table are not held twice.
+    const auto size = std::size_t(m_recordSize);
+    std::vector<char> spare(size);
+    std::vector<bool> done(n, false);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (done[start] || std::size_t(order[start]) == start) {
+            done[start] = true;
+            continue;
+        }
+        // Slot i takes the row that was at order[i].
+        std::memcpy(spare.data(), m_images.data() + start * size, size);
+        const drv::RecordPosition spareposition = m_positions[start];
+        std::unique_ptr<Extra> spareExtra = std::move(m_extras[start]);
+        std::size_t i = start;
+        for (;;) {
+            done[i] = true;
+            const auto from = std::size_t(order[i]);
+            if (from == start) {
+                std::memcpy(m_images.data() + i * size, spare.data(), size);
+                m_positions[i] = spareposition;
+                m_extras[i] = std::move(spareExtra);
+                break;
+            }
+            std::memcpy(m_images.data() + i * size, m_images.data() + from * size, size);
+            m_positions[i] = m_positions[from];
+            m_extras[i] = std::move(m_extras[from]);
+            i = from;
+        }
+    }
+}
+
+void BrowseModel::endLoad(const Predicate &keep)
+{
+    if (keep) {
+        m_shown.clear();
+        const auto n = int(m_positions.size());
+        for (int held = 0; held < n; ++held) {
+            if (keep(heldData(held)))
+                m_shown.push_back(held);
+        }
+        m_filtered = true;
+    }
+    endResetModel();
+}
+
+void BrowseModel::setFilter(const Predicate &keep)
+{
+    beginResetModel();
+    m_editing = -1;
+    if (!keep) {
+        std::vector<int>().swap(m_shown);
+        m_filtered = false;
+        endResetModel();
+        return;
+    }
+    std::vector<int> shown;
+    const auto n = int(m_positions.size());
+    for (int held = 0; held < n; ++held) {
+        if (keep(heldData(held)))
+            shown.push_back(held);
+    }
+    m_shown = std::move(shown);
+    m_filtered = true;
+    endResetModel();
+}
+
+void BrowseModel::narrowFilter(const Predicate &keep)
+{
+    if (!m_filtered) {
+        setFilter(keep);
+        return;
+    }
+    beginResetModel();
+    m_editing = -1;
+    if (keep) {
+        const auto kept =
+            std::remove_if(m_shown.begin(), m_shown.end(), [&](int held) { return !keep(heldData(held)); });
+        m_shown.erase(kept, m_shown.end());
+    }
+    endResetModel();
+}
+
+int BrowseModel::moveHeld(int index, const Placement &placeOf, const Predicate &keep)
+{
+    if (index < 0 || index >= size())
+        return -1;
+    BrowseRow r = row(index);
+    removeAt(index);
+    auto held = std::size_t(std::clamp(placeOf(r.record.constData(), r.position), 0, heldCount()));
+    if (m_filtered && keep && !keep(r.record.constData())) {
+        insertHeld(held, {r}, 0, 1);
+        shiftShown(held, 1);
+        return -1;
+    }
+    int at = int(held);
+    if (m_filtered)
+        at = int(std::lower_bound(m_shown.begin(), m_shown.end(), int(held)) - m_shown.begin());
+    beginInsertRows({}, at, at);
+    insertHeld(held, {r}, 0, 1);
+    if (m_filtered) {
+        shiftShown(held, 1);
+        m_shown.insert(m_shown.begin() + at, int(held));
+    }
+    endInsertRows();
+    return at;
+}
+
+void BrowseModel::setEditing(int index, std::vector<bool> editableColumns)
+{
+    const int before = m_editing;
+    m_editing = index;
+    m_editable = std::move(editableColumns);
+    if (before >= 0 && before < size())
+        rowsChanged(before, before);
+    if (index >= 0 && index < size() && index != before)
+        rowsChanged(index, index);
 }
 
 } // namespace fw

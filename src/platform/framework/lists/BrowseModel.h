@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace fw {
@@ -20,9 +22,10 @@ struct CellColours {
     QColor selectedBackground;
 };
 
-// One row of a list's queue: the values shown per column, the record's
-// position in its table and its image as read (for positioning and
-// fetching the highlighted record again).
+// One row of a list's queue: the record's position in its table and its
+// image as read (for positioning and fetching the highlighted record again),
+// and, when the list gives them, texts and colours of its own. A row without
+// texts shows its record as the model's formatter formats it.
 struct BrowseRow {
     std::vector<QString> values;
     std::vector<CellColours> colours; // empty, or one per column
@@ -32,6 +35,12 @@ struct BrowseRow {
 
 // The row queue of a list as a table model: one row per queue entry, the
 // columns of the list's format.
+//
+// The rows are held compactly (the record images side by side, texts made
+// only for the cells on screen), so that a list can hold a whole large
+// table. A list that holds every record can show a subset of them (its
+// filter, matched in memory): the rows it does not show stay held, in order,
+// and come back when the filter is widened.
 class BrowseModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -43,11 +52,19 @@ public:
         RightBorderRole, // bool
         UnderlineRole,   // bool
     };
+    // The text of a column for a record image.
+    using Formatter = std::function<QString(const char *record, int column)>;
+    // Whether a record image is shown.
+    using Predicate = std::function<bool(const char *record)>;
 
     explicit BrowseModel(QObject *parent = nullptr);
+    ~BrowseModel() override;
 
     void setColumns(const std::vector<ListColumn> &columns);
     const std::vector<ListColumn> &columns() const { return m_columns; }
+    // Every record image is this long (shorter ones are padded with zeros).
+    void setRecordSize(int size) { m_recordSize = size; }
+    void setFormatter(Formatter formatter) { m_formatter = std::move(formatter); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -55,10 +72,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    int size() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
-    const BrowseRow &row(int index) const { return m_rows[std::size_t(index)]; }
-    BrowseRow &row(int index) { return m_rows[std::size_t(index)]; }
+    // The rows shown, by their index from 0.
+    int size() const { return m_filtered ? int(m_shown.size()) : int(m_positions.size()); }
+    bool isEmpty() const { return size() == 0; }
+    BrowseRow row(int index) const;
+    drv::RecordPosition position(int index) const { return m_positions[stored(index)]; }
+    QByteArray record(int index) const;
+    const char *recordData(int index) const { return m_images.data() + stored(index) * std::size_t(m_recordSize); }
     // The row holding that record, or -1.
     int indexOf(drv::RecordPosition position) const;
 
@@ -73,9 +93,66 @@ public:
     // After rows were changed in place.
     void rowsChanged(int first, int last);
 
+    // Loading a whole view: the rows go in without a signal each, and the
+    // list hears of them once, at the end.
+    void beginLoad();
+    void appendLoaded(const BrowseRow &row);
+    // Puts the held rows in this order (indexes into them as loaded).
+    void reorderLoaded(const std::vector<int> &order);
+    // Shows the rows that keep passes (all of them for an empty predicate).
+    void endLoad(const Predicate &keep);
+
+    // The rows held, shown or not: a filtered list holds more than it shows.
+    int heldCount() const { return int(m_positions.size()); }
+    const char *heldData(int held) const { return m_images.data() + std::size_t(held) * std::size_t(m_recordSize); }
+    drv::RecordPosition heldPosition(int held) const { return m_positions[std::size_t(held)]; }
+    const drv::RecordPosition *heldPositions() const { return m_positions.data(); }
+    // The held row that a shown row is.
+    int heldIndex(int index) const { return int(stored(index)); }
+    // Shows only the held rows that pass (all of them for an empty
+    // predicate); narrowing looks only at the rows shown now.
+    void setFilter(const Predicate &keep);
+    void narrowFilter(const Predicate &keep);
+    bool filtered() const { return m_filtered; }
+    // Takes a shown row out and puts it back among the held rows where
+    // placeOf says (an index into the held rows without it), after its
+    // record changed; it stays shown only when keep passes it (or keep is
+    // empty). Returns its new index among the shown rows, or -1.
+    using Placement = std::function<int(const char *record, drv::RecordPosition position)>;
+    int moveHeld(int index, const Placement &placeOf, const Predicate &keep);
+
+    // The row being edited in place: its editable columns take an editor,
+    // the others show their text greyed. -1 for none.
+    void setEditing(int index, std::vector<bool> editableColumns);
+    int editingRow() const { return m_editing; }
+
 private:
+    struct Extra {
+        std::vector<QString> values;
+        std::vector<CellColours> colours;
+    };
+    std::size_t stored(int index) const
+    {
+        return m_filtered ? std::size_t(m_shown[std::size_t(index)]) : std::size_t(index);
+    }
+    void ensureRecordSize(const BrowseRow &row);
+    void putRecord(std::size_t held, const QByteArray &record);
+    std::unique_ptr<Extra> extraOf(const BrowseRow &row) const;
+    void insertHeld(std::size_t held, const std::vector<BrowseRow> &rows, std::size_t first, std::size_t count);
+    void eraseHeld(std::size_t held, std::size_t count);
+    // The shown rows after a held row was inserted or erased there.
+    void shiftShown(std::size_t from, long delta);
+
     std::vector<ListColumn> m_columns;
-    std::vector<BrowseRow> m_rows;
+    Formatter m_formatter;
+    int m_recordSize = -1;
+    std::vector<char> m_images;
+    std::vector<drv::RecordPosition> m_positions;
+    std::vector<std::unique_ptr<Extra>> m_extras; // null for most rows
+    bool m_filtered = false;
+    std::vector<int> m_shown; // held rows shown, ascending, while filtered
+    int m_editing = -1;
+    std::vector<bool> m_editable;
 };
 
 } // namespace fw

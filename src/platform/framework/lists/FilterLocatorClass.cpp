@@ -15,7 +15,8 @@ bool FilterLocatorClass::TakeKey(const QString &text)
         return false; // not a character of the code page
     m_text += typed;
     applyFilter();
-    browse()->ResetQueue(BrowseClass::ResetMode::Top);
+    // A longer text keeps only some of the records shown now.
+    browse()->FilterChanged(true);
     return true;
 }
 
@@ -25,7 +26,7 @@ bool FilterLocatorClass::TakeBackspace()
         return false;
     m_text.chop(1);
     applyFilter();
-    browse()->ResetQueue(BrowseClass::ResetMode::Top);
+    browse()->FilterChanged(false);
     return true;
 }
 
@@ -46,28 +47,54 @@ void FilterLocatorClass::Leave()
         browse()->SetFilter(QString::fromLatin1(FilterName), {});
 }
 
-// A text field is searched with its padding, as it is stored.
+// The field is searched as it is stored: a STRING with its padding.
+bool FilterLocatorClass::Shows(const char *record) const
+{
+    if (m_needle.isEmpty() || !browse())
+        return true;
+    const FieldRef f = WhatField(const_cast<char *>(record), browse()->File().Table(), field());
+    if (!f)
+        return false;
+    if (f.def()->type == drv::FieldType::String)
+        return contains(reinterpret_cast<const unsigned char *>(f.data()), std::size_t(f.def()->size));
+    const QByteArray value = f.text();
+    return contains(reinterpret_cast<const unsigned char *>(value.constData()), std::size_t(value.size()));
+}
+
+bool FilterLocatorClass::contains(const unsigned char *value, std::size_t size) const
+{
+    const auto *needle = reinterpret_cast<const unsigned char *>(m_needle.constData());
+    const auto n = std::size_t(m_needle.size());
+    if (n > size)
+        return false;
+    for (std::size_t i = 0; i + n <= size; ++i) {
+        if (m_fold[value[i]] != needle[0])
+            continue;
+        std::size_t k = 1;
+        while (k < n && m_fold[value[i + k]] == needle[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
 void FilterLocatorClass::applyFilter()
 {
+    const bool blind = noCase();
+    m_needle = blind ? cp1252::Upper(m_text) : m_text;
+    for (int b = 0; b < 256; ++b)
+        m_fold[std::size_t(b)] = blind ? cp1252::Upper(static_cast<unsigned char>(b)) : static_cast<unsigned char>(b);
     BrowseClass *b = browse();
     if (!b)
         return;
     const QString name = QString::fromLatin1(FilterName);
-    if (m_text.isEmpty()) {
+    // A list holding every record asks Shows() itself, over the rows it holds.
+    if (m_text.isEmpty() || b->FileLoaded) {
         b->SetFilter(name, {});
         return;
     }
-    const bool blind = noCase();
-    const QByteArray needle = blind ? cp1252::Upper(m_text) : m_text;
-    b->SetFilter(name, [b, number = field(), needle, blind] {
-        const FieldRef f = b->File().Field(number);
-        if (!f)
-            return false;
-        QByteArray value = f.def()->type == drv::FieldType::String ? QByteArray(f.data(), f.def()->size) : f.text();
-        if (blind)
-            value = cp1252::Upper(value);
-        return value.contains(needle);
-    });
+    b->SetFilter(name, [this, b] { return Shows(static_cast<const char *>(b->File().Buffer())); });
 }
 
 } // namespace fw

@@ -4,12 +4,15 @@
 
 #include <QByteArray>
 
+#include <array>
+
 namespace fw {
 
 // Keeps a search text of the characters typed (Backspace takes the last one
 // off) and narrows the list to the records whose field contains it, without
 // regard to case when so set; an empty text shows every record. The text is
-// matched as data, never as an expression.
+// matched as data, never as an expression: a list holding every record
+// matches it in memory, one read page by page through a filter of its view.
 class FilterLocatorClass : public LocatorClass {
 public:
     // The name of the list's filter that the locator sets.
@@ -25,6 +28,8 @@ public:
     bool TakeBackspace() override;
     void Enter() override;
     void Leave() override;
+    bool narrows() const override { return !m_text.isEmpty(); }
+    bool Shows(const char *record) const override;
 
     // Windows-1252 bytes, as typed.
     const QByteArray &searchText() const { return m_text; }
@@ -32,8 +37,11 @@ public:
 
 private:
     void applyFilter();
+    bool contains(const unsigned char *value, std::size_t size) const;
 
     QByteArray m_text;
+    QByteArray m_needle; // the text as it is sought: upper case when case does not count
+    std::array<unsigned char, 256> m_fold{};
     int m_maxLength = 255;
 };
 

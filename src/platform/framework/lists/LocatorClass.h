@@ -29,6 +29,15 @@ public:
     // The locator's sort order becomes current, or stops being current.
     virtual void Enter() { }
     virtual void Leave() { }
+    // A locator that narrows a list holding every record: whether it shows
+    // the record (an image of the list's table). Such a list matches in
+    // memory, without reading the table again.
+    virtual bool narrows() const { return false; }
+    virtual bool Shows(const char *record) const
+    {
+        (void)record;
+        return true;
+    }
 
     void setBrowse(BrowseClass *browse) { m_browse = browse; }
     BrowseClass *browse() const { return m_browse; }

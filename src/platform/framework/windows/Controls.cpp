@@ -3,12 +3,15 @@
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/WindowManager.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -16,6 +19,69 @@ namespace fw {
 
 namespace {
 constexpr char kDesign[] = "fw.design";
+
+// "&Sort Order:" is spoken "Sort Order"; "&&" stands for one "&".
+QString spoken(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && ++i == text.size())
+            break;
+        out += text[i];
+    }
+    out = out.trimmed();
+    if (out.endsWith(QLatin1Char(':')))
+        out.chop(1);
+    return out.trimmed();
+}
+
+// A button's or a box's own text is what a screen reader speaks for it.
+bool showsItsName(const QWidget *control)
+{
+    if (const auto *b = qobject_cast<const QAbstractButton *>(control))
+        return !b->text().isEmpty();
+    if (const auto *g = qobject_cast<const QGroupBox *>(control))
+        return !g->title().isEmpty();
+    return false;
+}
+
+bool reachable(const QWidget *w)
+{
+    return w->focusPolicy() != Qt::NoFocus || qobject_cast<const QAbstractButton *>(w);
+}
+
+// A help text names a control that nothing else names.
+void nameFromHelp(QWidget *control, const QString &text)
+{
+    if (control->accessibleName().isEmpty() && !showsItsName(control) && !text.isEmpty())
+        control->setAccessibleName(spoken(text));
+}
+
+// A description that only repeats the name is not spoken twice.
+void describe(QWidget *control, const QString &text)
+{
+    control->setAccessibleDescription(spoken(text) == control->accessibleName() ? QString() : text);
+}
+
+void collectUnnamed(QWidget *w, QWidget *window, QList<QWidget *> &out)
+{
+    if (!w->isVisibleTo(window))
+        return;
+    if (w != window && w->isWindow() && !qobject_cast<QMdiSubWindow *>(w))
+        return;
+    if (!w->focusProxy() && !qobject_cast<QLabel *>(w) && reachable(w)) {
+        const QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            out << w;
+        // Its parts (a list's scroll bars, a drop-down's entry) are read as the control.
+        if (w != window && !qobject_cast<QMdiSubWindow *>(w))
+            return;
+    }
+    for (QObject *child : w->children()) {
+        if (auto *cw = qobject_cast<QWidget *>(child))
+            collectUnnamed(cw, window, out);
+    }
+}
 } // namespace
 
 Controls::Controls(WindowManager &window) : m_window(window), m_units(window.units()) { }
@@ -49,6 +115,9 @@ QWidget *Controls::place(QWidget *widget, const QString &name, const QRect &du, 
                 prompt->setBuddy(widget);
         }
         m_pendingPrompts.clear();
+        if (m_lastPrompt && widget->accessibleName().isEmpty() && !showsItsName(widget))
+            widget->setAccessibleName(spoken(m_lastPrompt->text()));
+        m_lastPrompt.clear();
     }
     m_window.Watch(widget);
     return widget;
@@ -86,6 +155,7 @@ QLabel *Controls::prompt(const QString &name, const QString &text, const QRect &
     place(l, name, du, parent);
     if (text.contains(QLatin1Char('&')))
         m_pendingPrompts.emplace_back(l);
+    m_lastPrompt = l;
     return l;
 }
 
@@ -163,12 +233,30 @@ QCheckBox *Controls::check(const QString &name, const QString &text, const QRect
 void Controls::SetStatusText(QWidget *control, const QString &text)
 {
     FrameRegistry::SetStatusText(control, text);
+    nameFromHelp(control, text);
+    if (control->toolTip().isEmpty() && control->accessibleDescription().isEmpty())
+        describe(control, text);
 }
 
 void Controls::SetTip(QWidget *control, const QString &statusText, const QString &toolTip)
 {
     FrameRegistry::SetStatusText(control, statusText);
     control->setToolTip(toolTip);
+    nameFromHelp(control, toolTip.isEmpty() ? statusText : toolTip);
+    describe(control, toolTip.isEmpty() ? statusText : toolTip);
+}
+
+void Controls::Name(QWidget *control, const QString &text)
+{
+    control->setAccessibleName(spoken(text));
+}
+
+QList<QWidget *> Controls::Unnamed(QWidget *window)
+{
+    QList<QWidget *> out;
+    if (window)
+        collectUnnamed(window, window, out);
+    return out;
 }
 
 } // namespace fw

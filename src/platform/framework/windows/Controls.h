@@ -4,6 +4,7 @@
 #include "platform/framework/windows/DialogUnits.h"
 
 #include <QIcon>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -31,6 +32,16 @@ class WindowManager;
 //
 // Positions are always in the window's coordinates, also for a control that
 // a tab holds; the window places those once its sheet has laid out its pages.
+//
+// Screen readers: every control a user can reach must have an accessible
+// name, and these builders give it one. A control without text of its own
+// (an entry, a list, a drop-down) is named by the prompt made just before
+// it; a button or check box by its own text; a control still unnamed by its
+// tooltip, else its status text (SetTip, SetStatusText). The tooltip, else
+// the status text, is its description. What has none of these (a button
+// that shows only an image) is named with Name(). A window that builds a
+// control by other means names it with Name() too; Unnamed() lists what a
+// window still lacks, and the windows' tests check that it lists nothing.
 class Controls {
 public:
     explicit Controls(WindowManager &window);
@@ -65,6 +76,11 @@ public:
     // Status text in the frame's first zone while the control has focus; tooltip on the pointer.
     static void SetStatusText(QWidget *control, const QString &text);
     static void SetTip(QWidget *control, const QString &statusText, const QString &toolTip);
+    // The name a screen reader speaks for the control ("&" marks dropped).
+    static void Name(QWidget *control, const QString &spoken);
+    // The controls of the window that a user can reach and a screen reader
+    // could not name: visible, taking the focus or a click, without a name.
+    static QList<QWidget *> Unnamed(QWidget *window);
 
     const DialogUnits &units() const { return m_units; }
 
@@ -74,6 +90,7 @@ private:
     WindowManager &m_window;
     DialogUnits m_units;
     std::vector<QPointer<QLabel>> m_pendingPrompts; // their access keys go to the next control that takes the focus
+    QPointer<QLabel> m_lastPrompt;                  // names the next control that takes the focus
 };
 
 } // namespace fw

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+namespace traspaso {
+
+// The program's command line: traspaso [--data-dir DIR], --help, --version.
+// It is read before the windowing system starts, so each of these works
+// without a display. Returns the exit code when the program ends here:
+// 0 after --help or --version (printed on stdout); 2 after an option or an
+// argument it does not know (the error and the usage on stderr), or a DIR
+// that cannot be made or written (one line on stderr). Otherwise returns
+// nothing, and DIR, made if it was missing, is the current directory: the
+// tables and traspaso.INI are relative names. Without --data-dir the
+// program works in the directory where it was started.
+std::optional<int> TakeCommandLine(int argc, char **argv);
+
+} // namespace traspaso

@@ -1,0 +1,476 @@
+#include "platform/framework/lists/BrowseEIPManager.h"
+
+#include "platform/framework/files/FieldRef.h"
+#include "platform/framework/lists/BrowseClass.h"
+#include "platform/framework/lists/BrowseEIPDelegate.h"
+#include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/MessageBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace fw {
+
+BrowseEIPManager::BrowseEIPManager(BrowseClass &browse) : m_browse(browse)
+{
+    BrowseView *list = browse.list();
+    if (!list)
+        return;
+    m_delegate = new BrowseEIPDelegate(*this, list->itemDelegate(), list);
+    list->setItemDelegate(m_delegate);
+    list->viewport()->installEventFilter(this);
+}
+
+BrowseEIPManager::~BrowseEIPManager() = default;
+
+void BrowseEIPManager::SetEditor(int column, bool editor)
+{
+    if (column < 0)
+        return;
+    if (m_editable.size() <= std::size_t(column))
+        m_editable.resize(std::size_t(column) + 1, false);
+    m_editable[std::size_t(column)] = editor;
+}
+
+QLineEdit *BrowseEIPManager::editor(int column) const
+{
+    BrowseView *list = m_browse.list();
+    if (!list || m_row < 0 || column < 0)
+        return nullptr;
+    return qobject_cast<QLineEdit *>(list->indexWidget(m_browse.model().index(m_row, column)));
+}
+
+int BrowseEIPManager::nextEditable(int from, int step) const
+{
+    for (int c = from + step; c >= 0 && c < int(m_editable.size()); c += step) {
+        if (m_editable[std::size_t(c)] && c < m_browse.model().columnCount())
+            return c;
+    }
+    return -1;
+}
+
+int BrowseEIPManager::firstEditable() const
+{
+    return nextEditable(-1, 1);
+}
+
+bool BrowseEIPManager::ownsFocus(const QWidget *w) const
+{
+    for (int c = 0; w && c < int(m_editable.size()); ++c) {
+        const QLineEdit *e = editor(c);
+        if (e && (w == e || e->isAncestorOf(w)))
+            return true;
+    }
+    return false;
+}
+
+// --- Opening and closing the editors -------------------------------------------
+
+void BrowseEIPManager::open(int row, int column)
+{
+    BrowseView *list = m_browse.list();
+    BrowseModel &model = m_browse.model();
+    m_browse.SelectRow(row);
+    m_row = row;
+    model.setEditing(row, m_editable);
+    m_startTexts.assign(std::size_t(model.columnCount()), QString());
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (c >= int(m_editable.size()) || !m_editable[std::size_t(c)])
+            continue;
+        const QModelIndex index = model.index(row, c);
+        list->openPersistentEditor(index);
+        m_startTexts[std::size_t(c)] = index.data(Qt::EditRole).toString();
+    }
+    list->scrollTo(model.index(row, std::max(column, 0)));
+    moveTo(column);
+    m_browse.UpdateButtons();
+}
+
+void BrowseEIPManager::close()
+{
+    if (m_row < 0)
+        return;
+    BrowseView *list = m_browse.list();
+    BrowseModel &model = m_browse.model();
+    const bool hadFocus = ownsFocus(QApplication::focusWidget());
+    const int row = m_row;
+    m_row = -1;
+    m_column = -1;
+    m_new = false;
+    for (int c = 0; c < int(m_editable.size()) && row < model.size(); ++c) {
+        if (m_editable[std::size_t(c)])
+            list->closePersistentEditor(model.index(row, c));
+    }
+    model.setEditing(-1, {});
+    if (hadFocus || !QApplication::focusWidget())
+        list->setFocus(Qt::OtherFocusReason);
+}
+
+void BrowseEIPManager::moveTo(int column)
+{
+    QLineEdit *e = editor(column);
+    if (!e)
+        return;
+    m_column = column;
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+}
+
+bool BrowseEIPManager::changed() const
+{
+    if (m_new)
+        return true;
+    for (int c = 0; c < int(m_startTexts.size()); ++c) {
+        const QLineEdit *e = editor(c);
+        if (e && e->text() != m_startTexts[std::size_t(c)])
+            return true;
+    }
+    return false;
+}
+
+// --- The actions ---------------------------------------------------------------
+
+void BrowseEIPManager::Insert()
+{
+    if (active() && !Finish())
+        return;
+    FileManager &file = m_browse.File();
+    if (file.PrimeRecord() != Benign)
+        return;
+    m_browse.OwnWrite();
+    BrowseRow r;
+    r.position = file.Position();
+    r.record = file.SaveBuffer();
+    const int highlighted = m_browse.CurrentChoice();
+    const int at = highlighted < 0 ? 0 : highlighted + 1;
+    m_browse.model().insertAt(at, r);
+    m_new = true;
+    m_original = r.record;
+    m_position = r.position;
+    open(at, firstEditable());
+}
+
+void BrowseEIPManager::Change(int column)
+{
+    if (active() && !Finish())
+        return;
+    const int row = m_browse.CurrentChoice();
+    if (row < 0)
+        return;
+    const bool editable = column >= 0 && column < int(m_editable.size()) && m_editable[std::size_t(column)];
+    const int at = editable ? column : firstEditable();
+    if (at < 0)
+        return;
+    m_new = false;
+    m_original = m_browse.model().record(row);
+    m_position = m_browse.model().position(row);
+    open(row, at);
+}
+
+void BrowseEIPManager::Delete()
+{
+    if (active() && !Finish())
+        return;
+    const int row = m_browse.CurrentChoice();
+    if (row < 0)
+        return;
+    // Gone already: the list shows the table as it is.
+    if (m_browse.UpdateViewRecord() != Benign) {
+        m_browse.ResetQueue(BrowseClass::ResetMode::Keep);
+        return;
+    }
+    const bool ask = (m_browse.DeleteAction & EIPAction::Save) != EIPAction::Always;
+    if (m_browse.Primary().Delete(ask) != Benign)
+        return;
+    m_browse.OwnWrite();
+    m_browse.model().removeAt(row);
+    m_browse.SelectRow(std::min(row, m_browse.model().size() - 1));
+}
+
+bool BrowseEIPManager::Finish()
+{
+    if (!active())
+        return true;
+    if (m_busy)
+        return false;
+    return complete(m_browse.FocusLossAction);
+}
+
+void BrowseEIPManager::Kill()
+{
+    if (!active())
+        return;
+    const bool primed = m_new;
+    const int row = m_row;
+    close();
+    if (primed) {
+        m_browse.Primary().CancelAutoInc();
+        m_browse.model().removeAt(row);
+    }
+}
+
+// --- Completing the row --------------------------------------------------------
+
+bool BrowseEIPManager::complete(int action)
+{
+    m_busy = true;
+    bool ended = true;
+    switch (action & EIPAction::Save) {
+    case EIPAction::Never:
+        discard();
+        break;
+    case EIPAction::Prompted:
+        if (!changed()) {
+            close();
+            break;
+        }
+        switch (m_browse.File().errors().Message(Msg::AskSave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
+                                                 rt::BUTTON_YES)) {
+        case rt::BUTTON_YES:
+            ended = saveAndEnd();
+            break;
+        case rt::BUTTON_NO:
+            discard();
+            break;
+        default:
+            ended = false; // back to the row, in the column it was left at
+            moveTo(m_column);
+            break;
+        }
+        break;
+    default:
+        ended = saveAndEnd();
+        break;
+    }
+    m_busy = false;
+    return ended;
+}
+
+bool BrowseEIPManager::saveAndEnd()
+{
+    const int row = m_row;
+    switch (save()) {
+    case Saved::Written: {
+        close();
+        const int at = m_browse.PlaceRow(row);
+        m_browse.SelectRow(at >= 0 ? at : std::min(row, m_browse.model().size() - 1));
+        return true;
+    }
+    case Saved::Conflict:
+        return true;
+    case Saved::Failed:
+        break;
+    }
+    moveTo(m_column);
+    return false;
+}
+
+// The editors give their values first; one that cannot take its text keeps
+// the focus and nothing is written.
+BrowseEIPManager::Saved BrowseEIPManager::save()
+{
+    FileManager &file = m_browse.File();
+    QByteArray image = m_original;
+    for (int c = 0; c < int(m_editable.size()); ++c) {
+        QLineEdit *e = editor(c);
+        if (!e)
+            continue;
+        const QString value = m_browse.ColumnPicture(c).deformat(e->text());
+        const QByteArray bytes = cp1252::FromQString(value);
+        FieldRef f = WhatField(image.data(), file.Table(), m_browse.ColumnField(c));
+        if (!f || cp1252::ToQString(bytes) != value) {
+            moveTo(c);
+            QApplication::beep();
+            return Saved::Failed;
+        }
+        f.assign(bytes);
+    }
+    if (!m_new && image == m_original)
+        return Saved::Written;
+    if (m_new) {
+        file.RestoreBuffer(image);
+        if (file.Insert() != Benign)
+            return Saved::Failed;
+    } else {
+        // Written only over the record as this list read it.
+        if (file.TryFetch(m_position) != Benign)
+            return refuse(drv::RecordNotFound, Msg::RefetchChanged);
+        if (!file.EqualBuffer(m_original))
+            return refuse(drv::RecordChanged, Msg::ChangedElsewhere);
+        file.RestoreBuffer(image);
+        if (m_browse.Primary().Update() != Benign) {
+            // Changed between the look and the write: the manager has said so.
+            if (file.errors().status().thread().lastError().code == drv::RecordChanged) {
+                close();
+                m_browse.ResetQueue(BrowseClass::ResetMode::Keep);
+                return Saved::Conflict;
+            }
+            return Saved::Failed;
+        }
+    }
+    m_browse.OwnWrite();
+    BrowseRow r;
+    r.position = m_new ? file.Position() : m_position;
+    r.record = file.SaveBuffer();
+    m_position = r.position;
+    m_browse.model().replaceAt(m_row, r);
+    return Saved::Written;
+}
+
+// Another window or program changed or deleted the record since the list
+// read it: nothing is written, the user is told, and the list reads again.
+BrowseEIPManager::Saved BrowseEIPManager::refuse(int code, MessageId message)
+{
+    FileManager &file = m_browse.File();
+    file.SetErrors(drv::Fail(code));
+    file.Throw(message);
+    close();
+    m_browse.ResetQueue(BrowseClass::ResetMode::Keep);
+    return Saved::Conflict;
+}
+
+void BrowseEIPManager::discard()
+{
+    const int row = m_row;
+    const bool primed = m_new;
+    close();
+    if (!primed)
+        return;
+    // The primed record goes again, and so does its row.
+    m_browse.Primary().CancelAutoInc();
+    m_browse.OwnWrite();
+    m_browse.model().removeAt(row);
+    m_browse.SelectRow(std::max(0, std::min(row - 1, m_browse.model().size() - 1)));
+}
+
+// Up and Down complete the row and, when the list says so, go on in the row
+// above or below.
+void BrowseEIPManager::arrow(int step)
+{
+    const BrowseModel &model = m_browse.model();
+    const int neighbour = m_row + step;
+    const drv::RecordPosition next = neighbour >= 0 && neighbour < model.size() ? model.position(neighbour) : 0;
+    const drv::RecordPosition own = m_position;
+    const int column = m_column;
+    const int action = m_browse.ArrowAction;
+    if (!complete(action) || !(action & EIPAction::Remain))
+        return;
+    // At the first or last row, editing goes on in the row itself once it is saved.
+    const int target = model.indexOf(next ? next : own);
+    if (target < 0)
+        return;
+    m_browse.SelectRow(target);
+    Change((action & EIPAction::RetainColumn) ? column : firstEditable());
+}
+
+// --- Keys, focus and mouse -----------------------------------------------------
+
+bool BrowseEIPManager::TakeKey(QWidget *from, QKeyEvent *event)
+{
+    if (!active() || m_busy)
+        return false;
+    for (int c = 0; c < int(m_editable.size()); ++c) {
+        if (editor(c) == from)
+            m_column = c;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Tab:
+        if (mods != Qt::NoModifier)
+            return false;
+        if (const int next = nextEditable(m_column, 1); next >= 0)
+            moveTo(next);
+        else
+            complete(m_browse.TabAction);
+        return true;
+    case Qt::Key_Backtab:
+        if (const int previous = nextEditable(m_column, -1); previous >= 0)
+            moveTo(previous);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        complete(m_browse.EnterAction);
+        return true;
+    case Qt::Key_Escape:
+        m_busy = true;
+        discard();
+        m_busy = false;
+        return true;
+    case Qt::Key_Up:
+        arrow(-1);
+        return true;
+    case Qt::Key_Down:
+        arrow(1);
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true; // the list does not move under a row being edited
+    default:
+        return false;
+    }
+}
+
+void BrowseEIPManager::FocusLeft()
+{
+    if (!active() || m_busy)
+        return;
+    // Where the focus went is known once it has settled.
+    QTimer::singleShot(0, this, &BrowseEIPManager::checkFocus);
+}
+
+void BrowseEIPManager::checkFocus()
+{
+    if (!active() || m_busy)
+        return;
+    QWidget *now = QApplication::focusWidget();
+    if (!now || ownsFocus(now))
+        return;
+    // A question, a menu, or another window: the row waits for the user to come back.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    WindowManager *window = m_browse.window();
+    QWidget *client = window ? window->window() : nullptr;
+    if (!client || !client->isAncestorOf(now))
+        return;
+    BrowseView *list = m_browse.list();
+    if (now == list || list->isAncestorOf(now)) {
+        moveTo(m_column);
+        return;
+    }
+    complete(m_browse.FocusLossAction);
+}
+
+bool BrowseEIPManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !active() || m_busy)
+        return false;
+    BrowseView *list = m_browse.list();
+    if (!list || watched != list->viewport())
+        return false;
+    const QModelIndex at = list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+    if (at.isValid() && at.row() == m_row) {
+        // A cell of the row without an editor: editing stays where it was.
+        moveTo(m_column);
+        return true;
+    }
+    // Another row: this one is completed, then the click takes its row.
+    const drv::RecordPosition clicked = at.isValid() ? m_browse.model().position(at.row()) : 0;
+    if (!complete(m_browse.FocusLossAction))
+        return true;
+    if (clicked) {
+        const int row = m_browse.model().indexOf(clicked);
+        if (row >= 0)
+            m_browse.SelectRow(row);
+    }
+    return true;
+}
+
+} // namespace fw

@@ -1,0 +1,349 @@
+#include "platform/framework/windows/AsciiViewerClass.h"
+
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/windows/AsciiViewerModel.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/FileDialog.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTreeView>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace fw {
+
+const char *const AsciiViewerClass::PopupText = "~&Find|~&Print|-|&Move{&Top|Page &Up|Page &Down|Bottom}|-|&Goto";
+
+namespace {
+
+// Records read in one idle turn once the first page shows.
+constexpr int kRecordsPerTurn = 20000;
+constexpr int kFirstRecords = 500;
+
+// Builds a menu from a popup text: "|" between entries, "-" a separator,
+// "~" before an entry disables it, "Title{...}" a submenu. Each entry runs
+// the action given for its text without "&" and "~".
+void buildMenu(QMenu *menu, const QString &text, qsizetype &pos,
+               const std::map<QString, std::function<void()>> &actions)
+{
+    QString item;
+    auto addItem = [&](QMenu *into) {
+        if (item.isEmpty())
+            return;
+        if (item == QLatin1String("-")) {
+            into->addSeparator();
+        } else {
+            const bool disabled = item.startsWith(QLatin1Char('~'));
+            const QString shown = disabled ? item.mid(1) : item;
+            QAction *a = into->addAction(shown);
+            QString key = shown;
+            key.remove(QLatin1Char('&'));
+            a->setObjectName(key);
+            a->setEnabled(!disabled);
+            if (auto it = actions.find(key); it != actions.end() && !disabled)
+                QObject::connect(a, &QAction::triggered, menu, it->second);
+        }
+        item.clear();
+    };
+    while (pos < text.size()) {
+        const QChar c = text.at(pos++);
+        if (c == QLatin1Char('|')) {
+            addItem(menu);
+        } else if (c == QLatin1Char('{')) {
+            QMenu *sub = menu->addMenu(item);
+            QString key = item;
+            key.remove(QLatin1Char('&'));
+            sub->setObjectName(key);
+            item.clear();
+            buildMenu(sub, text, pos, actions);
+        } else if (c == QLatin1Char('}')) {
+            addItem(menu);
+            return;
+        } else {
+            item += c;
+        }
+    }
+    addItem(menu);
+}
+
+} // namespace
+
+AsciiViewerClass::AsciiViewerClass()
+{
+    m_reader.setInterval(0);
+    connect(&m_reader, &QTimer::timeout, this, [this] { readOn(kRecordsPerTurn); });
+}
+
+AsciiViewerClass::~AsciiViewerClass()
+{
+    Kill();
+}
+
+bool AsciiViewerClass::Init(drv::AsciiFile &file, char *line, Variable fileName, QTreeView *list, WindowManager &window)
+{
+    Kill();
+    if (fileName.text().trimmed().isEmpty()) {
+        const QString chosen = rt::ChooseFile(
+            {QStringLiteral("Select an Ascii File"), QStringLiteral("Text files|*.Txt|All files|*.*"), {}, {}});
+        if (chosen.isEmpty())
+            return false;
+        fileName.setText(chosen);
+    }
+    const QString name = fileName.text().trimmed();
+    file.setName(name);
+    if (const drv::Result r = file.open(drv::ReadOnly | drv::DenyNone); !r) {
+        rt::RuntimeError &e = window.thread().lastError();
+        e = {r.code, r.text, r.driverCode ? QString::number(r.driverCode) : QString(), r.driverText};
+        Errors errors = window.errors();
+        if (errors) {
+            errors.SetErrors();
+            errors.SetFile(name);
+            errors.ThrowCaptured(Msg::FileNotLoaded);
+        }
+        return false;
+    }
+    m_file = &file;
+    m_line = line;
+    m_window = &window;
+    m_list = list;
+    m_model = new AsciiViewerModel(this);
+    m_finished = false;
+    m_widthFor = -1;
+    list->setUniformRowHeights(true);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setHeaderHidden(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->header()->setStretchLastSection(false);
+    list->setModel(m_model);
+    list->viewport()->installEventFilter(this);
+    readOn(kFirstRecords);
+    if (m_model->lines() > 0)
+        SetLine(1);
+    if (!m_finished)
+        m_reader.start();
+    return true;
+}
+
+void AsciiViewerClass::Kill()
+{
+    m_reader.stop();
+    if (m_goto)
+        m_goto->close();
+    if (m_popup)
+        m_popup->close();
+    if (m_list) {
+        m_list->viewport()->removeEventFilter(this);
+        if (m_list->model() == m_model)
+            m_list->setModel(nullptr);
+    }
+    delete m_model;
+    m_model = nullptr;
+    if (m_file)
+        m_file->close();
+    m_file = nullptr;
+    m_line = nullptr;
+    m_list = nullptr;
+    m_window = nullptr;
+    m_finished = true;
+}
+
+void AsciiViewerClass::readOn(int records)
+{
+    if (!m_file || m_finished)
+        return;
+    const std::size_t size = std::size_t(m_file->recordSize());
+    for (int i = 0; i < records; ++i) {
+        // A read that fails for any reason ends the file, as it ends the load run.
+        if (!m_file->next(m_line)) {
+            m_finished = true;
+            break;
+        }
+        m_model->Append(m_line, size);
+    }
+    m_model->Publish();
+    fitWidth();
+    if (m_finished)
+        m_reader.stop();
+}
+
+void AsciiViewerClass::readAll()
+{
+    while (m_file && !m_finished)
+        readOn(kRecordsPerTurn);
+}
+
+// One column, as wide as the longest line read, so the list scrolls sideways to its end.
+void AsciiViewerClass::fitWidth()
+{
+    if (!m_list || m_model->longestRow() == m_widthFor)
+        return;
+    m_widthFor = m_model->longestRow();
+    const int text = m_list->fontMetrics().horizontalAdvance(m_model->line(m_widthFor));
+    m_list->header()->resizeSection(0, text + 2 * m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+}
+
+QMenu *AsciiViewerClass::popup() const
+{
+    return m_popup;
+}
+
+int AsciiViewerClass::Lines() const
+{
+    return m_model ? m_model->lines() : 0;
+}
+
+int AsciiViewerClass::CurrentLine() const
+{
+    if (!m_list || !m_model || m_model->lines() == 0)
+        return 0;
+    const QModelIndex i = m_list->currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+void AsciiViewerClass::SetLine(int line)
+{
+    if (!m_list || !m_model)
+        return;
+    while (!m_finished && line > m_model->lines())
+        readOn(std::max(kRecordsPerTurn, line - m_model->lines()));
+    if (m_model->lines() == 0)
+        return;
+    const int row = std::clamp(line, 1, m_model->lines()) - 1;
+    const QModelIndex i = m_model->index(row);
+    m_list->setCurrentIndex(i);
+    m_list->scrollTo(i);
+}
+
+int AsciiViewerClass::pageRows() const
+{
+    if (!m_list)
+        return 1;
+    const int row = std::max(1, m_list->sizeHintForRow(0));
+    return std::max(1, m_list->viewport()->height() / row);
+}
+
+void AsciiViewerClass::Top()
+{
+    SetLine(1);
+}
+
+void AsciiViewerClass::PageUp()
+{
+    SetLine(std::max(1, CurrentLine() - pageRows()));
+}
+
+void AsciiViewerClass::PageDown()
+{
+    SetLine(CurrentLine() + pageRows());
+}
+
+void AsciiViewerClass::Bottom()
+{
+    readAll();
+    SetLine(Lines());
+}
+
+Level AsciiViewerClass::TakeEvent(const WindowEvent &event)
+{
+    if (!m_list || event.control != m_list)
+        return Benign;
+    if (event.event == Event::AlertKey && event.key == MouseRightKey) {
+        openPopup(m_popupAt);
+        return Notify;
+    }
+    return Benign;
+}
+
+bool AsciiViewerClass::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::RightButton && m_window) {
+            m_popupAt = e->globalPosition().toPoint();
+            m_window->PostKey(m_list, MouseRightKey);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The menu opens without waiting; a chosen entry acts when it is chosen.
+void AsciiViewerClass::openPopup(const QPoint &global)
+{
+    if (m_popup)
+        m_popup->close();
+    auto *menu = new QMenu(m_list);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setSeparatorsCollapsible(false);
+    const std::map<QString, std::function<void()>> actions = {
+        {QStringLiteral("Top"), [this] { Top(); }},
+        {QStringLiteral("Page Up"), [this] { PageUp(); }},
+        {QStringLiteral("Page Down"), [this] { PageDown(); }},
+        {QStringLiteral("Bottom"), [this] { Bottom(); }},
+        {QStringLiteral("Goto"), [this] { AskGoto(); }},
+    };
+    qsizetype pos = 0;
+    buildMenu(menu, QString::fromLatin1(PopupText), pos, actions);
+    m_popup = menu;
+    menu->popup(global);
+}
+
+QDialog *AsciiViewerClass::AskGoto()
+{
+    if (!m_list)
+        return nullptr;
+    if (m_goto)
+        return m_goto;
+    auto *dialog = new QDialog(m_list->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setWindowTitle(QStringLiteral("Goto"));
+    dialog->setObjectName(QStringLiteral("GotoWindow"));
+    auto *prompt = new QLabel(QStringLiteral("&Line No:"), dialog);
+    prompt->setObjectName(QStringLiteral("?LINENO:PROMPT"));
+    auto *number = new QSpinBox(dialog);
+    number->setObjectName(QStringLiteral("?LINENO"));
+    number->setRange(1, std::numeric_limits<int>::max());
+    number->setValue(std::max(1, CurrentLine()));
+    prompt->setBuddy(number);
+    auto *go = new QPushButton(QStringLiteral("&Go"), dialog);
+    go->setObjectName(QStringLiteral("?GO"));
+    go->setToolTip(QStringLiteral("Go to selected Line"));
+    go->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("?CANCEL"));
+    cancel->setToolTip(QStringLiteral("Cancel GoTo operation"));
+    const int unit = dialog->fontMetrics().averageCharWidth();
+    prompt->setGeometry(unit, unit, 9 * unit, 2 * unit + 4);
+    number->setGeometry(11 * unit, unit, 12 * unit, 2 * unit + 8);
+    go->setGeometry(unit, 5 * unit, 11 * unit, 3 * unit + 6);
+    cancel->setGeometry(13 * unit, 5 * unit, 11 * unit, 3 * unit + 6);
+    dialog->setFixedSize(25 * unit, 9 * unit + 6);
+    QPointer<AsciiViewerClass> self(this);
+    connect(go, &QPushButton::clicked, dialog, [self, dialog, number] {
+        if (self)
+            self->SetLine(number->value());
+        dialog->accept();
+    });
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    m_goto = dialog;
+    dialog->open();
+    number->setFocus();
+    number->selectAll();
+    return dialog;
+}
+
+} // namespace fw

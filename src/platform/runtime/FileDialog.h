@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace rt {
+
+// What the file-open dialog is asked to show.
+struct FileDialogRequest {
+    QString caption;
+    // Description and pattern pairs: "Text files|*.Txt|All files|*.*".
+    QString filter;
+    QString directory; // where it opens
+    QString file;      // the name it proposes
+};
+
+// The modal file-open dialog, shown like a message box (synchronous,
+// application-modal). Returns the chosen file's path, empty when the user
+// cancels. It never changes the working directory of the process.
+QString ChooseFile(const FileDialogRequest &request);
+
+// Replaces the dialog (tests script the user's choice); an empty handler
+// restores the real one.
+using FileDialogHandler = std::function<QString(const FileDialogRequest &)>;
+void SetFileDialogHandler(FileDialogHandler handler);
+
+// The filter as Qt's dialog takes it: "Text files (*.Txt)", "All files (*.*)".
+QStringList FileDialogFilters(const QString &filter);
+
+} // namespace rt

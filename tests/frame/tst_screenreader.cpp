@@ -1,0 +1,294 @@
+// What a screen reader speaks: every control a user can reach has a name, in
+// the frame and the windows it starts, the people picker and a form built
+// with the framework's controls; message boxes are read with their caption
+// and text. Read through Qt's accessibility interface, as a reader reads it.
+
+#include "common/Fixture.h"
+
+#include "core/DefaultErrors.h"
+#include "core/Globals.h"
+#include "core/Thread.h"
+#include "frame/Main.h"
+#include "people/SeleccionarPeople.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/FixedString.h"
+#include "platform/runtime/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+QCoro::Task<> runMain(Thread &t, bool &done)
+{
+    co_await Main(t);
+    done = true;
+}
+
+QString spokenName(QObject *o)
+{
+    const QAccessibleInterface *a = QAccessible::queryAccessibleInterface(o);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+QString spokenDescription(QObject *o)
+{
+    const QAccessibleInterface *a = QAccessible::queryAccessibleInterface(o);
+    return a ? a->text(QAccessible::Description) : QString();
+}
+
+// The unnamed controls by their design names, for a failure that says what to name.
+QStringList unnamed(QWidget *window)
+{
+    QStringList names;
+    for (const QWidget *w : fw::Controls::Unnamed(window))
+        names << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    return names;
+}
+
+// A form built with the framework's controls as the program's windows build theirs.
+class Form : public fw::WindowManager {
+public:
+    using Build = std::function<void(fw::Controls &)>;
+    Form(Thread &t, Build build) : WindowManager(t, t.Errors()), m_build(std::move(build))
+    {
+        ProcedureName = QStringLiteral("Form");
+    }
+
+    fw::Level Init() override
+    {
+        WindowManager::Init();
+        CreateWindow({QStringLiteral("MDIChild"), QStringLiteral("Formulario"), QSize(240, 160)});
+        fw::Controls c(*this);
+        m_build(c);
+        Open();
+        return fw::Benign;
+    }
+
+    rt::String<20> nombre, ciudad, tabla, nota;
+    rt::String<1> separador;
+    std::uint8_t activo = 0;
+
+private:
+    Build m_build;
+};
+
+QIcon magnifier()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView);
+}
+
+} // namespace
+
+class TestScreenReader : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void theFrameAndTheWindowsItStartsNameEveryControl();
+    void thePickerNamesEveryControl();
+    void aFormNamesItsControlsAsTheUserSeesThem_data();
+    void aFormNamesItsControlsAsTheUserSeesThem();
+    void aControlNothingNamesIsFound();
+    void aMessageBoxIsReadWithItsCaptionAndText();
+
+private:
+    QMainWindow *frame() const { return fw::FrameRegistry::frame(); }
+    // Opens a form on a thread of its own; the caller closes it.
+    QWidget *openForm(const Form::Build &build);
+    void closeForm();
+
+    std::unique_ptr<ScratchDir> m_cwd;
+    std::unique_ptr<Thread> m_first;
+    bool m_mainDone = false;
+    std::unique_ptr<Thread> m_formThread;
+    std::unique_ptr<Form> m_form;
+    std::optional<QCoro::Task<fw::Response>> m_formRun;
+    BoxScript m_boxes;
+};
+
+void TestScreenReader::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_cwd = std::make_unique<ScratchDir>();
+    m_first = std::make_unique<Thread>(0);
+    GlobalErrors.Init(m_first->GlobalErrorStatus, traspaso::DefaultErrors());
+    DctInit(*m_first);
+    runMain(*m_first, m_mainDone);
+    QVERIFY(frame());
+}
+
+void TestScreenReader::cleanupTestCase()
+{
+    if (frame())
+        frame()->close();
+    QTRY_VERIFY(m_mainDone);
+    m_first.reset();
+    m_cwd.reset();
+}
+
+void TestScreenReader::theFrameAndTheWindowsItStartsNameEveryControl()
+{
+    QCOMPARE(unnamed(frame()), QStringList());
+    QVERIFY(!spokenName(frame()->findChild<QPushButton *>(QStringLiteral("?BCARGAR"))).isEmpty());
+
+    const auto childCount = [] { return int(fw::WindowManager::OpenWindows().size()); };
+    const int before = childCount();
+    for (const char *entry : {"?BROWSEPEOPLE", "?BROWSEOTROS"})
+        frame()->findChild<QAction *>(QString::fromLatin1(entry))->trigger();
+    QTRY_COMPARE(childCount(), before + 2);
+    QCOMPARE(unnamed(frame()), QStringList());
+
+    for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {
+        if (w->topLevel() != frame())
+            w->topLevel()->close();
+    }
+    QTRY_COMPARE(childCount(), before);
+}
+
+void TestScreenReader::thePickerNamesEveryControl()
+{
+    std::unique_ptr<Thread> t = NewThread();
+    const auto before = fw::WindowManager::OpenWindows().size();
+    QCoro::Task<> picker = SeleccionarPeople(*t);
+    QCOMPARE(fw::WindowManager::OpenWindows().size(), before + 1);
+    fw::WindowManager *window = fw::WindowManager::OpenWindows().back();
+    QWidget *client = window->window();
+    QCOMPARE(unnamed(client), QStringList());
+    QCOMPARE(spokenName(client->findChild<QWidget *>(QStringLiteral("?SORTORDERLIST"))), QStringLiteral("Sort Order"));
+    QCOMPARE(spokenName(client->findChild<QWidget *>(QStringLiteral("?BROWSE:1"))),
+             QStringLiteral("Browsing the people file"));
+
+    client->findChild<QPushButton *>(QStringLiteral("?CLOSE"))->click();
+    QTRY_VERIFY(picker.isReady());
+}
+
+QWidget *TestScreenReader::openForm(const Form::Build &build)
+{
+    m_formThread = NewThread();
+    m_form = std::make_unique<Form>(*m_formThread, build);
+    m_formRun.emplace(m_form->Run());
+    return m_form->window();
+}
+
+void TestScreenReader::closeForm()
+{
+    if (m_form && m_form->topLevel())
+        m_form->topLevel()->close();
+    if (m_formRun)
+        QTRY_VERIFY(m_formRun->isReady());
+    m_formRun.reset();
+    m_form.reset();
+    m_formThread.reset();
+}
+
+void TestScreenReader::aFormNamesItsControlsAsTheUserSeesThem_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description"); // null: not checked
+    QTest::newRow("an entry by the prompt before it") << "?NOMBRE"
+                                                      << "Nombre" << QString();
+    QTest::newRow("a prompt without an access key") << "?CIUDAD"
+                                                    << "Ciudad" << QString();
+    QTest::newRow("a drop-down by its prompt, its tooltip read as description") << "?SEPARADOR"
+                                                                                << "Separador"
+                                                                                << "Separador de campos del archivo";
+    QTest::newRow("an entry without a prompt by its tooltip") << "?TABLA"
+                                                              << "Tabla" << QString();
+    QTest::newRow("a list by its status text") << "?LIST"
+                                               << "Browsing Records" << QString();
+    QTest::newRow("an image-only button named for it") << "?BCAMPO"
+                                                       << "Elegir campo" << QString();
+    QTest::newRow("a button by its own text") << "?OK"
+                                              << "OK"
+                                              << "Acepta los cambios y guarda la información";
+    QTest::newRow("a check box by its own text") << "?ACTIVO"
+                                                 << "Activo" << QString();
+}
+
+void TestScreenReader::aFormNamesItsControlsAsTheUserSeesThem()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QWidget *client = openForm([this](fw::Controls &c) {
+        c.prompt(QStringLiteral("?NOMBRE:PROMPT"), QStringLiteral("&Nombre:"), {4, 4, 0, 0});
+        c.entry(QStringLiteral("?NOMBRE"), {50, 4, 100, 10}, m_form->nombre, QStringLiteral("@s20"));
+        c.prompt(QStringLiteral("?CIUDAD:PROMPT"), QStringLiteral("Ciudad:"), {4, 18, 0, 0});
+        c.entry(QStringLiteral("?CIUDAD"), {50, 18, 100, 10}, m_form->ciudad, QStringLiteral("@s20"));
+        c.prompt(QStringLiteral("?SEPARADOR:PROMPT"), QStringLiteral("Separador:"), {4, 32, 0, 0});
+        QWidget *separador =
+            c.dropList(QStringLiteral("?SEPARADOR"), {50, 32, 40, 10}, QStringLiteral(":|#:|;|#;"), m_form->separador);
+        fw::Controls::SetTip(separador, QStringLiteral("separador"), QStringLiteral("Separador de campos del archivo"));
+        QWidget *tabla = c.entry(QStringLiteral("?TABLA"), {50, 46, 100, 10}, m_form->tabla, QStringLiteral("@s20"));
+        fw::Controls::SetTip(tabla, QStringLiteral("Tabla"), QStringLiteral("Tabla"));
+        QWidget *list = c.place(new QListView, QStringLiteral("?LIST"), {4, 60, 150, 40});
+        fw::Controls::SetStatusText(list, QStringLiteral("Browsing Records"));
+        QWidget *lookup = c.button(QStringLiteral("?BCAMPO"), QString(), {160, 4, 13, 14}, magnifier());
+        fw::Controls::Name(lookup, QStringLiteral("Elegir campo"));
+        QWidget *ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("&OK"), {4, 120, 49, 14});
+        fw::Controls::SetTip(ok, QStringLiteral("Acepta los datos y guarda la información"),
+                             QStringLiteral("Acepta los cambios y guarda la información"));
+        c.check(QStringLiteral("?ACTIVO"), QStringLiteral("&Activo"), {4, 104, 60, 10}, m_form->activo);
+    });
+    QWidget *w = client->findChild<QWidget *>(control);
+    QVERIFY(w);
+    QCOMPARE(spokenName(w), name);
+    if (!description.isNull())
+        QCOMPARE(spokenDescription(w), description);
+    QCOMPARE(unnamed(client), QStringList());
+    closeForm();
+}
+
+void TestScreenReader::aControlNothingNamesIsFound()
+{
+    QWidget *client = openForm([this](fw::Controls &c) {
+        c.button(QStringLiteral("?BCAMPO"), QString(), {160, 4, 13, 14}, magnifier());
+        // A prompt names the control right after it, not one further on.
+        c.prompt(QStringLiteral("?NOTA:PROMPT"), QStringLiteral("Nota:"), {4, 4, 0, 0});
+        c.button(QStringLiteral("?CANCEL"), QStringLiteral("&Cancel"), {4, 120, 49, 14});
+        c.entry(QStringLiteral("?NOTA"), {50, 4, 100, 10}, m_form->nota, QStringLiteral("@s20"));
+    });
+    QCOMPARE(unnamed(client), (QStringList{"?BCAMPO (QPushButton)", "?NOTA (QLineEdit)"}));
+    QCOMPARE(spokenName(client->findChild<QWidget *>(QStringLiteral("?CANCEL"))), QStringLiteral("Cancel"));
+    closeForm();
+}
+
+void TestScreenReader::aMessageBoxIsReadWithItsCaptionAndText()
+{
+    QString name, description;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        name = spokenName(box);
+        description = spokenDescription(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    rt::SetMessageBoxHandler({});
+    rt::Message({QStringLiteral("Archivo (PEO) no pudo ser abierto.|Error: Acceso Denegado."),
+                 QStringLiteral("Error de Acceso"), rt::Icon::Hand, rt::BUTTON_OK, rt::BUTTON_OK});
+    QCOMPARE(name, QStringLiteral("Error de Acceso"));
+    QCOMPARE(description, QStringLiteral("Archivo (PEO) no pudo ser abierto.\nError: Acceso Denegado."));
+}
+
+QTEST_MAIN(TestScreenReader)
+#include "tst_screenreader.moc"

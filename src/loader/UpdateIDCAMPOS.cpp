@@ -112,7 +112,7 @@ void ThisWindow::createControls()
     fw::Controls::SetTip(m_idCampo, QStringLiteral("Id. Campo"), QStringLiteral("Id. Campo"));
     m_bcampo = c.button(QStringLiteral("?BCAMPO"), QString(), {163, 57, 13, 14},
                         fw::StandardIcon(fw::StandardImage::Zoom), tab);
-    m_bcampo->setAccessibleName(QStringLiteral("Elegir campo"));
+    fw::Controls::Name(m_bcampo, QStringLiteral("Elegir campo"));
 
     m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("&OK"), {85, 93, 49, 14},
                            fw::StandardIcon(fw::StandardImage::Ok));

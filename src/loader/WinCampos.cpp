@@ -58,6 +58,7 @@ fw::Level ThisWindow::Init()
     fw::Controls c(*this);
     m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?LIST"), {4, 4, 257, 169}));
     m_list->setFormat(QString::fromLatin1(kListFormat));
+    fw::Controls::Name(m_list, QStringLiteral("Campos"));
     m_elejir = c.button(QStringLiteral("?BELEJIR"), QStringLiteral("Elejir"), {148, 179, 51, 14});
     m_cancel = c.button(QStringLiteral("?CANCELBUTTON"), QStringLiteral("&Cancel"), {211, 179, 51, 14});
 

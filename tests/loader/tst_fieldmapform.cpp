@@ -7,6 +7,7 @@
 #include "loader/UpdateIDCAMPOS.h"
 #include "loader/WinCampos.h"
 #include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/WindowManager.h"
 
 #include <QAbstractItemModel>
@@ -179,6 +180,7 @@ void tst_FieldMapForm::newRowIsPrimedForTheLoadersTable()
     QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:ORDEN")->text(), QStringLiteral("0"));
     QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("0"));
     QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QString());
+    QCOMPARE(fw::Controls::Unnamed(form->window()), QList<QWidget *>{});
     // The first field is the panel, which hands the focus to the table name.
     QTRY_VERIFY(control<QLineEdit>(form, "?IDCAMPOS:TABLA")->hasFocus());
 
@@ -244,6 +246,7 @@ void tst_FieldMapForm::pickOfTheSecondEntry()
     fw::WindowManager *picker = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (picker = openWindow("Window")) != nullptr; }));
     QCOMPARE(picker->topLevel()->windowTitle(), QStringLiteral("Caption"));
+    QCOMPARE(fw::Controls::Unnamed(picker->window()), QList<QWidget *>{});
     QAbstractItemModel *entries = control<fw::BrowseView>(picker, "?LIST")->model();
     QStringList shown;
     for (int r = 0; r < entries->rowCount(); ++r)

@@ -3,7 +3,7 @@
 // field-map list of its table name in bands, the file chooser and the text
 // viewer, the people picker it opens, and closing.
 
-#include "support/LoaderFixture.h"
+#include "loader/support/LoaderFixture.h"
 
 #include "core/Globals.h"
 #include "platform/framework/lists/BrowseModel.h"
@@ -239,9 +239,9 @@ void TestLoaderWindow::chooserPutsTheFileIntoEntryAndViewer()
 {
     WriteFile(QStringLiteral("gente.txt"), "Ana;Perez;F\nEva;Rios;M\n");
     QVERIFY(QDir().mkdir(QStringLiteral("otra")));
-    ChooserScript chooser;
+    FileChooserScript chooser;
     const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("gente.txt"));
-    chooser.answer(chosen);
+    chooser.choose(chosen);
     const QString before = QDir::currentPath();
     RunningLoader loader(*m_t);
     loader.press("?BUSCARARCHIVO");
@@ -265,9 +265,9 @@ void TestLoaderWindow::cancelledChooserLetsTheViewerAskForItself()
 {
     WriteFile(QStringLiteral("vista.txt"), "solo para ver\n");
     GLO::ARCTMP = "antes.txt";
-    ChooserScript chooser;
-    chooser.answer(QString());
-    chooser.answer(QStringLiteral("vista.txt"));
+    FileChooserScript chooser;
+    chooser.choose(QString());
+    chooser.choose(QStringLiteral("vista.txt"));
     BoxScript boxes;
     RunningLoader loader(*m_t);
     boxes.clear(); // the viewer could not show "antes.txt"

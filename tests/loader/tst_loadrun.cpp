@@ -5,7 +5,7 @@
 // its window's or the frame's closing stops, and a program killed in the
 // middle of a run. What lands is read back from PEO.db by a connection of its own.
 
-#include "support/LoaderFixture.h"
+#include "loader/support/LoaderFixture.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
@@ -258,12 +258,12 @@ void TestLoadRun::fileThatMayNotBeLoadedIsRefused()
 void TestLoadRun::fileHeldByAnotherProgramIsShownButNotLoaded()
 {
     WriteFile(QStringLiteral("gente.txt"), people(3));
-    Helper holder({QStringLiteral("hold-text"), QStringLiteral("gente.txt")});
-    QVERIFY(holder.ready());
+    Holder holder({QStringLiteral("ascii"), QStringLiteral("gente.txt")});
+    QVERIFY(holder.held());
     BoxScript boxes;
     StopScript stops;
-    ChooserScript chooser;
-    chooser.answer(QStringLiteral("gente.txt"));
+    FileChooserScript chooser;
+    chooser.choose(QStringLiteral("gente.txt"));
     RunningLoader loader(*m_t);
     loader.press("?BUSCARARCHIVO");
     QTRY_COMPARE(loader.control<QLineEdit>("?GLO:ARCTMP")->text(), QStringLiteral("gente.txt"));
@@ -278,8 +278,7 @@ void TestLoadRun::fileHeldByAnotherProgramIsShownButNotLoaded()
     QVERIFY(isEndMessage(boxes.shown()[0]));
     QCOMPARE(StoredPeople(), QStringList());
 
-    holder.process().closeWriteChannel();
-    QVERIFY(holder.process().waitForFinished(5000));
+    QVERIFY(holder.release());
     loader.press("?BPROCESAR");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), 2, 10000);
     QCOMPARE(StoredPeople(), stored(3));
@@ -397,8 +396,8 @@ void TestLoadRun::runLoadsTheNameItsOwnEntryShows()
     first.setFileName(QStringLiteral("uno.txt"));
     auto other = NewThread();
     {
-        ChooserScript chooser;
-        chooser.answer(QStringLiteral("dos.txt"));
+        FileChooserScript chooser;
+        chooser.choose(QStringLiteral("dos.txt"));
         RunningLoader second(*other);
         second.press("?BUSCARARCHIVO");
         QTRY_COMPARE(GLO::ARCTMP.text(), QStringLiteral("dos.txt"));

@@ -4,33 +4,17 @@
 
 #include "core/Thread.h"
 #include "platform/framework/windows/WindowManager.h"
-#include "platform/runtime/FileDialog.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-#include <memory>
 #include <optional>
-#include <vector>
 
-struct MapEntry {
-    const char *tabla;
-    std::int16_t orden;
-    std::int16_t idcampo;
-    const char *campo;
-};
-// Writes field-map rows into IDCAMPOS.db.
-void AddFieldMap(Thread &t, const std::vector<MapEntry> &rows);
 // The map of "PEO" that most loads use: first name, last name, gender.
 void AddNamesMap(Thread &t);
-
-// Writes people with these identifiers into PEO.db.
-void AddPeopleIds(Thread &t, const std::vector<int> &ids);
 
 // The people as stored in PEO.db, "id|first|last|gender" each, in identifier order.
 QStringList StoredPeople();
@@ -66,7 +50,7 @@ public:
     void setFileName(const QString &name);
     void press(const char *button);
     bool ended() const { return m_done; }
-    // Closes the window and waits for the procedure to end.
+    // Cancels the forms left open, closes the window and waits for the procedure to end.
     bool close();
 
 private:
@@ -94,33 +78,5 @@ private:
     QStringList m_shown;
 };
 
-// Stands in for the user at the file dialog while it lives: records what each
-// dialog was asked to show and answers with the queued names (cancelling once
-// the queue is empty). Afterwards a dialog is cancelled with a warning.
-class ChooserScript {
-public:
-    ChooserScript();
-    ~ChooserScript();
-    void answer(const QString &name) { m_answers << name; }
-    const QList<rt::FileDialogRequest> &asked() const { return m_asked; }
-
-private:
-    QList<rt::FileDialogRequest> m_asked;
-    QStringList m_answers;
-};
-
-// A small program of this suite, started with its arguments; it prints a
-// line when it is ready and holds until its standard input closes.
-class Helper {
-public:
-    explicit Helper(const QStringList &arguments);
-    ~Helper();
-    // Waits for the line it prints once ready ("held").
-    bool ready(const QByteArray &word = "held");
-    QProcess &process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
+// The suite's second program (helper_loader), which runs a load of its own.
 QString HelperPath();

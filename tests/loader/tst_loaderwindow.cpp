@@ -306,13 +306,13 @@ void TestLoaderWindow::peoplePickerRunsOnTheLoadersThread()
     RunningLoader loader(*m_t);
     loader.press("?BPEOPLE");
     fw::WindowManager *picker = nullptr;
-    QTRY_VERIFY((picker = NewestWindow(QStringLiteral("QuickWindow"))));
+    QTRY_VERIFY((picker = OpenWindow(QStringLiteral("QuickWindow"))));
     QCOMPARE(picker->topLevel()->windowTitle(), QStringLiteral("Browse the people File"));
     QCOMPARE(&picker->thread(), static_cast<rt::LogicalThread *>(m_t.get()));
     QVERIFY(!loader.window()->window()->isEnabled());
     ControlOf<QPushButton>(picker, "?CLOSE")->click();
     QTRY_VERIFY(loader.window()->window()->isEnabled());
-    QVERIFY(!NewestWindow(QStringLiteral("QuickWindow")));
+    QVERIFY(!OpenWindow(QStringLiteral("QuickWindow")));
 
     loader.press("?CLOSE");
     QTRY_VERIFY(loader.ended());

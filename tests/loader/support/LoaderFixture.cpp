@@ -34,16 +34,6 @@ QString WriteFile(const QString &name, const QByteArray &bytes)
     return name;
 }
 
-fw::WindowManager *NewestWindow(const QString &name)
-{
-    const auto open = fw::WindowManager::OpenWindows();
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        if ((*it)->window() && (*it)->window()->objectName() == name)
-            return *it;
-    }
-    return nullptr;
-}
-
 QString HelperPath()
 {
     return QStringLiteral(HELPER_DIR "/helper_loader");
@@ -52,7 +42,7 @@ QString HelperPath()
 RunningLoader::RunningLoader(Thread &t) : m_thread(t)
 {
     m_task.emplace(run(t));
-    m_window = NewestWindow(QStringLiteral("ViewWindow"));
+    m_window = OpenWindow(QStringLiteral("ViewWindow"));
 }
 
 RunningLoader::~RunningLoader()

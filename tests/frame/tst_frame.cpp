@@ -600,8 +600,9 @@ void TestFrame::closingEndsTheProgram()
     QVERIFY(!fw::FrameRegistry::frame());
     QCOMPARE(GlobalErrors.procedureName(m_first->GlobalErrorStatus), QString());
     QCOMPARE(int(m_first->GlobalResponse), int(fw::RequestCancelled));
-    // Starting and closing the program leaves no table file behind.
-    QCOMPARE(QDir().entryList({QStringLiteral("*.db")}, QDir::Files), QStringList());
+    // Starting and closing the program leaves no table file behind but the
+    // one the people browse lists, made on its first use.
+    QCOMPARE(QDir().entryList({QStringLiteral("*.db")}, QDir::Files), QStringList({QStringLiteral("PEO.db")}));
     m_first.reset();
     m_boxes.reset();
     m_dir.reset();

@@ -15,7 +15,12 @@ const char *const kIcon[] = {"16 16 9 1",        ". c None",         "b c #0000C
 
 } // namespace
 
+QImage AppIconImage()
+{
+    return QImage(kIcon);
+}
+
 QIcon AppIcon()
 {
-    return QIcon(QPixmap(kIcon));
+    return QIcon(QPixmap::fromImage(AppIconImage()));
 }

@@ -1,14 +1,16 @@
 // What a screen reader speaks: every control a user can reach has a name, in
-// the frame and the windows it starts, the people picker and a form built
-// with the framework's controls; message boxes are read with their caption
-// and text. Read through Qt's accessibility interface, as a reader reads it.
+// the frame and the windows it starts, the people picker, the record form and
+// a form built with the framework's controls; message boxes are read with
+// their caption and text. Read through Qt's accessibility interface, as a reader reads it.
 
 #include "common/Fixture.h"
 
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
+#include "core/Procedure.h"
 #include "core/Thread.h"
 #include "frame/Main.h"
+#include "loader/FormaPeople.h"
 #include "people/SeleccionarPeople.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/FrameRegistry.h"
@@ -97,13 +99,16 @@ QIcon magnifier()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Procedure)
+
 class TestScreenReader : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
     void theFrameAndTheWindowsItStartsNameEveryControl();
-    void thePickerNamesEveryControl();
+    void theProgramsWindowsNameEveryControl_data();
+    void theProgramsWindowsNameEveryControl();
     void aFormNamesItsControlsAsTheUserSeesThem_data();
     void aFormNamesItsControlsAsTheUserSeesThem();
     void aControlNothingNamesIsFound();
@@ -164,21 +169,40 @@ void TestScreenReader::theFrameAndTheWindowsItStartsNameEveryControl()
     QTRY_COMPARE(childCount(), before);
 }
 
-void TestScreenReader::thePickerNamesEveryControl()
+void TestScreenReader::theProgramsWindowsNameEveryControl_data()
 {
-    std::unique_ptr<Thread> t = NewThread();
-    const auto before = fw::WindowManager::OpenWindows().size();
-    QCoro::Task<> picker = SeleccionarPeople(*t);
-    QCOMPARE(fw::WindowManager::OpenWindows().size(), before + 1);
-    fw::WindowManager *window = fw::WindowManager::OpenWindows().back();
-    QWidget *client = window->window();
-    QCOMPARE(unnamed(client), QStringList());
-    QCOMPARE(spokenName(client->findChild<QWidget *>(QStringLiteral("?SORTORDERLIST"))), QStringLiteral("Sort Order"));
-    QCOMPARE(spokenName(client->findChild<QWidget *>(QStringLiteral("?BROWSE:1"))),
-             QStringLiteral("Browsing the people file"));
+    QTest::addColumn<Procedure>("procedure");
+    QTest::addColumn<int>("request");
+    QTest::addColumn<QString>("closeWith");
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("the people picker") << Procedure(&SeleccionarPeople) << 0 << "?CLOSE"
+                                       << QStringList{"?SORTORDERLIST", "?BROWSE:1"}
+                                       << QStringList{"Sort Order", "Browsing the people file"};
+    QTest::newRow("the record form") << Procedure(&FormaPeople) << int(fw::InsertRecord) << "?CANCEL"
+                                     << QStringList{"?PEO:FIRSTNAME", "?PEO:GENDER"}
+                                     << QStringList{"First Name", "Gender"};
+}
 
-    client->findChild<QPushButton *>(QStringLiteral("?CLOSE"))->click();
-    QTRY_VERIFY(picker.isReady());
+void TestScreenReader::theProgramsWindowsNameEveryControl()
+{
+    QFETCH(Procedure, procedure);
+    QFETCH(int, request);
+    QFETCH(QString, closeWith);
+    QFETCH(QStringList, controls);
+    QFETCH(QStringList, names);
+    std::unique_ptr<Thread> t = NewThread();
+    t->GlobalRequest = static_cast<unsigned char>(request);
+    const auto before = fw::WindowManager::OpenWindows().size();
+    QCoro::Task<> run = procedure(*t);
+    QCOMPARE(fw::WindowManager::OpenWindows().size(), before + 1);
+    QWidget *client = fw::WindowManager::OpenWindows().back()->window();
+    QCOMPARE(unnamed(client), QStringList());
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        QCOMPARE(spokenName(client->findChild<QWidget *>(controls[i])), names[i]);
+
+    client->findChild<QPushButton *>(closeWith)->click();
+    QTRY_VERIFY(run.isReady());
 }
 
 QWidget *TestScreenReader::openForm(const Form::Build &build)

@@ -192,4 +192,53 @@ void INIClass::Remove(const QString &section, const QString &key)
     remove(section, key);
 }
 
+namespace {
+const QString kMaximize = QStringLiteral("Maximize");
+const QString kMinimize = QStringLiteral("Minimize");
+const QString kPositionKeys[] = {QStringLiteral("XPos"), QStringLiteral("YPos"), QStringLiteral("Width"),
+                                 QStringLiteral("Height")};
+
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+} // namespace
+
+std::optional<INIClass::WindowPlacement> INIClass::FetchWindow(const QString &section) const
+{
+    QMutexLocker lock(&m_lock);
+    load();
+    if (findSection(section) < 0)
+        return std::nullopt;
+    WindowPlacement p;
+    p.maximized = fetch(section, kMaximize).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    p.minimized = fetch(section, kMinimize).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    int values[4] = {};
+    bool complete = true;
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = fetch(section, kPositionKeys[i]).toInt(&ok);
+        complete = complete && ok;
+    }
+    if (complete && values[2] > 0 && values[3] > 0)
+        p.geometry = QRect(values[0], values[1], values[2], values[3]);
+    return p;
+}
+
+void INIClass::UpdateWindow(const QString &section, const WindowPlacement &placement)
+{
+    QMutexLocker lock(&m_lock);
+    update(section, kMaximize, yesNo(placement.maximized));
+    update(section, kMinimize, yesNo(placement.minimized));
+    if (placement.maximized || placement.minimized || !placement.geometry) {
+        for (const QString &key : kPositionKeys)
+            remove(section, key);
+        return;
+    }
+    const QRect &g = *placement.geometry;
+    const int values[4] = {g.x(), g.y(), g.width(), g.height()};
+    for (int i = 0; i < 4; ++i)
+        update(section, kPositionKeys[i], QString::number(values[i]));
+}
+
 } // namespace fw

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMutex>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace fw {
@@ -30,6 +32,20 @@ public:
     void Remove(const QString &section, const QString &key);
     bool isInitialised() const;
     QString fileName() const;
+
+    // A window's placement as its section keeps it; position and size in
+    // dialog units, absent while the window was maximised or minimised.
+    struct WindowPlacement {
+        bool maximized = false;
+        bool minimized = false;
+        std::optional<QRect> geometry;
+    };
+    // Nothing when the file holds no placement under the section.
+    std::optional<WindowPlacement> FetchWindow(const QString &section) const;
+    // "Maximize" and "Minimize" as "Yes" or "No", then "XPos", "YPos",
+    // "Width" and "Height", which are removed instead while the window is
+    // maximised or minimised.
+    void UpdateWindow(const QString &section, const WindowPlacement &placement);
 
     struct Sector {
         QString a, b, c;

@@ -1,5 +1,7 @@
 #include "platform/framework/files/Picture.h"
 
+#include <algorithm>
+
 namespace fw {
 
 Picture::Picture(const QString &picture)
@@ -13,6 +15,12 @@ Picture::Picture(const QString &picture)
     qsizetype i = 1;
     if (kind == QLatin1Char('S')) {
         m_kind = Kind::String;
+    } else if (kind == QLatin1Char('P')) {
+        if (p.size() >= 2 && p.back().toUpper() == QLatin1Char('P')) {
+            m_kind = Kind::Pattern;
+            m_pattern = p.mid(1, p.size() - 2);
+        }
+        return;
     } else if (kind == QLatin1Char('N')) {
         m_kind = Kind::Number;
         if (i < p.size() && p.at(i) == QLatin1Char('-')) {
@@ -30,6 +38,8 @@ Picture::Picture(const QString &picture)
 
 QString Picture::format(const QString &value) const
 {
+    if (m_kind == Kind::Pattern)
+        return formatPattern(value);
     if (m_kind == Kind::String && m_width > 0)
         return value.left(m_width);
     return value;
@@ -47,6 +57,34 @@ QString Picture::deformat(const QString &typed) const
             break;
     }
     return digits;
+}
+
+// The digits fill the digit positions from the right; a number too long for them shows "#" in each.
+QString Picture::formatPattern(const QString &value) const
+{
+    QString digits;
+    for (QChar c : value.trimmed()) {
+        if (c.isDigit())
+            digits.append(c);
+    }
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        digits.remove(0, 1);
+    const auto isPosition = [](QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('<'); };
+    const auto positions = std::count_if(m_pattern.begin(), m_pattern.end(), isPosition);
+    const bool overflow = digits.size() > positions;
+    QString out = m_pattern;
+    qsizetype next = digits.size() - 1;
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        if (!isPosition(out[i]))
+            continue;
+        if (overflow)
+            out[i] = QLatin1Char('#');
+        else if (next >= 0)
+            out[i] = digits[next--];
+        else
+            out[i] = out[i] == QLatin1Char('#') ? QLatin1Char('0') : QLatin1Char(' ');
+    }
+    return out;
 }
 
 } // namespace fw

@@ -4,12 +4,14 @@
 
 namespace fw {
 
-// A display picture as the windows give it: "@S30" (text of 30 characters)
-// or "@n-7" (a number of 7 positions that may be negative). The leading "@"
-// may be left out; letter case does not matter.
+// A display picture as the windows give it: "@S30" (text of 30 characters),
+// "@n-7" (a number of 7 positions that may be negative) or a pattern between
+// two p's, "pPage <<<#p", whose "#" and "<" are digit positions ("<" blank
+// for a leading zero) and whose other characters stand as they are. The
+// leading "@" may be left out; letter case does not matter.
 class Picture {
 public:
-    enum class Kind { None, String, Number };
+    enum class Kind { None, String, Number, Pattern };
 
     Picture() = default;
     explicit Picture(const QString &picture);
@@ -25,9 +27,12 @@ public:
     QString deformat(const QString &typed) const;
 
 private:
+    QString formatPattern(const QString &value) const;
+
     Kind m_kind = Kind::None;
     int m_width = 0;
     bool m_sign = false;
+    QString m_pattern;
 };
 
 } // namespace fw

@@ -1,0 +1,205 @@
+#include "platform/framework/windows/PrintPreviewDialogs.h"
+
+#include "platform/framework/files/INIClass.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/WindowPlacement.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <set>
+
+namespace fw {
+
+namespace {
+
+const QString kPagesSection = QStringLiteral("_PreviewAskPagesWindow_");
+
+WindowSpec dialogSpec(const QString &name, const QString &caption, QSize size)
+{
+    WindowSpec spec(name, caption, size);
+    spec.mdiChild = false;
+    spec.resizable = false;
+    return spec;
+}
+
+QSpinBox *numberBox(Controls &c, const QString &name, const QRect &du, int maximum)
+{
+    auto *spin = new QSpinBox;
+    spin->setRange(1, maximum);
+    c.place(spin, name, du);
+    return spin;
+}
+
+} // namespace
+
+std::optional<std::vector<int>> ParsePageList(const QString &text, int pageCount)
+{
+    std::set<int> pages;
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &raw : parts) {
+        const QString part = raw.trimmed();
+        if (part.isEmpty())
+            continue;
+        const qsizetype dash = part.indexOf(QLatin1Char('-'));
+        bool ok = true;
+        int from = 0;
+        int to = 0;
+        if (dash < 0) {
+            from = to = part.toInt(&ok);
+        } else {
+            const QString left = part.left(dash).trimmed();
+            const QString right = part.mid(dash + 1).trimmed();
+            bool okLeft = true;
+            bool okRight = true;
+            from = left.isEmpty() ? 1 : left.toInt(&okLeft);
+            to = right.isEmpty() ? pageCount : right.toInt(&okRight);
+            ok = okLeft && okRight;
+        }
+        if (!ok || from < 1 || to > pageCount || from > to)
+            return std::nullopt;
+        for (int p = from; p <= to; ++p)
+            pages.insert(p);
+    }
+    if (pages.empty())
+        return std::nullopt;
+    return std::vector<int>(pages.begin(), pages.end());
+}
+
+PreviewJumpDialog::PreviewJumpDialog(rt::LogicalThread &thread, Errors errors, int page, int pageCount)
+    : WindowManager(thread, errors), m_page(page), m_pageCount(pageCount)
+{
+}
+
+Level PreviewJumpDialog::Init()
+{
+    if (const Level l = WindowManager::Init(); l != Benign)
+        return l;
+    CreateWindow(dialogSpec(QStringLiteral("PreviewJumpWindow"), QStringLiteral("Jump to a Report Page"), {124, 50}));
+    Controls c(*this);
+    c.prompt(QStringLiteral("?PAGE:PROMPT"), QStringLiteral("&Page:"), {8, 10, 0, 0});
+    m_entry = c.entry(QStringLiteral("?PAGE"), {40, 8, 40, 12}, Variable(m_page), QStringLiteral("@n5"));
+    Controls::SetTip(m_entry, QStringLiteral("Select a page of the report"),
+                     QStringLiteral("Select a page of the report"));
+    m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {8, 30, 50, 14});
+    Controls::SetTip(m_ok, QStringLiteral("Jump to the selected page"), QStringLiteral("Jump to the selected page"));
+    QPushButton *cancel = c.button(QStringLiteral("?CANCEL"), QStringLiteral("Cancel"), {66, 30, 50, 14});
+    Controls::SetTip(cancel, QStringLiteral("Cancel this selection"), QStringLiteral("Cancel this selection"));
+    AddItem(m_ok, RequestCompleted);
+    AddItem(cancel, RequestCancelled);
+    FirstField = m_entry;
+    Open();
+    return Benign;
+}
+
+QCoro::Task<Level> PreviewJumpDialog::TakeAccepted()
+{
+    if (field() == m_ok) {
+        Update(m_entry);
+        if (m_page < 1 || m_page > m_pageCount) {
+            QApplication::beep();
+            m_page = std::clamp<std::int32_t>(m_page, 1, std::max(m_pageCount, 1));
+            Display(m_entry);
+            Select(m_entry);
+            co_return Notify;
+        }
+    }
+    co_return co_await WindowManager::TakeAccepted();
+}
+
+PreviewDisplayDialog::PreviewDisplayDialog(rt::LogicalThread &thread, Errors errors, int across, int down)
+    : WindowManager(thread, errors), m_across(across), m_down(down)
+{
+}
+
+Level PreviewDisplayDialog::Init()
+{
+    if (const Level l = WindowManager::Init(); l != Benign)
+        return l;
+    CreateWindow(
+        dialogSpec(QStringLiteral("PreviewDisplayWindow"), QStringLiteral("Change the Report Display"), {120, 72}));
+    Controls c(*this);
+    c.group(QStringLiteral("?PAGESDISPLAYED"), QStringLiteral("Pages Displayed"), {6, 4, 108, 42});
+    c.prompt(QStringLiteral("?ACROSS:PROMPT"), QStringLiteral("Across"), {16, 18, 0, 0});
+    QSpinBox *across = numberBox(c, QStringLiteral("?ACROSS"), {56, 16, 30, 12}, 99);
+    Bind(across, Variable(m_across));
+    c.prompt(QStringLiteral("?DOWN:PROMPT"), QStringLiteral("Down"), {16, 31, 0, 0});
+    QSpinBox *down = numberBox(c, QStringLiteral("?DOWN"), {56, 29, 30, 12}, 99);
+    Bind(down, Variable(m_down));
+    across->setAccessibleName(QStringLiteral("Across"));
+    down->setAccessibleName(QStringLiteral("Down"));
+    m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {35, 52, 50, 14});
+    AddItem(m_ok, RequestCompleted);
+    FirstField = across;
+    Open();
+    return Benign;
+}
+
+QCoro::Task<Level> PreviewDisplayDialog::TakeAccepted()
+{
+    if (field() == m_ok)
+        Update();
+    co_return co_await WindowManager::TakeAccepted();
+}
+
+PreviewPagesDialog::PreviewPagesDialog(rt::LogicalThread &thread, Errors errors, const QString &pages, int pageCount,
+                                       INIClass *ini)
+    : WindowManager(thread, errors), m_pages(pages), m_pageCount(pageCount), m_ini(ini)
+{
+}
+
+Level PreviewPagesDialog::Init()
+{
+    if (const Level l = WindowManager::Init(); l != Benign)
+        return l;
+    CreateWindow(dialogSpec(QStringLiteral("PreviewAskPagesWindow"), QStringLiteral("Pages to Print"), {200, 58}));
+    Controls c(*this);
+    c.prompt(QStringLiteral("?PAGES:PROMPT"), QStringLiteral("&Pages to Print:"), {8, 8, 0, 0});
+    m_entry = c.entry(QStringLiteral("?PAGES"), {8, 19, 184, 12}, Variable(m_pages), QStringLiteral("@S255"));
+    m_reset = c.button(QStringLiteral("?RESET"), QStringLiteral("&Reset"), {8, 38, 56, 14});
+    m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("&Ok"), {72, 38, 56, 14});
+    QPushButton *cancel = c.button(QStringLiteral("?CANCEL"), QStringLiteral("&Cancel"), {136, 38, 56, 14});
+    AddItem(m_ok, RequestCompleted);
+    AddItem(cancel, RequestCancelled);
+    FirstField = m_entry;
+    WindowPlacement::Restore(topLevel(), m_ini, kPagesSection, false);
+    Open();
+    return Benign;
+}
+
+QCoro::Task<Level> PreviewPagesDialog::TakeAccepted()
+{
+    if (field() == m_reset) {
+        m_pages = QStringLiteral("1-%1").arg(m_pageCount);
+        Display(m_entry);
+        Select(m_entry);
+        co_return Benign;
+    }
+    if (field() == m_ok) {
+        Update(m_entry);
+        if (!ParsePageList(m_pages.text(), m_pageCount)) {
+            QApplication::beep();
+            Select(m_entry);
+            co_return Notify;
+        }
+    }
+    co_return co_await WindowManager::TakeAccepted();
+}
+
+Level PreviewPagesDialog::Kill()
+{
+    if (isOpen())
+        WindowPlacement::Store(topLevel(), m_ini, kPagesSection);
+    return WindowManager::Kill();
+}
+
+QString PreviewPagesDialog::pages() const
+{
+    return m_pages.text();
+}
+
+} // namespace fw

@@ -2,6 +2,7 @@
 
 #include "core/TableManagers.h"
 #include "core/Thread.h"
+#include "people/PrintPEOKeyLastName.h"
 #include "platform/framework/lists/BrowseClass.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/lists/FilterLocatorClass.h"
@@ -167,6 +168,8 @@ QCoro::Task<fw::Response> ThisWindow::Run(int number, fw::Request asked)
     if (OriginalRequest == fw::ViewRecord)
         co_return fw::RequestCancelled;
     m_t.GlobalRequest = asked;
+    if (number == kPrintProcedure)
+        co_await PrintPEO::KeyLastName(m_t);
     co_return fw::Response(m_t.GlobalResponse);
 }
 

@@ -17,6 +17,8 @@
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/PrintPreviewClass.h"
+#include "platform/framework/windows/ReportPage.h"
 #include "platform/runtime/Cp1252.h"
 
 #include <QAbstractItemModelTester>
@@ -30,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -182,6 +185,29 @@ QStringList OnDisk()
                     QStringLiteral("SELECT ID, FIRSTNAME, LASTNAME, GENDER FROM PEO ORDER BY ID"));
 }
 
+fw::PrintPreviewClass *OpenPreview()
+{
+    for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {
+        if (auto *p = dynamic_cast<fw::PrintPreviewClass *>(w); p && p->isOpen())
+            return p;
+    }
+    return nullptr;
+}
+
+// The identifiers printed on the report's pages, top to bottom: the texts
+// of the identifier column, below the page header.
+QStringList PrintedIds(fw::PrintPreviewClass &preview)
+{
+    QStringList ids;
+    for (const fw::ReportPage &page : preview.report()->pages()) {
+        for (const fw::ReportItem &item : page.items) {
+            if (item.kind == fw::ReportItem::Kind::Text && item.at.left() == 1050 && item.at.top() >= 1540)
+                ids << item.text.trimmed();
+        }
+    }
+    return ids;
+}
+
 const std::vector<Person> kThree = {
     {1, "Ana", "Lopez", "F"},
     {2, "Luis", "Gomez", "M"},
@@ -222,6 +248,8 @@ private slots:
     void rowChangedElsewhereIsNotOverwritten();
     void twoWindowsKeepTheirOwnState();
     void listFollowsTheTable();
+    void printListsThePeopleOfTheHighlightedLastName_data();
+    void printListsThePeopleOfTheHighlightedLastName();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -699,6 +727,37 @@ void TestBrowsePeople::listFollowsTheTable()
     QTRY_COMPARE(b.column(LastNameColumn), QStringList({"Alvarez", "Baez", "Lopez", "Ruiz"}));
     QCOMPARE(b.cell(b.highlighted(), LastNameColumn), QStringLiteral("Lopez"));
     other->Relate.people->Close();
+}
+
+void TestBrowsePeople::printListsThePeopleOfTheHighlightedLastName_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("the first of two Garcias") << 0 << QStringList{"1", "3"};
+    QTest::newRow("the second of two Garcias") << 2 << QStringList{"1", "3"};
+    QTest::newRow("the only Zapata") << 1 << QStringList{"2"};
+}
+
+// Print: the report of everybody with the highlighted person's last name,
+// through its preview; closing it comes back to the list, read again.
+void TestBrowsePeople::printListsThePeopleOfTheHighlightedLastName()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, printed);
+    AddPeople(*m_t, {{1, "Ana", "Garcia", "F"}, {2, "Luis", "Zapata", "M"}, {3, "Eva", "GARCIA", "F"}});
+    BoxScript boxes;
+    Browse b(*m_t);
+    b.click(row);
+    QTest::mouseClick(b.button("?PRINT"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([] { return OpenPreview() != nullptr; }));
+    fw::PrintPreviewClass *preview = OpenPreview();
+    QCOMPARE(PrintedIds(*preview), printed);
+    AddPeople(*NewThread(), {{4, "Rosa", "Vega", "F"}});
+    QTest::mouseClick(preview->window()->findChild<QToolButton *>(QStringLiteral("?TBAREXIT")), Qt::LeftButton);
+    QTRY_VERIFY(!OpenPreview());
+    QTRY_COMPARE(b.ids(), QList<int>({1, 2, 3, 4}));
+    QCOMPARE(b.highlighted(), row);
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 QTEST_MAIN(TestBrowsePeople)

@@ -316,6 +316,18 @@ void TestBrowsePeople::windowAndControlsAsDesigned()
     QCOMPARE(entries, QStringList({"&Agregar", "&Cambiar", "&Borrar", "&Imprime"}));
     menu->close();
 
+    // Growing the window: the sheet and the list grow with it, the buttons
+    // keep their distances to the nearer edges; it shrinks no smaller than designed.
+    QWidget *top = b.window()->topLevel();
+    const QSize designed = top->size();
+    top->resize(designed + QSize(100, 80));
+    QTRY_COMPARE(b.list()->size(), du.size(247, 142) + QSize(100, 80));
+    QCOMPARE(b.button("?CLOSE")->geometry(), du.rect(209, 185, 45, 14).translated(100, 80));
+    QCOMPARE(b.button("?PRINT")->geometry(), du.rect(9, 185, 39, 13).translated(0, 80));
+    top->resize(designed - QSize(50, 50));
+    QTRY_COMPARE(top->size(), designed);
+    QCOMPARE(b.list()->size(), du.size(247, 142));
+
     // A screen reader can name every control, the editors of a row too.
     QCOMPARE(fw::Controls::Unnamed(b.client()), QList<QWidget *>());
     b.key(Qt::Key_Return);

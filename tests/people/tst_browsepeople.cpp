@@ -238,6 +238,7 @@ private slots:
     void tabFromTheLastColumnAsks();
     void downSavesAndGoesOnInTheSameColumn();
     void clickOnAnotherRowSaves();
+    void editorRefusesWhatTheRecordCannotHold();
     void deleteGoesAtOnce();
     void filterKeepsTheNamesThatContainTheText_data();
     void filterKeepsTheNamesThatContainTheText();
@@ -487,6 +488,28 @@ void TestBrowsePeople::clickOnAnotherRowSaves()
     QCOMPARE(b.highlighted(), 2);
     QCOMPARE(OnDisk().front(), QStringLiteral("1|Anita|Lopez|F"));
     QVERIFY(boxes.shown().isEmpty());
+}
+
+// The record holds Windows-1252 text: a letter outside it keeps the editor
+// on its column and nothing is written.
+void TestBrowsePeople::editorRefusesWhatTheRecordCannotHold()
+{
+    AddPeople(*m_t, kThree);
+    BoxScript boxes;
+    Browse b(*m_t);
+    b.doubleClick(2, LastNameColumn);
+    QTRY_VERIFY(b.editing());
+    b.type(QStringLiteral("Ruiz María"));
+    b.key(Qt::Key_Tab);
+    b.type(QStringLiteral("Ω"));
+    b.key(Qt::Key_Return);
+    QVERIFY(b.editing());
+    QCOMPARE(b.editingColumn(), int(GenderColumn));
+    QCOMPARE(OnDisk().back(), QStringLiteral("3|Eva|Ruiz|F"));
+    b.type(QStringLiteral("M"));
+    b.key(Qt::Key_Return);
+    QVERIFY(!b.editing());
+    QCOMPARE(OnDisk().back(), QStringLiteral("3|Eva|Ruiz María|M"));
 }
 
 void TestBrowsePeople::deleteGoesAtOnce()

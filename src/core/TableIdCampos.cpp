@@ -7,14 +7,9 @@ namespace Hide::Access {
 
 IDCAMPOS::IDCAMPOS(Thread &t)
     : TableAccess(
-        t, "IDCAMPOS", t.Files.IDCAMPOS,
+        t, "IDCAMPOS", t.Files.IDCAMPOS, t.Access.IDCAMPOS,
         {{::IDCAMPOS::IDCAMPOSIDCAMPO, "Por Id. Campos", false}, {::IDCAMPOS::IDCAMPOSTABLA, "Por Id. Campo", false}})
 {
-}
-
-void IDCAMPOS::setReference(bool set)
-{
-    m_thread.Access.IDCAMPOS = set ? this : nullptr;
 }
 
 // The order number of a field-map row is at least 1.
@@ -35,11 +30,9 @@ fw::Level IDCAMPOS::ValidateFieldServer(unsigned id, bool handleErrors)
 
 namespace Hide::Relate {
 
-IDCAMPOS::IDCAMPOS(Thread &t, std::unique_ptr<Hide::Access::IDCAMPOS> access) : TableRelate(t, std::move(access)) { }
-
-void IDCAMPOS::setReference(bool set)
+IDCAMPOS::IDCAMPOS(Thread &t, std::unique_ptr<Hide::Access::IDCAMPOS> access)
+    : TableRelate(t, std::move(access), t.Relate.IDCAMPOS)
 {
-    m_thread.Relate.IDCAMPOS = set ? this : nullptr;
 }
 
 } // namespace Hide::Relate

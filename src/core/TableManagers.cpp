@@ -2,32 +2,30 @@
 
 #include "core/Globals.h"
 
-TableAccess::TableAccess(Thread &t, const char *name, drv::KeyedFile &file, std::vector<KeyRegistration> keys)
-    : m_thread(t), m_label(name), m_handle(file), m_keyRegistrations(std::move(keys))
+TableAccess::TableAccess(Thread &t, const char *name, drv::KeyedFile &file, ManagerReference<TableAccess> reference,
+                         std::vector<KeyRegistration> keys)
+    : m_thread(t), m_label(name), m_handle(file), m_reference(reference), m_keyRegistrations(std::move(keys))
 {
 }
 
 void TableAccess::Init()
 {
-    m_usedOnce = false;
     SetName(QString::fromLatin1(m_label));
     FileManager::Init(m_thread.Session, m_handle, m_thread.Errors());
     SetAliasedFile(aliased());
-    setReference(true);
+    m_reference.set(this);
 }
 
 void TableAccess::Kill()
 {
     FileManager::Kill();
-    setReference(false);
+    m_reference.clear();
 }
 
+// The first use, of whatever kind, fixes the open settings and registers the keys.
 fw::Level TableAccess::UseFile(fw::UseType use)
 {
-    if (use != fw::UseType::Initialize)
-        UseFile(fw::UseType::Initialize);
-    if (use == fw::UseType::Initialize && !m_usedOnce) {
-        m_usedOnce = true;
+    if (!initialisedForUse()) {
         InitUse();
         for (const KeyRegistration &k : m_keyRegistrations)
             AddKey(k.key, QString::fromUtf8(k.description), k.autoNumber);
@@ -35,7 +33,10 @@ fw::Level TableAccess::UseFile(fw::UseType use)
     return FileManager::UseFile(use);
 }
 
-TableRelate::TableRelate(Thread &t, std::unique_ptr<TableAccess> access) : m_thread(t), m_access(std::move(access)) { }
+TableRelate::TableRelate(Thread &t, std::unique_ptr<TableAccess> access, ManagerReference<TableRelate> reference)
+    : m_thread(t), m_access(std::move(access)), m_reference(reference)
+{
+}
 
 void TableRelate::Init()
 {
@@ -47,6 +48,6 @@ void TableRelate::Kill()
 {
     m_access->Kill();
     RelationManager::Kill();
-    setReference(false);
+    m_reference.clear();
     m_access.reset();
 }

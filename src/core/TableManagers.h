@@ -7,7 +7,32 @@
 #include <QString>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+// The thread's reference to one manager (Access:T or Relate:T), whatever
+// the manager's own class: set when the manager starts, cleared when it ends.
+template <class Base>
+class ManagerReference {
+public:
+    // Implicit, so that each manager hands over t.Access.T or t.Relate.T as it is.
+    template <class Manager>
+    ManagerReference(Manager *&slot) : m_slot(&slot), m_assign(&assign<Manager>)
+    {
+        static_assert(std::is_base_of_v<Base, Manager>);
+    }
+    void set(Base *manager) const { m_assign(m_slot, manager); }
+    void clear() const { m_assign(m_slot, nullptr); }
+
+private:
+    template <class Manager>
+    static void assign(void *slot, Base *manager)
+    {
+        *static_cast<Manager **>(slot) = static_cast<Manager *>(manager);
+    }
+    void *m_slot;
+    void (*m_assign)(void *, Base *);
+};
 
 // What every table manager of the dictionary does alike: its buffer, name,
 // error manager and keys, lazy opening, and the per-thread reference to it.
@@ -23,9 +48,8 @@ protected:
         const char *description;
         bool autoNumber;
     };
-    TableAccess(Thread &t, const char *name, drv::KeyedFile &file, std::vector<KeyRegistration> keys);
-    // Access:T of the thread: set to the manager, or cleared.
-    virtual void setReference(bool set) = 0;
+    TableAccess(Thread &t, const char *name, drv::KeyedFile &file, ManagerReference<TableAccess> reference,
+                std::vector<KeyRegistration> keys);
     virtual fw::FileManager *aliased() { return nullptr; }
 
     Thread &m_thread;
@@ -33,8 +57,8 @@ protected:
 private:
     const char *m_label;
     drv::KeyedFile &m_handle;
+    ManagerReference<TableAccess> m_reference;
     std::vector<KeyRegistration> m_keyRegistrations;
-    bool m_usedOnce = false;
 };
 
 // What every relation manager of the dictionary does alike; it owns its table manager.
@@ -46,13 +70,13 @@ public:
     TableAccess &access() const { return *m_access; }
 
 protected:
-    TableRelate(Thread &t, std::unique_ptr<TableAccess> access);
-    virtual void setReference(bool set) = 0;
+    TableRelate(Thread &t, std::unique_ptr<TableAccess> access, ManagerReference<TableRelate> reference);
 
     Thread &m_thread;
 
 private:
     std::unique_ptr<TableAccess> m_access;
+    ManagerReference<TableRelate> m_reference;
 };
 
 namespace Hide::Access {
@@ -60,9 +84,6 @@ namespace Hide::Access {
 class people final : public TableAccess {
 public:
     explicit people(Thread &t);
-
-protected:
-    void setReference(bool set) override;
 };
 
 class A_PEOPLE final : public TableAccess {
@@ -70,7 +91,6 @@ public:
     explicit A_PEOPLE(Thread &t);
 
 protected:
-    void setReference(bool set) override;
     fw::FileManager *aliased() override;
 };
 
@@ -78,34 +98,22 @@ class IDCAMPOS final : public TableAccess {
 public:
     explicit IDCAMPOS(Thread &t);
     fw::Level ValidateFieldServer(unsigned id, bool handleErrors) override;
-
-protected:
-    void setReference(bool set) override;
 };
 
 class MENUS final : public TableAccess {
 public:
     explicit MENUS(Thread &t);
-
-protected:
-    void setReference(bool set) override;
 };
 
 class USUSU final : public TableAccess {
 public:
     explicit USUSU(Thread &t);
-
-protected:
-    void setReference(bool set) override;
 };
 
 class USXMN final : public TableAccess {
 public:
     explicit USXMN(Thread &t);
     fw::Level ValidateFieldServer(unsigned id, bool handleErrors) override;
-
-protected:
-    void setReference(bool set) override;
 
 private:
     fw::Level lookUp(fw::FileManager &parent, int key, int thisField, const char *description, const char *table,
@@ -119,53 +127,35 @@ namespace Hide::Relate {
 class people final : public TableRelate {
 public:
     people(Thread &t, std::unique_ptr<Hide::Access::people> access);
-
-protected:
-    void setReference(bool set) override;
 };
 
 class A_PEOPLE final : public TableRelate {
 public:
     A_PEOPLE(Thread &t, std::unique_ptr<Hide::Access::A_PEOPLE> access);
     void Init() override;
-
-protected:
-    void setReference(bool set) override;
 };
 
 class IDCAMPOS final : public TableRelate {
 public:
     IDCAMPOS(Thread &t, std::unique_ptr<Hide::Access::IDCAMPOS> access);
-
-protected:
-    void setReference(bool set) override;
 };
 
 class MENUS final : public TableRelate {
 public:
     MENUS(Thread &t, std::unique_ptr<Hide::Access::MENUS> access);
     void DeferedAddRelations() override;
-
-protected:
-    void setReference(bool set) override;
 };
 
 class USUSU final : public TableRelate {
 public:
     USUSU(Thread &t, std::unique_ptr<Hide::Access::USUSU> access);
     void DeferedAddRelations() override;
-
-protected:
-    void setReference(bool set) override;
 };
 
 class USXMN final : public TableRelate {
 public:
     USXMN(Thread &t, std::unique_ptr<Hide::Access::USXMN> access);
     void DeferedAddRelations() override;
-
-protected:
-    void setReference(bool set) override;
 };
 
 } // namespace Hide::Relate

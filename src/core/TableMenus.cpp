@@ -2,22 +2,17 @@
 
 namespace Hide::Access {
 
-MENUS::MENUS(Thread &t) : TableAccess(t, "MENUS", t.Files.MENUS, {{::MENUS::KEYIDMENU, "Por Id. Menu", false}}) { }
-
-void MENUS::setReference(bool set)
+MENUS::MENUS(Thread &t)
+    : TableAccess(t, "MENUS", t.Files.MENUS, t.Access.MENUS, {{::MENUS::KEYIDMENU, "Por Id. Menu", false}})
 {
-    m_thread.Access.MENUS = set ? this : nullptr;
 }
 
 } // namespace Hide::Access
 
 namespace Hide::Relate {
 
-MENUS::MENUS(Thread &t, std::unique_ptr<Hide::Access::MENUS> access) : TableRelate(t, std::move(access)) { }
-
-void MENUS::setReference(bool set)
+MENUS::MENUS(Thread &t, std::unique_ptr<Hide::Access::MENUS> access) : TableRelate(t, std::move(access), t.Relate.MENUS)
 {
-    m_thread.Relate.MENUS = set ? this : nullptr;
 }
 
 // A menu entry passes a new identifier on to the actions that refer to it,

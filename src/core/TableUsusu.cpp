@@ -2,22 +2,17 @@
 
 namespace Hide::Access {
 
-USUSU::USUSU(Thread &t) : TableAccess(t, "USUSU", t.Files.USUSU, {{::USUSU::KEYUSUARIO, "Por Usuario", false}}) { }
-
-void USUSU::setReference(bool set)
+USUSU::USUSU(Thread &t)
+    : TableAccess(t, "USUSU", t.Files.USUSU, t.Access.USUSU, {{::USUSU::KEYUSUARIO, "Por Usuario", false}})
 {
-    m_thread.Access.USUSU = set ? this : nullptr;
 }
 
 } // namespace Hide::Access
 
 namespace Hide::Relate {
 
-USUSU::USUSU(Thread &t, std::unique_ptr<Hide::Access::USUSU> access) : TableRelate(t, std::move(access)) { }
-
-void USUSU::setReference(bool set)
+USUSU::USUSU(Thread &t, std::unique_ptr<Hide::Access::USUSU> access) : TableRelate(t, std::move(access), t.Relate.USUSU)
 {
-    m_thread.Relate.USUSU = set ? this : nullptr;
 }
 
 // A user passes a new name on to the actions that refer to it, and cannot be

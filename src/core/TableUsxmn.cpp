@@ -7,14 +7,9 @@
 namespace Hide::Access {
 
 USXMN::USXMN(Thread &t)
-    : TableAccess(t, "USXMN", t.Files.USXMN,
+    : TableAccess(t, "USXMN", t.Files.USXMN, t.Access.USXMN,
                   {{::USXMN::KEYUSUARIO, "Por Usuario", false}, {::USXMN::KEYIDMENU, "Por Id. Menu", false}})
 {
-}
-
-void USXMN::setReference(bool set)
-{
-    m_thread.Access.USXMN = set ? this : nullptr;
 }
 
 // Looks the parent up by its case-insensitive key, leaving the parent's
@@ -68,11 +63,8 @@ fw::Level USXMN::ValidateFieldServer(unsigned id, bool handleErrors)
 
 namespace Hide::Relate {
 
-USXMN::USXMN(Thread &t, std::unique_ptr<Hide::Access::USXMN> access) : TableRelate(t, std::move(access)) { }
-
-void USXMN::setReference(bool set)
+USXMN::USXMN(Thread &t, std::unique_ptr<Hide::Access::USXMN> access) : TableRelate(t, std::move(access), t.Relate.USXMN)
 {
-    m_thread.Relate.USXMN = set ? this : nullptr;
 }
 
 void USXMN::DeferedAddRelations()

@@ -3,9 +3,10 @@
 // What the suites share. ScratchDir makes a temporary directory the current
 // one, so the table files a test makes land there and go with it. BoxScript
 // stands in for the user at the message box: it records what each box showed
-// and answers with the buttons the test queued. Db is a plain connection to a
-// table file, as the sqlite3 tool would have, and RawQuery one statement run
-// through it, to read back what landed on disk. Those three lean on the
+// and answers with the buttons the test queued; FileChooserScript does the
+// same at the file-open dialog. Db is a plain connection to a table file, as
+// the sqlite3 tool would have, and RawQuery one statement run through it, to
+// read back what landed on disk. Those four lean on the
 // platform alone (library tests_common), so the platform's own suites use
 // them too. The rest of this header is for the suites above the platform
 // (library tests_fixture): InitServices gives the process its message service
@@ -15,6 +16,7 @@
 
 #include "common/BoxScript.h"
 #include "common/Db.h"
+#include "common/FileChooserScript.h"
 #include "common/ScratchDir.h"
 
 #include "core/Thread.h"

@@ -26,6 +26,8 @@ private slots:
     void deleteIsCheckedAgainstTheStoredRecord();
     void rulesHoldWithoutTheRelatedTablesOpened();
     void failingChildWriteRollsEverythingBack();
+    void duplicateInsideTheTransactionNamesTheKey_data();
+    void duplicateInsideTheTransactionNamesTheKey();
     void transactionThatCannotStartWritesNothing();
 
 private:
@@ -298,6 +300,45 @@ void TestRelations::failingChildWriteRollsEverythingBack()
     QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
     QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
              (QStringList{"M5", "m9"}));
+}
+
+void TestRelations::duplicateInsideTheTransactionNamesTheKey_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("keyDescription");
+    QTest::newRow("menu entry m1 renamed M2") << "MENUS"
+                                              << "Por Id. Menu";
+    QTest::newRow("user ana renamed EVA") << "USUSU"
+                                          << "Por Usuario";
+}
+
+// A rename that reaches USXMN runs in a transaction; the table handle that
+// finds the refused key is opened inside it.
+void TestRelations::duplicateInsideTheTransactionNamesTheKey()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, keyDescription);
+    const bool menus = table == QLatin1String("MENUS");
+    addUser("ana");
+    addUser("eva");
+    addMenu("m1");
+    addMenu("m2");
+    QCOMPARE(addAction("ana", "m1", "Habilitar"), fw::Benign);
+
+    fw::FileManager &file = menus ? static_cast<fw::FileManager &>(*m_t->Access.MENUS) : *m_t->Access.USUSU;
+    fw::RelationManager &relate = menus ? static_cast<fw::RelationManager &>(*m_t->Relate.MENUS) : *m_t->Relate.USUSU;
+    file.Field(1).assign(QByteArray(menus ? "m1" : "ana"));
+    QCOMPARE(file.Fetch(menus ? int(MENUS::KEYIDMENU) : int(USUSU::KEYUSUARIO)), fw::Benign);
+    file.Field(1).assign(QByteArray(menus ? "M2" : "EVA"));
+    BoxScript boxes;
+    QCOMPARE(relate.Update(), fw::Notify);
+    QCOMPARE(boxes.captions(), QStringList{"Error Clave Duplicada"});
+    QCOMPARE(boxes.shown()[0].text,
+             QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") + keyDescription);
+    QCOMPARE(RawQuery(table + QLatin1String(".db"), QStringLiteral("SELECT count(*) FROM %1").arg(table)),
+             QStringList{"2"});
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT USUARIO, IDMENU FROM USXMN")),
+             QStringList{"ana|m1"});
 }
 
 void TestRelations::transactionThatCannotStartWritesNothing()

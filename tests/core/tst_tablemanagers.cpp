@@ -7,7 +7,9 @@
 #include "platform/framework/files/ViewManager.h"
 #include "platform/framework/messages/MessageIds.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -44,6 +46,7 @@ private slots:
     void fileThatIsNotOursEndsTheProgramUntouched_data();
     void fileThatIsNotOursEndsTheProgramUntouched();
     void writeDeniedOpensReadOnly();
+    void folderInPlaceOfTheFileIsNamedPlainly();
     void useBeforeOpenIsAProgrammingError();
 
 private:
@@ -410,6 +413,26 @@ void TestTableManagers::writeDeniedOpensReadOnly()
     holder.kill();
     holder.waitForFinished();
     t->Relate.people->Close();
+}
+
+void TestTableManagers::folderInPlaceOfTheFileIsNamedPlainly()
+{
+    QVERIFY(QDir().mkdir(QStringLiteral("PEO.db")));
+    BoxScript boxes;
+    m_t->Relate.people->Open();
+    bool halted = false;
+    try {
+        m_t->Access.people->SetKey(PEO::KeyId);
+        m_t->Access.people->Next();
+    } catch (const Halted &) {
+        halted = true;
+    }
+    QVERIFY(halted);
+    QCOMPARE(boxes.captions(), QStringList{"Error de Acceso"});
+    QCOMPARE(boxes.shown()[0].text,
+             QStringLiteral("Archivo (PEO) no pudo ser abierto.  Error: PEO.db is not a file.  "
+                            "Press OK to end this application"));
+    QVERIFY(QFileInfo(QStringLiteral("PEO.db")).isDir());
 }
 
 void TestTableManagers::useBeforeOpenIsAProgrammingError()

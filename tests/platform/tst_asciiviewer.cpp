@@ -14,6 +14,8 @@
 #include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
 
+#include "common/BoxScript.h"
+#include "common/FileChooserScript.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QApplication>
@@ -113,31 +115,6 @@ struct Session {
     bool done = false;
 };
 
-struct Boxes {
-    QList<rt::MessageBoxRequest> shown;
-    Boxes()
-    {
-        rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
-            shown.append(r);
-            return r.defaultButton;
-        });
-    }
-    ~Boxes() { rt::SetMessageBoxHandler({}); }
-};
-
-struct Chooser {
-    QList<rt::FileDialogRequest> asked;
-    QString answer;
-    Chooser()
-    {
-        rt::SetFileDialogHandler([this](const rt::FileDialogRequest &r) {
-            asked.append(r);
-            return answer;
-        });
-    }
-    ~Chooser() { rt::SetFileDialogHandler({}); }
-};
-
 void write(const QString &name, const QByteArray &bytes)
 {
     QFile f(name);
@@ -234,20 +211,20 @@ void TestAsciiViewer::blankNameAsksForAFile()
 {
     QFETCH(QString, answer);
     write(QStringLiteral("elegido.txt"), "primera\nsegunda\n");
-    Boxes boxes;
-    Chooser chooser;
-    chooser.answer = answer;
+    BoxScript boxes;
+    FileChooserScript chooser;
+    chooser.choose(answer);
     Session s(*m_thread, QString());
-    QCOMPARE(chooser.asked.size(), 1);
-    QCOMPARE(chooser.asked[0].caption, QStringLiteral("Select an Ascii File"));
-    QCOMPARE(chooser.asked[0].filter, QStringLiteral("Text files|*.Txt|All files|*.*"));
-    QCOMPARE(rt::FileDialogFilters(chooser.asked[0].filter),
+    QCOMPARE(chooser.asked().size(), 1);
+    QCOMPARE(chooser.asked()[0].caption, QStringLiteral("Select an Ascii File"));
+    QCOMPARE(chooser.asked()[0].filter, QStringLiteral("Text files|*.Txt|All files|*.*"));
+    QCOMPARE(rt::FileDialogFilters(chooser.asked()[0].filter),
              (QStringList{QStringLiteral("Text files (*.Txt)"), QStringLiteral("All files (*.*)")}));
     QCOMPARE(s.window.active, !answer.isEmpty());
     QCOMPARE(s.window.name.text(), answer);
     const QStringList rows = answer.isEmpty() ? QStringList() : QStringList{"primera", "segunda"};
     QTRY_COMPARE(s.shown(), rows);
-    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 void TestAsciiViewer::fileThatCannotBeShownIsReported_data()
@@ -261,13 +238,13 @@ void TestAsciiViewer::fileThatCannotBeShownIsReported()
 {
     QFETCH(QString, name);
     QVERIFY(QDir().mkdir(QStringLiteral("carpeta")));
-    Boxes boxes;
+    BoxScript boxes;
     Session s(*m_thread, name);
     QVERIFY(!s.window.active);
-    QCOMPARE(boxes.shown.size(), 1);
-    QCOMPARE(boxes.shown[0].caption, QStringLiteral("Error Carga Archivo"));
-    QVERIFY2(boxes.shown[0].text.startsWith(QStringLiteral("Archivo %1 no pudo cargarse.").arg(name)),
-             qPrintable(boxes.shown[0].text));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error Carga Archivo"));
+    QVERIFY2(boxes.shown()[0].text.startsWith(QStringLiteral("Archivo %1 no pudo cargarse.").arg(name)),
+             qPrintable(boxes.shown()[0].text));
     QCOMPARE(s.shown(), QStringList());
 }
 

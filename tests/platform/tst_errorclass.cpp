@@ -192,6 +192,10 @@ void TestErrorClass::composition_data()
                                                                 .driverCode = "10",
                                                                 .driverText = "disk I/O error"}
                                                      << QStringLiteral("Error: (disk I/O error (10)).");
+    QTest::newRow("driver error without a code of its own")
+        << QStringLiteral("Error: %ErrorText.")
+        << Details{.errorCode = 90, .errorText = "Error del controlador", .driverText = "PEO.db is not a file"}
+        << QStringLiteral("Error: PEO.db is not a file.");
     QTest::newRow("driver text holding a placeholder")
         << QStringLiteral("%ErrorText en %Field")
         << Details{.field = "Orden", .errorCode = 90, .driverCode = "1", .driverText = "no such column %Field"}

@@ -5,6 +5,7 @@
 #include "platform/framework/windows/SelectFileClass.h"
 #include "platform/runtime/FileDialog.h"
 
+#include "common/FileChooserScript.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>
@@ -17,35 +18,30 @@ private slots:
     void cancelGivesBlankOrTheLastChoice_data();
     void cancelGivesBlankOrTheLastChoice();
     void choiceNeverMovesTheWorkingDirectory();
-
-private:
-    QList<rt::FileDialogRequest> m_asked;
 };
 
 void TestSelectFile::askShowsTheSettings()
 {
-    rt::SetFileDialogHandler([this](const rt::FileDialogRequest &r) {
-        m_asked.append(r);
-        return QStringLiteral("/datos/gente.txt");
-    });
+    FileChooserScript user;
+    user.choose(QStringLiteral("/datos/gente.txt"));
     fw::SelectFileClass chooser;
     chooser.Init();
     chooser.ClearOnCancel = true;
     chooser.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
     chooser.WindowTitle = QStringLiteral("Elegir Archivo");
     QCOMPARE(chooser.Ask(true), QStringLiteral("/datos/gente.txt"));
-    QCOMPARE(m_asked.size(), 1);
-    QCOMPARE(m_asked[0].caption, QStringLiteral("Elegir Archivo"));
-    QCOMPARE(m_asked[0].filter, QStringLiteral("Txt file|*.txt"));
-    QCOMPARE(rt::FileDialogFilters(m_asked[0].filter), QStringList{QStringLiteral("Txt file (*.txt)")});
+    QCOMPARE(user.asked().size(), 1);
+    const rt::FileDialogRequest &asked = user.asked()[0];
+    QCOMPARE(asked.caption, QStringLiteral("Elegir Archivo"));
+    QCOMPARE(asked.filter, QStringLiteral("Txt file|*.txt"));
+    QCOMPARE(rt::FileDialogFilters(asked.filter), QStringList{QStringLiteral("Txt file (*.txt)")});
     // No preset folder or name: the dialog opens in the current directory.
-    QCOMPARE(m_asked[0].directory, QString());
-    QCOMPARE(m_asked[0].file, QString());
+    QCOMPARE(asked.directory, QString());
+    QCOMPARE(asked.file, QString());
     // SetMask replaces; AddMask adds.
     chooser.SetMask(QStringLiteral("Csv"), QStringLiteral("*.csv"));
     chooser.AddMask(QStringLiteral("All files"), QStringLiteral("*.*"));
     QCOMPARE(chooser.mask(), QStringLiteral("Csv|*.csv|All files|*.*"));
-    rt::SetFileDialogHandler({});
 }
 
 void TestSelectFile::cancelGivesBlankOrTheLastChoice_data()
@@ -60,14 +56,14 @@ void TestSelectFile::cancelGivesBlankOrTheLastChoice()
 {
     QFETCH(bool, clearOnCancel);
     QFETCH(QString, afterCancel);
-    QStringList answers{QStringLiteral("uno.txt"), QString()};
-    rt::SetFileDialogHandler([&answers](const rt::FileDialogRequest &) { return answers.takeFirst(); });
+    FileChooserScript user;
+    user.choose(QStringLiteral("uno.txt")); // then cancels
     fw::SelectFileClass chooser;
     chooser.Init();
     chooser.ClearOnCancel = clearOnCancel;
     QCOMPARE(chooser.Ask(), QStringLiteral("uno.txt"));
     QCOMPARE(chooser.Ask(), afterCancel);
-    rt::SetFileDialogHandler({});
+    QCOMPARE(user.asked().size(), 2);
 }
 
 // A dialog that moves into the folder it shows (as some platforms' do) leaves

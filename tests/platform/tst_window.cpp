@@ -14,8 +14,13 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -126,7 +131,100 @@ public:
     }
 };
 
+// A part that the procedure keeps on the heap, as it keeps a part it makes only when needed.
+struct HeapPart : fw::WindowComponent {
+    explicit HeapPart(QStringList &log) : m_log(log) { }
+    void Kill() override { m_log << QStringLiteral("part"); }
+    QStringList &m_log;
+};
+
+// A window whose own parts go before the window manager's end; what its
+// parts and its Kill did is logged, and where it was shown is kept.
+class PartedWindow : public Window {
+public:
+    PartedWindow(TestThread &t, QStringList &log, QPointer<QWidget> &shown)
+        : Window(t, QStringLiteral("Parted"), QStringLiteral("Parted")), m_log(log), m_shown(shown)
+    {
+    }
+    bool initFails = false;
+
+    fw::Level Init() override
+    {
+        m_part = std::make_unique<HeapPart>(m_log);
+        AddItem(*m_part);
+        Window::Init();
+        m_shown = topLevel();
+        m_log << QStringLiteral("shown");
+        if (initFails)
+            throw std::runtime_error("Init failed");
+        return fw::Benign;
+    }
+
+    fw::Level Kill() override
+    {
+        if (WindowManager::Kill() != fw::Benign)
+            return fw::Notify;
+        m_log << QStringLiteral("window");
+        return fw::Benign;
+    }
+
+private:
+    QStringList &m_log;
+    QPointer<QWidget> &m_shown;
+    std::unique_ptr<HeapPart> m_part;
+};
+
+// A coroutine that its owner may destroy while it waits, as a scheduler that
+// ends a thread would.
+class Owned {
+public:
+    struct promise_type {
+        Owned get_return_object() { return Owned(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() { }
+        void unhandled_exception() { std::terminate(); }
+    };
+    explicit Owned(std::coroutine_handle<promise_type> h) : m_h(h) { }
+    Owned(Owned &&other) noexcept : m_h(std::exchange(other.m_h, {})) { }
+    Owned &operator=(Owned &&) = delete;
+    ~Owned()
+    {
+        if (m_h)
+            m_h.destroy();
+    }
+
+private:
+    std::coroutine_handle<promise_type> m_h;
+};
+
+// The procedure of a parted window; a failure is caught where its caller would see it.
+Owned partedProcedure(TestThread &t, QStringList &log, QPointer<QWidget> &shown, bool initFails, PartedWindow *&open)
+{
+    PartedWindow w(t, log, shown);
+    w.initFails = initFails;
+    w.onCall = []() -> QCoro::Task<fw::Response> {
+        throw std::runtime_error("handler failed");
+        co_return fw::RequestCompleted;
+    };
+    open = &w;
+    try {
+        co_await w.Run();
+    } catch (const std::runtime_error &) {
+        log << QStringLiteral("caught");
+    }
+    open = nullptr;
+}
+
+// How the window's run is left: what the test does once the procedure has started.
+struct Ending {
+    bool initFails = false;
+    std::function<void(PartedWindow &, std::optional<Owned> &)> act;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -141,6 +239,8 @@ private slots:
     void timerWaitsOnceDuringMessage();
     void entryAcceptedOnlyWhenChanged();
     void toolbarActsOnTheActiveWindow();
+    void windowEndsOnEveryPath_data();
+    void windowEndsOnEveryPath();
 
 private:
     std::unique_ptr<QMainWindow> m_frame;
@@ -417,6 +517,64 @@ void TestWindow::toolbarActsOnTheActiveWindow()
     frame.close();
     QTRY_VERIFY(done && doneA && doneB);
     fw::FrameRegistry::SetFrame(m_frame.get(), m_area);
+}
+
+void TestWindow::windowEndsOnEveryPath_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QStringList>("log");
+    const QStringList shown{QStringLiteral("shown")};
+    const QStringList killed =
+        shown + QStringList{QStringLiteral("part"), QStringLiteral("window"), QStringLiteral("caught")};
+    QTest::newRow("a handler fails: the window ends before its caller hears of it")
+        << Ending{false, [](PartedWindow &w, std::optional<Owned> &) { QTest::mouseClick(w.call, Qt::LeftButton); }}
+        << killed;
+    QTest::newRow("Init fails: the window ends without a loop") << Ending{true, {}} << killed;
+    QTest::newRow("the procedure is destroyed while its window waits")
+        << Ending{false, [](PartedWindow &, std::optional<Owned> &owner) { owner.reset(); }} << shown;
+    QTest::newRow("the procedure is destroyed with an event on its way") << Ending{
+        false, [](PartedWindow &w, std::optional<Owned> &owner) {
+            QTest::mouseClick(w.ok, Qt::LeftButton);
+            owner.reset();
+        }} << shown;
+}
+
+// However a window's run is left, it leaves the screen, its caller's window
+// takes input again, and nothing of it is used after its procedure is gone.
+void TestWindow::windowEndsOnEveryPath()
+{
+    QFETCH(Ending, ending);
+    QFETCH(QStringList, log);
+    TestThread t;
+    Window caller(t, QStringLiteral("Caller"), QStringLiteral("Caller"));
+    fw::Response out = fw::NoResponse;
+    bool done = false;
+    run(caller, out, done);
+
+    QStringList logged;
+    QPointer<QWidget> top;
+    PartedWindow *open = nullptr;
+    std::optional<Owned> owner;
+    owner.emplace(partedProcedure(t, logged, top, ending.initFails, open));
+    if (ending.act) {
+        QVERIFY(open);
+        QVERIFY(top && top->isVisible());
+        QVERIFY(!caller.topLevel()->isEnabled());
+        QCOMPARE(service().procedureName(t.status), QStringLiteral("Parted"));
+        ending.act(*open, owner);
+    }
+    QTRY_VERIFY(!top);
+    // Whatever was still on its way to the window arrives now.
+    QTest::qWait(20);
+    QCOMPARE(logged, log);
+    QVERIFY(caller.topLevel()->isEnabled());
+    QVERIFY(fw::WindowManager::OpenWindows() == std::vector<fw::WindowManager *>{&caller});
+    QCOMPARE(service().procedureName(t.status), QStringLiteral("Caller"));
+
+    owner.reset();
+    caller.topLevel()->close();
+    QTRY_VERIFY(done);
+    QCOMPARE(out, fw::RequestCancelled);
 }
 
 QTEST_MAIN(TestWindow)

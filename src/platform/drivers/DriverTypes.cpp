@@ -36,4 +36,11 @@ QString CodeText(int code)
     }
 }
 
+Result Fail(int code, std::string_view driverText)
+{
+    Result result = Fail(code);
+    result.driverText = QString::fromUtf8(driverText.data(), static_cast<qsizetype>(driverText.size()));
+    return result;
+}
+
 } // namespace drv

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace drv {
@@ -51,6 +52,8 @@ inline Result Fail(int code)
 {
     return Result{code, CodeText(code), 0, {}};
 }
+// A failure of the driver's own, explained in the driver text.
+Result Fail(int code, std::string_view driverText);
 
 enum class FieldType { Byte, Short, Long, String, CString };
 

@@ -1,22 +1,20 @@
 #include "platform/drivers/KeyedConnection.h"
 
 #include "platform/drivers/KeyedCursor.h"
+#include "platform/drivers/KeyedSchema.h"
 #include "platform/drivers/W1252Collation.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace drv {
 
-namespace {
-
-std::string FileName(const TableDef &def)
+std::string TableFileName(const TableDef &def)
 {
     return std::string(def.diskName) + ".db";
 }
 
-} // namespace
-
-std::string KeyedConnection::Uri(const std::string &fileName, const char *mode)
+std::string KeyedConnection::Uri(const std::string &fileName, const char *mode, bool immutable)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
@@ -31,19 +29,23 @@ std::string KeyedConnection::Uri(const std::string &fileName, const char *mode)
             uri.push_back(hex[c & 0xF]);
         }
     }
-    return uri + "?mode=" + mode;
+    return uri + "?mode=" + mode + (immutable ? "&immutable=1" : "");
 }
 
-KeyedConnection::KeyedConnection(const TableDef &def)
+KeyedConnection::KeyedConnection(const TableDef &def, int busyMs, Reach reach)
 {
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(Uri(FileName(def), "rw").c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    const bool snapshot = reach == Reach::Snapshot;
+    const int rc = sqlite3_open_v2(
+        Uri(TableFileName(def), snapshot ? "ro" : "rw", snapshot).c_str(), &raw,
+        (snapshot ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK)
         throw sql::Error::FromDb(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
+    setBusyTimeout(busyMs);
     sql::Check(raw, RegisterNoCaseCollation(raw));
+    schema::ConfigureConnection(raw, "main"); // reads the schema, so after the busy timeout
     m_schemas.push_back({def.diskName, "main", 0});
 }
 
@@ -64,10 +66,16 @@ std::string KeyedConnection::use(const TableDef &def)
     // ATTACH is refused inside a transaction and while a statement runs.
     closeReads();
     sql::StmtPtr attach = sql::Prepare(m_db.get(), "ATTACH DATABASE ?1 AS ?2");
-    const std::string uri = Uri(FileName(def), "rw");
+    const std::string uri = Uri(TableFileName(def), "rw");
     sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT));
     sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 2, def.diskName, -1, SQLITE_STATIC));
     sql::Step(m_db.get(), attach.get());
+    try {
+        schema::ConfigureConnection(m_db.get(), def.diskName);
+    } catch (const sql::Error &) {
+        sqlite3_exec(m_db.get(), ("DETACH DATABASE " + sql::Quote(def.diskName)).c_str(), nullptr, nullptr, nullptr);
+        throw;
+    }
     m_schemas.push_back({def.diskName, def.diskName, 1});
     return def.diskName;
 }
@@ -128,7 +136,20 @@ void KeyedConnection::closeReads()
 
 void KeyedConnection::setBusyTimeout(int ms)
 {
-    sqlite3_busy_timeout(m_db.get(), ms);
+    m_busyWait.ms = ms;
+    sqlite3_busy_handler(m_db.get(), ms > 0 ? &BusyWait::Retry : nullptr, &m_busyWait);
+}
+
+int KeyedConnection::BusyWait::Retry(void *wait, int count)
+{
+    auto *w = static_cast<BusyWait *>(wait);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        w->since = now;
+    else if (now - w->since >= std::chrono::milliseconds(w->ms))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
 }
 
 } // namespace drv

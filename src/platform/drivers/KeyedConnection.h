@@ -3,6 +3,7 @@
 #include "platform/drivers/DriverTypes.h"
 #include "platform/drivers/Sqlite.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +12,22 @@ namespace drv {
 
 class KeyedCursor;
 
+// The file that holds a table: <diskName>.db in the current directory.
+std::string TableFileName(const TableDef &def);
+
 // One SQLite connection of a session: the first file opened on it is the
 // main database, the other files of its group are attached under their disk
 // names, so that one transaction spans them.
 class KeyedConnection {
 public:
-    // Opens <diskName>.db as the main database; never creates it.
-    explicit KeyedConnection(const TableDef &def);
+    // Shared: read and write, alongside other programs. Snapshot: read only,
+    // as a file that nothing changes (SQLite's immutable), which needs no
+    // -shm beside a WAL file: only for a file that no program can write.
+    enum class Reach { Shared, Snapshot };
+
+    // Opens <diskName>.db as the main database; never creates it. busyMs:
+    // how long its statements wait for another program's lock.
+    KeyedConnection(const TableDef &def, int busyMs, Reach reach = Reach::Shared);
     ~KeyedConnection();
     KeyedConnection(const KeyedConnection &) = delete;
     KeyedConnection &operator=(const KeyedConnection &) = delete;
@@ -40,10 +50,12 @@ public:
     // Ends every read of this connection: no lock outlives a burst of reads.
     void closeReads();
 
+    // How long a statement waits for another program's lock before SQLite
+    // reports it busy.
     void setBusyTimeout(int ms);
 
     // file:<name>?mode=rw, so that neither open nor ATTACH makes a missing file.
-    static std::string Uri(const std::string &fileName, const char *mode);
+    static std::string Uri(const std::string &fileName, const char *mode, bool immutable = false);
 
 private:
     struct Schema {
@@ -52,6 +64,16 @@ private:
         int users = 0;
     };
 
+    // SQLite's own wait backs off to 100 ms between tries and so misses the
+    // short gaps between another program's commits; this one tries again
+    // every millisecond until its time is up.
+    struct BusyWait {
+        int ms = 0;
+        std::chrono::steady_clock::time_point since;
+        static int Retry(void *wait, int count);
+    };
+
+    BusyWait m_busyWait;
     sql::DbPtr m_db;
     std::vector<Schema> m_schemas;
     std::vector<KeyedCursor *> m_cursors;

@@ -28,11 +28,4 @@ Result FromSqlite(const sql::Error &error, int busyCode)
     return result;
 }
 
-Result Failure(int code, std::string_view driverText)
-{
-    Result result = Fail(code);
-    result.driverText = QString::fromUtf8(driverText.data(), static_cast<qsizetype>(driverText.size()));
-    return result;
-}
-
 } // namespace drv

@@ -4,10 +4,12 @@
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -30,6 +32,11 @@ private:
     KeyedConnection &m_connection;
     int m_after;
 };
+
+Result NoSuchKey(int key)
+{
+    return Fail(DriverError, "the table has no key " + std::to_string(key));
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -60,6 +67,20 @@ void KeyedFile::Impl::remember(const char *image)
     std::memcpy(readImage.data(), image, readImage.size());
 }
 
+bool KeyedFile::Impl::hasKey(int key, bool fileOrder) const
+{
+    return key >= (fileOrder ? -1 : 0) && key < static_cast<int>(def.keys.size());
+}
+
+bool KeyedFile::Impl::choose(int key)
+{
+    if (hasKey(key, true))
+        badKey.reset();
+    else
+        badKey = key;
+    return open && !badKey;
+}
+
 void KeyedFile::Impl::closeReadsForWrite()
 {
     CloseReadsOfFile(def.diskName);
@@ -71,34 +92,45 @@ Result KeyedFile::Impl::startWrite(bool onRecord)
     if (!open)
         return Fail(FileNotOpen);
     if (readOnly)
-        return Failure(AccessDenied, "the file is open read-only");
+        return Fail(AccessDenied, "the file is open read-only");
     if (onRecord && position == 0)
-        return Failure(RecordNotFound, "no record has been read or written");
+        return Fail(RecordNotFound, "no record has been read or written");
     closeReadsForWrite();
     return {};
 }
 
-Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys)
+Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach)
 {
     if (!session)
-        return Failure(FileNotOpen, "the session of this file has ended");
-    const QString name = QString::fromUtf8(def.diskName) + QStringLiteral(".db");
-    const QFileInfo info(name);
-    if (!info.exists())
-        return Fail(FileNotFound);
-    if (!info.isFile())
-        return Failure(DriverError, name.toStdString() + " is not a file");
-    try {
-        connection = session->connectionFor(def);
-        schema = connection->use(def);
-    } catch (const sql::Error &error) {
-        session->dropIfIdle(connection);
-        connection.reset();
-        return error.code() == SQLITE_CANTOPEN ? Fail(FileNotFound) : FromSqlite(error, AccessDenied);
+        return Fail(FileNotOpen, "the session of this file has ended");
+    const std::string name = TableFileName(def);
+    // Only a file that is not there is missing; one this user may not even
+    // look at is there all the same, and refused.
+    struct stat info { };
+    if (::stat(name.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Fail(FileNotFound);
+        return Fail(AccessDenied, name + ": " + std::strerror(errno));
     }
-    Result result = verify(wantWrite, checkKeys);
+    if (!S_ISREG(info.st_mode))
+        return Fail(DriverError, name + " is not a file");
+    // Every step of an open waits only briefly for another program's lock:
+    // a lock held longer is a refusal of access, reported at once.
+    Result result = Guarded(
+        [&] {
+            connection = session->connectionFor(def, session->accessCheckMs, reach);
+            BusyTimeout wait(*connection, session->accessCheckMs, session->busyMs);
+            schema = connection->use(def);
+            return verify(wantWrite, checkKeys);
+        },
+        AccessDenied);
     if (!result) {
         detach();
+        // A file that is there but cannot be opened is one this user may not read.
+        if ((result.driverCode & 0xFF) == SQLITE_CANTOPEN) {
+            result.code = ::stat(name.c_str(), &info) == 0 ? AccessDenied : FileNotFound;
+            result.text = CodeText(result.code);
+        }
         return result;
     }
     cursor.attach(db(), schema);
@@ -110,40 +142,53 @@ Result KeyedFile::Impl::attach(bool wantWrite, bool checkKeys)
 
 Result KeyedFile::Impl::verify(bool wantWrite, bool checkKeys)
 {
-    try {
-        schema::Inspection inspection = schema::Inspect(db(), schema, def);
-        if (inspection.state == schema::State::Empty) {
-            // A file without any schema is one whose creation was cut short.
-            if (!wantWrite)
-                return Failure(FileNotFound, "the file is empty: its creation did not finish");
-            schema::Create(db(), schema, def);
-            inspection = schema::Inspect(db(), schema, def);
-        }
-        if (inspection.state != schema::State::Ours)
-            return Failure(InvalidRecordDeclaration, inspection.problem);
-        if (checkKeys) {
-            const std::string invalid = schema::InvalidKey(db(), schema, def);
-            if (!invalid.empty())
-                return Failure(KeysInvalid, invalid);
-        }
-        if (wantWrite) {
-            if (sqlite3_db_readonly(db(), schema.c_str()) == 1)
-                return Failure(AccessDenied, "the file cannot be written");
-            if (!connection->inTransaction()) {
-                // Takes this file's write lock, and only this file's, then
-                // gives it back unused. Another program's write lock held
-                // longer than the short wait is a refusal of access.
-                BusyTimeout wait(*connection, session->accessCheckMs, session->busyMs);
-                sql::Transaction probe(db(), sql::Transaction::Deferred);
-                sql::Exec(db(), keyedsql::WriteProbe(def, schema));
-            }
-        }
-        schema::Configure(db(), schema, def, wantWrite);
-        wal = schema::IsWal(db(), schema);
-    } catch (const sql::Error &error) {
-        return FromSqlite(error, AccessDenied);
+    schema::Inspection inspection = schema::Inspect(db(), schema, def);
+    if (inspection.state == schema::State::Empty) {
+        // A file without any schema is one whose creation was cut short.
+        if (!wantWrite)
+            return Fail(FileNotFound, "the file is empty: its creation did not finish");
+        schema::Create(db(), schema, def);
+        inspection = schema::Inspect(db(), schema, def);
     }
+    if (inspection.state != schema::State::Ours)
+        return Fail(InvalidRecordDeclaration, inspection.problem);
+    if (checkKeys) {
+        const std::string invalid = schema::InvalidKey(db(), schema, def);
+        if (!invalid.empty())
+            return Fail(KeysInvalid, invalid);
+    }
+    if (wantWrite) {
+        if (sqlite3_db_readonly(db(), schema.c_str()) == 1)
+            return Fail(AccessDenied, "the file cannot be written");
+        if (!connection->inTransaction()) {
+            // Takes this file's write lock, and only this file's, then
+            // gives it back unused.
+            sql::Transaction probe(db(), sql::Transaction::Deferred);
+            sql::Exec(db(), keyedsql::WriteProbe(def, schema));
+        }
+    }
+    if (wantWrite)
+        schema::SetJournalMode(db(), schema, def);
     return {};
+}
+
+bool KeyedFile::Impl::nobodyCanWrite() const
+{
+    if (def.group && *def.group)
+        return false; // files of a group share a connection that other files write through
+    const std::string file = TableFileName(def);
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        struct stat info { };
+        if (::stat((file + companion).c_str(), &info) == 0 || errno != ENOENT)
+            return false;
+    }
+    const std::string::size_type slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+    struct statvfs system { };
+    if (::statvfs(folder.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY))
+        return true;
+    struct stat info { };
+    return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 void KeyedFile::Impl::detach()
@@ -194,7 +239,7 @@ void *KeyedFile::record() const
 
 QString KeyedFile::fileName() const
 {
-    return QString::fromUtf8(d->def.diskName) + QStringLiteral(".db");
+    return QString::fromStdString(TableFileName(d->def));
 }
 
 Result KeyedFile::open(int accessMode)
@@ -202,32 +247,37 @@ Result KeyedFile::open(int accessMode)
     close();
     // Sharing modes are not enforced: every handle lets others read and write.
     const bool wantWrite = (accessMode & 0x0F) != ReadOnly;
-    return d->attach(wantWrite, true);
+    Result result = d->attach(wantWrite, true);
+    // SQLite reads a WAL file only through a -shm beside it, which a folder
+    // that cannot be written does not let it make. There nothing can change
+    // the file either, so it is read as a snapshot.
+    if (!wantWrite && result.code == AccessDenied && d->nobodyCanWrite())
+        result = d->attach(false, true, KeyedConnection::Reach::Snapshot);
+    return result;
 }
 
 Result KeyedFile::create()
 {
     if (!d->session)
-        return Failure(FileNotOpen, "the session of this file has ended");
+        return Fail(FileNotOpen, "the session of this file has ended");
     // A connection of its own, allowed to make the file: the session's never are.
     sqlite3 *raw = nullptr;
-    const std::string uri = KeyedConnection::Uri(std::string(d->def.diskName) + ".db", "rwc");
+    const std::string uri = KeyedConnection::Uri(TableFileName(d->def), "rwc");
     const int rc = sqlite3_open_v2(
         uri.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     sql::DbPtr db(raw);
-    try {
+    return Guarded([&]() -> Result {
         if (rc != SQLITE_OK)
             throw sql::Error::FromDb(raw, rc);
         sqlite3_extended_result_codes(raw, 1);
         sqlite3_busy_timeout(raw, d->session->busyMs);
         sql::Check(raw, RegisterNoCaseCollation(raw));
+        schema::ConfigureConnection(raw, "main");
         const schema::Inspection found = schema::Create(raw, "main", d->def);
         if (found.state == schema::State::Foreign)
-            return Failure(InvalidRecordDeclaration, found.problem + "; the file was left as it is");
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    return {};
+            return Fail(InvalidRecordDeclaration, found.problem + "; the file was left as it is");
+        return {};
+    });
 }
 
 void KeyedFile::close()
@@ -255,14 +305,13 @@ Result KeyedFile::rebuildKeys()
     }
     Result result;
     if (d->readOnly) {
-        result = Failure(AccessDenied, "the file is open read-only");
+        result = Fail(AccessDenied, "the file is open read-only");
     } else {
         d->closeReadsForWrite();
-        try {
+        result = Guarded([&]() -> Result {
             schema::RebuildKeys(d->db(), d->schema, d->def);
-        } catch (const sql::Error &error) {
-            result = FromSqlite(error);
-        }
+            return {};
+        });
     }
     if (!wasOpen)
         close();
@@ -283,27 +332,24 @@ Result KeyedFile::send(std::string_view command)
     }
     if (EqualsNoCase(name, "QUICKSCAN") && (EqualsNoCase(value, "on") || EqualsNoCase(value, "off")))
         return {};
-    return Failure(DriverError, "unknown driver command: " + std::string(command));
+    return Fail(DriverError, "unknown driver command: " + std::string(command));
 }
 
 void KeyedFile::set(int key)
 {
-    d->badKey = key < -1 || key >= static_cast<int>(d->def.keys.size()) ? key + 1 : 0;
-    if (d->open && !d->badKey)
+    if (d->choose(key))
         d->cursor.set(key);
 }
 
 void KeyedFile::setFrom(int key)
 {
-    d->badKey = key < -1 || key >= static_cast<int>(d->def.keys.size()) ? key + 1 : 0;
-    if (d->open && !d->badKey)
+    if (d->choose(key))
         d->cursor.setFrom(key, d->record);
 }
 
 void KeyedFile::setLast(int key)
 {
-    d->badKey = key < -1 || key >= static_cast<int>(d->def.keys.size()) ? key + 1 : 0;
-    if (d->open && !d->badKey)
+    if (d->choose(key))
         d->cursor.setLast(key);
 }
 
@@ -311,9 +357,9 @@ Result KeyedFile::reset(int key, RecordPosition position)
 {
     if (!d->open)
         return Fail(FileNotOpen);
-    if (key < -1 || key >= static_cast<int>(d->def.keys.size()))
-        return Failure(DriverError, "the table has no key " + std::to_string(key));
-    try {
+    if (!d->hasKey(key, true))
+        return NoSuchKey(key);
+    return Guarded([&]() -> Result {
         sqlite3_stmt *stmt = d->prepared(d->byRowid, keyedsql::SelectByRowid(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
         sql::Check(d->db(), sqlite3_bind_int64(stmt, 1, position));
@@ -322,12 +368,10 @@ Result KeyedFile::reset(int key, RecordPosition position)
         codec::KeyValues values;
         if (key >= 0)
             values = codec::KeyFromRow(stmt, 1, d->def.keys[static_cast<std::size_t>(key)]);
-        d->badKey = 0;
+        d->badKey.reset();
         d->cursor.resetTo(key, std::move(values), position);
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    return {};
+        return {};
+    });
 }
 
 Result KeyedFile::next()
@@ -345,27 +389,25 @@ Result KeyedFile::step(bool forward)
     if (!d->open)
         return Fail(FileNotOpen);
     if (d->badKey)
-        return Failure(DriverError, "the table has no key " + std::to_string(d->badKey - 1));
-    try {
+        return NoSuchKey(*d->badKey);
+    return Guarded([&]() -> Result {
         RecordPosition position = 0;
         const bool found = forward ? d->cursor.next(d->record, position) : d->cursor.previous(d->record, position);
         if (!found)
             return Fail(NoMoreRecords);
         d->position = position;
         d->remember(d->record);
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    return {};
+        return {};
+    });
 }
 
 Result KeyedFile::get(int key)
 {
     if (!d->open)
         return Fail(FileNotOpen);
-    if (key < 0 || key >= static_cast<int>(d->def.keys.size()))
-        return Failure(DriverError, "the table has no key " + std::to_string(key));
-    try {
+    if (!d->hasKey(key, false))
+        return NoSuchKey(key);
+    return Guarded([&]() -> Result {
         sqlite3_stmt *stmt = d->cursor.statement(key, keyedsql::Read::Equal);
         sql::ResetOnExit reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -376,17 +418,15 @@ Result KeyedFile::get(int key)
         d->position = sqlite3_column_int64(stmt, 0);
         codec::ReadFields(stmt, 1, d->def, d->record);
         d->remember(d->record);
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    return {};
+        return {};
+    });
 }
 
 Result KeyedFile::get(RecordPosition position)
 {
     if (!d->open)
         return Fail(FileNotOpen);
-    try {
+    return Guarded([&]() -> Result {
         sqlite3_stmt *stmt = d->prepared(d->byRowid, keyedsql::SelectByRowid(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
         sql::Check(d->db(), sqlite3_bind_int64(stmt, 1, position));
@@ -395,10 +435,8 @@ Result KeyedFile::get(RecordPosition position)
         d->position = position;
         codec::ReadFields(stmt, 1, d->def, d->record);
         d->remember(d->record);
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    return {};
+        return {};
+    });
 }
 
 RecordPosition KeyedFile::position() const
@@ -411,40 +449,36 @@ Result KeyedFile::records(std::int64_t &count)
     count = 0;
     if (!d->open)
         return Fail(FileNotOpen);
-    try {
+    return Guarded([&]() -> Result {
         sqlite3_stmt *stmt = d->prepared(d->count, keyedsql::Count(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
         if (sql::Step(d->db(), stmt))
             count = sqlite3_column_int64(stmt, 0);
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    return {};
+        return {};
+    });
 }
 
 Result KeyedFile::add()
 {
     if (Result r = d->startWrite(false); !r)
         return r;
-    try {
+    return Guarded([&]() -> Result {
         sqlite3_stmt *stmt = d->prepared(d->insert, keyedsql::Insert(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
         codec::BindFields(d->db(), stmt, 1, d->def, d->record);
         sql::Step(d->db(), stmt);
         d->position = sqlite3_last_insert_rowid(d->db());
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    d->remember(d->record);
-    codec::Canonicalize(d->def, d->readImage.data());
-    return {};
+        d->remember(d->record);
+        codec::Canonicalize(d->def, d->readImage.data());
+        return {};
+    });
 }
 
 Result KeyedFile::put()
 {
     if (Result r = d->startWrite(true); !r)
         return r;
-    try {
+    return Guarded([&]() -> Result {
         // The check and the change under one write lock, so that nobody
         // changes the record in between.
         sql::WriteScope scope(d->db());
@@ -453,7 +487,7 @@ Result KeyedFile::put()
             sql::ResetOnExit reset(stmt);
             sql::Check(d->db(), sqlite3_bind_int64(stmt, 1, d->position));
             if (!sql::Step(d->db(), stmt))
-                return Failure(RecordChanged, "the record has been deleted");
+                return Fail(RecordChanged, "the record has been deleted");
             std::vector<char> stored(d->readImage.size(), '\0');
             codec::ReadFields(stmt, 1, d->def, stored.data());
             if (stored != d->readImage)
@@ -465,30 +499,26 @@ Result KeyedFile::put()
         sql::Check(d->db(), sqlite3_bind_int64(stmt, static_cast<int>(d->def.fields.size()) + 1, d->position));
         sql::Step(d->db(), stmt);
         scope.commit();
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    d->remember(d->record);
-    codec::Canonicalize(d->def, d->readImage.data());
-    return {};
+        d->remember(d->record);
+        codec::Canonicalize(d->def, d->readImage.data());
+        return {};
+    });
 }
 
 Result KeyedFile::remove()
 {
     if (Result r = d->startWrite(true); !r)
         return r;
-    try {
+    return Guarded([&]() -> Result {
         sqlite3_stmt *stmt = d->prepared(d->remove, keyedsql::Delete(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
         sql::Check(d->db(), sqlite3_bind_int64(stmt, 1, d->position));
         sql::Step(d->db(), stmt);
         if (sqlite3_changes(d->db()) == 0)
             return Fail(RecordNotFound);
-    } catch (const sql::Error &error) {
-        return FromSqlite(error);
-    }
-    d->position = 0;
-    return {};
+        d->position = 0;
+        return {};
+    });
 }
 
 } // namespace drv

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct KeyedSession::Impl {
     int busyMs = 5000;
 
     static std::string ConnectionKey(const TableDef &def);
-    std::shared_ptr<KeyedConnection> connectionFor(const TableDef &def);
+    // The connection that reaches the file, made when there is none, waiting waitMs for locks.
+    std::shared_ptr<KeyedConnection> connectionFor(const TableDef &def, int waitMs,
+                                                   KeyedConnection::Reach reach = KeyedConnection::Reach::Shared);
     // Forgets a connection that no open file and no transaction needs.
     void dropIfIdle(const std::shared_ptr<KeyedConnection> &connection);
     void closeReads();
@@ -42,8 +45,7 @@ struct KeyedFile::Impl {
     KeyedCursor cursor;
     bool open = false;
     bool readOnly = false;
-    bool wal = false;
-    int badKey = 0; // a key index given to set() that the table does not have, plus one
+    std::optional<int> badKey; // a key given to set() that the table does not have
 
     RecordPosition position = 0;
     // The record as last read or written: put() refuses when the stored one differs.
@@ -59,13 +61,21 @@ struct KeyedFile::Impl {
     sqlite3_stmt *prepared(sql::StmtPtr &slot, const std::string &sql);
     // Reaches the file through the session's connection and checks that it
     // is ours (and its keys, when checkKeys); on failure nothing stays attached.
-    Result attach(bool wantWrite, bool checkKeys);
-    Result verify(bool wantWrite, bool checkKeys);
+    Result attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach = KeyedConnection::Reach::Shared);
+    // Whether no program can be writing the file: nobody may write its
+    // folder, and no journal or shared memory of a program that has it open
+    // lies beside it.
+    bool nobodyCanWrite() const;
+    Result verify(bool wantWrite, bool checkKeys); // throws sql::Error
     void detach();
     // Before any write: no read of this thread may hold the file.
     void closeReadsForWrite();
     Result startWrite(bool onRecord);
     void remember(const char *image);
+    // Whether the table has the key; -1, file order, counts where fileOrder is allowed.
+    bool hasKey(int key, bool fileOrder) const;
+    // Where set(), setFrom() and setLast() choose the order of the reads.
+    bool choose(int key);
 };
 
 } // namespace drv

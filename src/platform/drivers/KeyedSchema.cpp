@@ -93,7 +93,7 @@ Inspection Create(sqlite3 *db, std::string_view schema, const TableDef &def)
         sql::Exec(db, "PRAGMA " + Quote(schema) + ".user_version = " + std::to_string(kFormatVersion));
         transaction.commit();
     }
-    Configure(db, schema, def, true);
+    SetJournalMode(db, schema, def);
     return {State::Empty, {}};
 }
 
@@ -136,13 +136,15 @@ bool IsWal(sqlite3 *db, std::string_view schema)
     return strcasecmp(sql::QueryText(db, "PRAGMA " + Quote(schema) + ".journal_mode").c_str(), "wal") == 0;
 }
 
-void Configure(sqlite3 *db, std::string_view schema, const TableDef &def, bool writable)
+void ConfigureConnection(sqlite3 *db, std::string_view schema)
 {
     sql::Exec(db, "PRAGMA " + Quote(schema) + ".synchronous = FULL");
-    if (!writable)
-        return;
-    // The journal mode is kept in the file; a file found in the other mode
-    // (made by hand, or by an older build) is switched when it can be.
+}
+
+void SetJournalMode(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    // A file found in the other mode (made by hand, or by an older build) is
+    // switched when it can be.
     const bool wantWal = def.journal == Journal::Wal;
     if (IsWal(db, schema) != wantWal)
         sqlite3_exec(db, ("PRAGMA " + Quote(schema) + ".journal_mode = " + (wantWal ? "WAL" : "DELETE")).c_str(),

@@ -42,7 +42,10 @@ std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def
 void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 bool IsWal(sqlite3 *db, std::string_view schema);
-// Per connection: journal mode as the definition says, durable commits.
-void Configure(sqlite3 *db, std::string_view schema, const TableDef &def, bool writable);
+// Durable commits, for a file that has just joined a connection: SQLite
+// refuses the setting inside a transaction, so it is never made later.
+void ConfigureConnection(sqlite3 *db, std::string_view schema);
+// The journal mode the definition asks for; it is kept in the file.
+void SetJournalMode(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 } // namespace drv::schema

@@ -53,14 +53,14 @@ std::string KeyedSession::Impl::ConnectionKey(const TableDef &def)
     return std::string("f:") + def.diskName;
 }
 
-std::shared_ptr<KeyedConnection> KeyedSession::Impl::connectionFor(const TableDef &def)
+std::shared_ptr<KeyedConnection> KeyedSession::Impl::connectionFor(const TableDef &def, int waitMs,
+                                                                   KeyedConnection::Reach reach)
 {
     const std::string key = ConnectionKey(def);
     auto it = connections.find(key);
     if (it != connections.end())
         return it->second;
-    auto connection = std::make_shared<KeyedConnection>(def);
-    connection->setBusyTimeout(busyMs);
+    auto connection = std::make_shared<KeyedConnection>(def, waitMs, reach);
     connections.emplace(key, connection);
     return connection;
 }
@@ -112,18 +112,18 @@ void KeyedSession::setTimeouts(int accessCheckMs, int busyMs)
 Result KeyedSession::begin(const std::vector<KeyedFile *> &files, int timeoutMs)
 {
     if (d->transaction)
-        return Failure(TransactionFailed, "a transaction is already active in this session");
+        return Fail(TransactionFailed, "a transaction is already active in this session");
     if (files.empty())
-        return Failure(TransactionFailed, "a transaction needs at least one file");
+        return Fail(TransactionFailed, "a transaction needs at least one file");
     std::shared_ptr<KeyedConnection> connection;
     for (KeyedFile *file : files) {
         if (!file || !file->isOpen() || file->d->session != d.get())
-            return Failure(FileNotOpen, "a file of the transaction is not open in this session");
+            return Fail(FileNotOpen, "a file of the transaction is not open in this session");
         if (connection && file->d->connection != connection)
-            return Failure(TransactionFailed, "the files of a transaction must belong to one group");
+            return Fail(TransactionFailed, "the files of a transaction must belong to one group");
         connection = file->d->connection;
         if (file->isReadOnly())
-            return Failure(AccessDenied, "a file of the transaction is open read-only");
+            return Fail(AccessDenied, "a file of the transaction is open read-only");
     }
     sqlite3 *db = connection->db();
     // SQLite commits several files atomically only with rollback journals.
@@ -131,10 +131,10 @@ Result KeyedSession::begin(const std::vector<KeyedFile *> &files, int timeoutMs)
         for (const std::string &schema : connection->schemaNames()) {
             try {
                 if (schema::IsWal(db, schema))
-                    return Failure(TransactionFailed,
-                                   "file " + schema
-                                       + " is in WAL mode: a transaction over several "
-                                         "files is atomic only with rollback journals");
+                    return Fail(TransactionFailed,
+                                "file " + schema
+                                    + " is in WAL mode: a transaction over several "
+                                      "files is atomic only with rollback journals");
             } catch (const sql::Error &error) {
                 return FromSqlite(error, TransactionFailed);
             }
@@ -159,7 +159,7 @@ Result KeyedSession::begin(const std::vector<KeyedFile *> &files, int timeoutMs)
 Result KeyedSession::commit()
 {
     if (!d->transaction)
-        return Failure(DriverError, "no transaction is active");
+        return Fail(DriverError, "no transaction is active");
     std::shared_ptr<KeyedConnection> connection = std::move(d->transaction);
     d->transaction.reset();
     // A read of this thread on a rollback-journal file would keep the
@@ -180,7 +180,7 @@ Result KeyedSession::commit()
 Result KeyedSession::rollback()
 {
     if (!d->transaction)
-        return Failure(DriverError, "no transaction is active");
+        return Fail(DriverError, "no transaction is active");
     std::shared_ptr<KeyedConnection> connection = std::move(d->transaction);
     d->transaction.reset();
     connection->closeReads();

@@ -23,6 +23,9 @@ void FileManager::Init(drv::KeyedSession &session, drv::KeyedFile &file, Errors 
     m_errors = errors;
     LazyOpen = true;
     m_initialised = true;
+    // Not yet initialised for use: the first use registers the keys.
+    m_usedOnce = false;
+    m_keys.clear();
 }
 
 void FileManager::InitUse()
@@ -211,62 +214,66 @@ Level FileManager::readResult(const drv::Result &r, bool report)
     return Notify;
 }
 
-Level FileManager::TryFetch(int key)
-{
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    m_key = key;
-    return readResult(m_file->get(key), false);
-}
-
 Level FileManager::Fetch(int key)
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    m_key = key;
-    return readResult(m_file->get(key), true);
+    return fetch(key, true);
 }
 
-Level FileManager::TryFetch(drv::RecordPosition position)
+Level FileManager::TryFetch(int key)
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    return readResult(m_file->get(position), false);
+    return fetch(key, false);
 }
 
 Level FileManager::Fetch(drv::RecordPosition position)
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    return readResult(m_file->get(position), true);
+    return fetchAt(position, true);
+}
+
+Level FileManager::TryFetch(drv::RecordPosition position)
+{
+    return fetchAt(position, false);
 }
 
 Level FileManager::Next()
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    return readResult(m_file->next(), true);
+    return step(true, true);
 }
 
 Level FileManager::TryNext()
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    return readResult(m_file->next(), false);
+    return step(true, false);
 }
 
 Level FileManager::Previous()
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    return readResult(m_file->previous(), true);
+    return step(false, true);
 }
 
 Level FileManager::TryPrevious()
 {
+    return step(false, false);
+}
+
+Level FileManager::fetch(int key, bool report)
+{
     if (Level l = UseFile(); l != Benign)
         return l;
-    return readResult(m_file->previous(), false);
+    m_key = key;
+    return readResult(m_file->get(key), report);
+}
+
+Level FileManager::fetchAt(drv::RecordPosition position, bool report)
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    return readResult(m_file->get(position), report);
+}
+
+Level FileManager::step(bool forward, bool report)
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    return readResult(forward ? m_file->next() : m_file->previous(), report);
 }
 
 drv::RecordPosition FileManager::Position() const
@@ -476,88 +483,72 @@ drv::Result FileManager::putPrimed()
 
 Level FileManager::Insert()
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    if (Level l = ValidateRecord(true); l != Benign)
-        return l;
-    if (m_primedAdded) {
-        const drv::Result r = putPrimed();
-        if (!r)
-            return reportUpdateFailure(r);
-        m_primedAdded = false;
-        keepAsRead();
-        return Benign;
-    }
-    return numberAndAdd(true);
+    return insert(true);
 }
 
 Level FileManager::TryInsert()
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    if (Level l = ValidateRecord(false); l != Benign)
-        return l;
-    if (m_primedAdded) {
-        const drv::Result r = putPrimed();
-        if (!r) {
-            SetErrors(r);
-            return Notify;
-        }
-        m_primedAdded = false;
-        keepAsRead();
-        return Benign;
-    }
-    return numberAndAdd(false);
+    return insert(false);
 }
 
 Level FileManager::Update()
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    if (Level l = ValidateRecord(true); l != Benign)
-        return l;
-    const drv::Result r = m_file->put();
-    if (!r)
-        return reportUpdateFailure(r);
-    keepAsRead();
-    return Benign;
+    return update(true);
 }
 
 Level FileManager::TryUpdate()
 {
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    if (Level l = ValidateRecord(false); l != Benign)
-        return l;
-    const drv::Result r = m_file->put();
-    if (!r) {
-        SetErrors(r);
-        return Notify;
-    }
-    keepAsRead();
-    return Benign;
-}
-
-Level FileManager::TryDeleteRecord()
-{
-    if (Level l = UseFile(); l != Benign)
-        return l;
-    const drv::Result r = m_file->remove();
-    if (!r) {
-        SetErrors(r);
-        return Notify;
-    }
-    return Benign;
+    return update(false);
 }
 
 Level FileManager::DeleteRecord()
 {
+    return deleteRecord(true);
+}
+
+Level FileManager::TryDeleteRecord()
+{
+    return deleteRecord(false);
+}
+
+Level FileManager::insert(bool report)
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    if (Level l = ValidateRecord(report); l != Benign)
+        return l;
+    if (m_primedAdded) {
+        const drv::Result r = putPrimed();
+        if (!r)
+            return report ? reportUpdateFailure(r) : (SetErrors(r), Notify);
+        m_primedAdded = false;
+        keepAsRead();
+        return Benign;
+    }
+    return numberAndAdd(report);
+}
+
+Level FileManager::update(bool report)
+{
+    if (Level l = UseFile(); l != Benign)
+        return l;
+    if (Level l = ValidateRecord(report); l != Benign)
+        return l;
+    const drv::Result r = m_file->put();
+    if (!r)
+        return report ? reportUpdateFailure(r) : (SetErrors(r), Notify);
+    keepAsRead();
+    return Benign;
+}
+
+Level FileManager::deleteRecord(bool report)
+{
     if (Level l = UseFile(); l != Benign)
         return l;
     const drv::Result r = m_file->remove();
     if (!r) {
         SetErrors(r);
-        return Throw(Msg::RemoveFailed);
+        return report ? Throw(Msg::RemoveFailed) : Notify;
     }
     return Benign;
 }

@@ -129,8 +129,16 @@ private:
         bool autoNumber;
     };
     Level openFile();
+    // The one path behind each pair of public operations: with report set a
+    // failure reaches the user, without it it is only recorded.
+    Level fetch(int key, bool report);
+    Level fetchAt(drv::RecordPosition position, bool report);
+    Level step(bool forward, bool report);
+    Level insert(bool report);
+    Level update(bool report);
+    Level deleteRecord(bool report);
     drv::Result putPrimed();
-    Level numberAndAdd(bool validate);
+    Level numberAndAdd(bool report);
     Level reportInsertFailure(const drv::Result &r);
     Level reportUpdateFailure(const drv::Result &r);
     Level readResult(const drv::Result &r, bool report);

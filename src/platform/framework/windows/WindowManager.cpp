@@ -68,23 +68,43 @@ WindowManager::WindowManager(rt::LogicalThread &thread, Errors errors)
 {
 }
 
+// Left however Run is left: at its end, by an exception, or with its frame
+// destroyed while it waits. The procedure's Kill runs while its parts are there.
+class WindowManager::RunEnd {
+public:
+    explicit RunEnd(WindowManager &window) : m_window(window) { }
+    RunEnd(const RunEnd &) = delete;
+    RunEnd &operator=(const RunEnd &) = delete;
+    ~RunEnd()
+    {
+        if (!m_window.d->killed)
+            m_window.Kill();
+        m_window.forgetProcedure();
+    }
+
+private:
+    WindowManager &m_window;
+};
+
 WindowManager::~WindowManager()
 {
-    if (!d->killed)
-        WindowManager::Kill();
+    // The derived window's members, its components among them, are gone by
+    // now: only what is the window manager's own is ended here.
+    if (!d->killed) {
+        d->killed = true;
+        endWindow();
+    }
+    forgetProcedure();
     if (d->top && !d->adopted)
         delete d->top.data();
 }
 
 QCoro::Task<Response> WindowManager::Run()
 {
+    const RunEnd end(*this);
     if (Init() == Benign)
         co_await Ask();
     Kill();
-    if (d->procedureRegistered) {
-        d->procedureRegistered = false;
-        m_errors.SetProcedureName();
-    }
     co_return response;
 }
 
@@ -161,6 +181,13 @@ Level WindowManager::Kill()
     d->killed = true;
     for (WindowComponent *c : d->components)
         c->Kill();
+    endWindow();
+    return Benign;
+}
+
+// The window leaves the screen and the lists of open windows; its caller's window takes over.
+void WindowManager::endWindow()
+{
     if (d->timer)
         d->timer->stop();
     m_thread.GlobalResponse = response == NoResponse ? RequestCancelled : response;
@@ -188,7 +215,14 @@ Level WindowManager::Kill()
     Dead = true;
     CloseDown::windowClosed();
     emit closed();
-    return Benign;
+}
+
+void WindowManager::forgetProcedure()
+{
+    if (d->procedureRegistered) {
+        d->procedureRegistered = false;
+        m_errors.SetProcedureName();
+    }
 }
 
 QCoro::Task<Level> WindowManager::TakeEvent()
@@ -536,9 +570,15 @@ void WindowManager::PostKey(QWidget *control, int key)
 
 void WindowManager::wake()
 {
+    // The loop is this window's own: it must not go on once the window is gone.
     if (auto h = std::exchange(d->waiter, {}))
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [h, self = QPointer<WindowManager>(this)] {
+                if (self)
+                    h.resume();
+            },
+            Qt::QueuedConnection);
 }
 
 QWidget *WindowManager::window() const

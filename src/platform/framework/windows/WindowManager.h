@@ -168,11 +168,14 @@ private:
     struct Impl;
     struct NextEvent;
     class CloseDown;
+    class RunEnd;
     QCoro::Task<Level> componentsTakeEvent();
     QCoro::Task<Level> acceptAll();
     QCoro::Task<Level> closeOthers();
     Level deleteRecord();
     Level cancelForm();
+    void endWindow();
+    void forgetProcedure();
     void selectFirstField();
     void wake();
 

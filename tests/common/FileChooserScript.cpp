@@ -1,0 +1,18 @@
+#include "common/FileChooserScript.h"
+
+FileChooserScript::FileChooserScript()
+{
+    rt::SetFileDialogHandler([this](const rt::FileDialogRequest &r) {
+        m_asked.append(r);
+        if (m_answers.empty())
+            return QString();
+        QString path = m_answers.front();
+        m_answers.pop_front();
+        return path;
+    });
+}
+
+FileChooserScript::~FileChooserScript()
+{
+    rt::SetFileDialogHandler({});
+}

@@ -1,0 +1,423 @@
+// The people report's print preview as its user meets it: its texts and help
+// texts, names for a screen reader, the zoom presets and a typed zoom, moving
+// through the pages with its dialogs, and its placement and that of its
+// pages dialog in the INI file.
+
+#include "people/support/ReportFixture.h"
+
+#include "core/Globals.h"
+#include "platform/framework/windows/DialogUnits.h"
+#include "platform/framework/windows/PrintPreviewDialogs.h"
+#include "platform/framework/windows/PrintPreviewPane.h"
+#include "platform/runtime/PrintDialog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+class TestPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitServices(); }
+    void init()
+    {
+        m_cwd = std::make_unique<ScratchDir>();
+        m_t = NewThread();
+        INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
+    }
+    void cleanup()
+    {
+        rt::SetPrintDialogHandler({});
+        QTRY_VERIFY(!OpenPreview());
+        INIMgr.Kill();
+        m_t.reset();
+        m_cwd.reset();
+    }
+
+    void previewTexts_data();
+    void previewTexts();
+    void everyControlHasAName();
+    void zoomPresets_data();
+    void zoomPresets();
+    void typedZoom();
+    void movingThroughThePages();
+    void placementKeptInTheIniFile();
+    void pagesDialogPlacementKeptInTheIniFile();
+
+private:
+    std::unique_ptr<ScratchDir> m_cwd;
+    std::unique_ptr<Thread> m_t;
+};
+
+void TestPreview::previewTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("help");
+    QTest::newRow("file menu") << "?FILEMENU"
+                               << "&File"
+                               << "";
+    QTest::newRow("pages to print") << "?PAGESTOPRINT"
+                                    << "Pa&ges to Print..."
+                                    << "Select which pages to print";
+    QTest::newRow("print") << "?PRINT"
+                           << "&Print"
+                           << "Print the report";
+    QTest::newRow("save as") << "?SAVEAS"
+                             << "&Save As..."
+                             << "Save the report";
+    QTest::newRow("exit") << "?EXIT"
+                          << "E&xit"
+                          << "Exit without printing the report";
+    QTest::newRow("view menu") << "?VIEWMENU"
+                               << "&View"
+                               << "";
+    QTest::newRow("next") << "?NEXT"
+                          << "&Next Page(s)"
+                          << "View the next page or pages of the report";
+    QTest::newRow("previous") << "?PREVIOUS"
+                              << "&Previous Page(s)"
+                              << "View the previous page or pages of the report";
+    QTest::newRow("jump") << "?JUMP"
+                          << "&Jump to a page"
+                          << "Jump to a specific page of the report";
+    QTest::newRow("change display") << "?CHANGEDISPLAY"
+                                    << "&Change Display"
+                                    << "Change the number of pages displayed";
+    QTest::newRow("zoom menu") << "?ZOOMMENU"
+                               << "&Zoom"
+                               << "";
+    QTest::newRow("toolbar print") << "?TBARPRINT"
+                                   << ""
+                                   << "Print this report";
+    QTest::newRow("toolbar exit") << "?TBAREXIT"
+                                  << ""
+                                  << "Exit without printing the report";
+    QTest::newRow("toolbar zoom") << "?TBARZOOM"
+                                  << ""
+                                  << "Zoom in on a page of the report";
+    QTest::newRow("page prompt") << "?PAGEPROMPT"
+                                 << "&Page:"
+                                 << "Ingrese una página de 1 a 7";
+    QTest::newRow("page box") << "?CURRENTPAGE"
+                              << "1"
+                              << "Ingrese una página de 1 a 7";
+    QTest::newRow("across prompt") << "?ACROSSPROMPT"
+                                   << "&Across:"
+                                   << "Select the number of thumbnails in a row";
+    QTest::newRow("across box") << "?PAGESACROSS"
+                                << "1"
+                                << "Select the number of thumbnails in a row";
+    QTest::newRow("down prompt") << "?DOWNPROMPT"
+                                 << "&Down:"
+                                 << "Select the number of thumbnails in a column";
+    QTest::newRow("down box") << "?PAGESDOWN"
+                              << "1"
+                              << "Select the number of thumbnails in a column";
+    QTest::newRow("zoom prompt") << "?ZOOMPROMPT"
+                                 << "Z&oom:"
+                                 << "Set zoom to standard or user defined value";
+    QTest::newRow("zoom list") << "?ZOOMLIST"
+                               << "Organizar Páginas (Tile)"
+                               << "Set zoom to standard or user defined value";
+}
+
+void TestPreview::previewTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, help);
+    AddPeople(*m_t, PeopleForPages(7, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    fw::PrintPreviewClass *preview = report.preview();
+    QVERIFY(preview);
+    QCOMPARE(preview->pageCount(), 7);
+    QCOMPARE(preview->topLevel()->windowTitle(), QStringLiteral("Report Preview"));
+    const QByteArray n = name.toLatin1();
+    if (auto *menu = report.control<QMenu>(n.constData())) {
+        QCOMPARE(menu->title(), text);
+    } else if (QAction *action = report.action(n.constData())) {
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->statusTip(), help);
+        QCOMPARE(action->isEnabled(), name != QStringLiteral("?SAVEAS") && name != QStringLiteral("?PREVIOUS"));
+    } else {
+        QWidget *w = report.control(n.constData());
+        QVERIFY2(w, n.constData());
+        QString shown;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            shown = label->text();
+        else if (auto *spin = qobject_cast<QSpinBox *>(w))
+            shown = spin->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            shown = combo->currentText();
+        QCOMPARE(shown, text);
+        QCOMPARE(w->toolTip(), help);
+        // The help shows in the status bar's first zone while the control has the focus.
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus();
+            QTRY_COMPARE(report.statusZone(1), help);
+        }
+    }
+}
+
+void TestPreview::everyControlHasAName()
+{
+    AddPeople(*m_t, PeopleForPages(2, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    fw::PrintPreviewClass *preview = report.preview();
+    QVERIFY(preview);
+    int focusable = 0;
+    QCOMPARE(UnnamedControls(preview->window(), focusable), QStringList());
+    QVERIFY(focusable >= 7);
+    // And in each of the preview's dialogs.
+    for (const char *action : {"?JUMP", "?CHANGEDISPLAY", "?PAGESTOPRINT"}) {
+        report.action(action)->trigger();
+        QTRY_VERIFY(fw::WindowManager::OpenWindows().back() != preview);
+        QPointer<fw::WindowManager> dialog = fw::WindowManager::OpenWindows().back();
+        QTRY_VERIFY(dialog->isOpen());
+        int inDialog = 0;
+        QCOMPARE(UnnamedControls(dialog->window(), inDialog), QStringList());
+        QVERIFY(inDialog >= 2);
+        dialog->Post(fw::Event::CloseWindow);
+        QTRY_VERIFY(!dialog);
+    }
+}
+
+void TestPreview::zoomPresets_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("status");
+    const QStringList entries{
+        "Organizar Páginas (Tile)", "Ancho de Página", "50% Zoom", "75% Zoom", "100% Zoom", "200% Zoom", "300% Zoom"};
+    const QStringList statuses{"Zoom: Organizar Páginas (Tile)",
+                               "Zoom: Ancho de Página",
+                               "Zoom: 50%",
+                               "Zoom: 75%",
+                               "Zoom: 100%",
+                               "Zoom: 200%",
+                               "Zoom: 300%"};
+    for (int i = 0; i < entries.size(); ++i)
+        QTest::newRow(entries[i].toUtf8().constData()) << i << entries[i] << statuses[i];
+}
+
+void TestPreview::zoomPresets()
+{
+    QFETCH(int, index);
+    QFETCH(QString, entry);
+    QFETCH(QString, status);
+    AddPeople(*m_t, PeopleForPages(3, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    QVERIFY(report.preview());
+    auto *menu = report.control<QMenu>("?ZOOMMENU");
+    auto *list = report.control<QComboBox>("?ZOOMLIST");
+    QCOMPARE(menu->actions().size(), 7);
+    QCOMPARE(list->count(), 7);
+    QCOMPARE(menu->actions().at(index)->text(), entry);
+    QCOMPARE(list->itemText(index), entry);
+    // Chosen from the menu, then from the list after another zoom.
+    const int other = index == 4 ? 2 : 4;
+    menu->actions().at(index)->trigger();
+    QTRY_COMPARE(report.statusZone(3), status);
+    QCOMPARE(list->currentText(), entry);
+    QVERIFY(menu->actions().at(index)->isChecked());
+    menu->actions().at(other)->trigger();
+    QTRY_VERIFY(report.statusZone(3) != status);
+    list->setFocus();
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(list, Qt::Key_Up);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTRY_COMPARE(report.statusZone(3), status);
+    QVERIFY(menu->actions().at(index)->isChecked());
+    // Tiled pages fit their place; a zoom shows the one page at that size.
+    QPrintPreviewWidget *view = report.preview()->window()->findChild<QPrintPreviewWidget *>();
+    if (index == 0)
+        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitInView);
+    else if (index == 1)
+        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    else
+        QCOMPARE(view->zoomFactor(), QStringView(entry).left(entry.indexOf(QLatin1Char('%'))).toInt() / 100.0);
+}
+
+void TestPreview::typedZoom()
+{
+    AddPeople(*m_t, PeopleForPages(1, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    QVERIFY(report.preview());
+    auto *list = report.control<QComboBox>("?ZOOMLIST");
+    list->setFocus();
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("150"));
+    QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(report.statusZone(3), QStringLiteral("Zoom: 150%"));
+    QCOMPARE(list->currentText(), QStringLiteral("150% Zoom"));
+    QCOMPARE(report.preview()->window()->findChild<QPrintPreviewWidget *>()->zoomFactor(), 1.5);
+    for (QAction *a : report.control<QMenu>("?ZOOMMENU")->actions())
+        QVERIFY(!a->isChecked());
+    // No more than 16 characters are typed; text that is no zoom leaves the zoom as it was.
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("12345678901234567890"));
+    QCOMPARE(list->currentText().size(), 16);
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("grande"));
+    QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(list->currentText(), QStringLiteral("150% Zoom"));
+    QCOMPARE(report.statusZone(3), QStringLiteral("Zoom: 150%"));
+}
+
+void TestPreview::movingThroughThePages()
+{
+    AddPeople(*m_t, PeopleForPages(7, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    fw::PrintPreviewClass *preview = report.preview();
+    QVERIFY(preview);
+    fw::PrintPreviewPane *pane = preview->pane();
+    auto *page = report.control<QSpinBox>("?CURRENTPAGE");
+    QCOMPARE(pane->shownPages(), std::vector<int>{1});
+    report.action("?NEXT")->trigger();
+    QTRY_COMPARE(pane->shownPages(), std::vector<int>{2});
+    QCOMPARE(page->value(), 2);
+    // Two across and two down: four pages a screen, and Next moves by four.
+    report.action("?CHANGEDISPLAY")->trigger();
+    QPointer<fw::PreviewDisplayDialog> display = AwaitDialog<fw::PreviewDisplayDialog>();
+    QVERIFY(display);
+    QCOMPARE(display->topLevel()->windowTitle(), QStringLiteral("Change the Report Display"));
+    QCOMPARE(display->window()->findChild<QGroupBox *>()->title(), QStringLiteral("Pages Displayed"));
+    display->window()->findChild<QSpinBox *>(QStringLiteral("?ACROSS"))->setValue(2);
+    display->window()->findChild<QSpinBox *>(QStringLiteral("?DOWN"))->setValue(2);
+    display->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{2, 3, 4, 5}));
+    QCOMPARE(report.control<QSpinBox>("?PAGESACROSS")->value(), 2);
+    report.action("?NEXT")->trigger();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{6, 7}));
+    QVERIFY(!report.action("?NEXT")->isEnabled());
+    report.action("?PREVIOUS")->trigger();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{2, 3, 4, 5}));
+    // The page box.
+    page->setFocus();
+    page->selectAll();
+    QTest::keyClicks(page, QStringLiteral("4"));
+    QTest::keyClick(page, Qt::Key_Return);
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{4, 5, 6, 7}));
+    // Jump: a page outside the report is refused, the page typed then shows alone under the zoom button.
+    report.action("?JUMP")->trigger();
+    QPointer<fw::PreviewJumpDialog> jump = AwaitDialog<fw::PreviewJumpDialog>();
+    QVERIFY(jump);
+    QCOMPARE(jump->topLevel()->windowTitle(), QStringLiteral("Jump to a Report Page"));
+    auto *entry = jump->window()->findChild<QLineEdit *>(QStringLiteral("?PAGE"));
+    QCOMPARE(entry->toolTip(), QStringLiteral("Select a page of the report"));
+    QCOMPARE(jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->toolTip(),
+             QStringLiteral("Jump to the selected page"));
+    QCOMPARE(jump->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->toolTip(),
+             QStringLiteral("Cancel this selection"));
+    QCOMPARE(entry->maxLength(), 5);
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("9"));
+    jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    QTest::qWait(50);
+    QVERIFY(jump->isOpen());
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("6"));
+    jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{6, 7}));
+    report.control<QToolButton>("?TBARZOOM")->click();
+    QTRY_COMPARE(pane->shownPages(), std::vector<int>{6});
+    QCOMPARE(report.statusZone(3), QStringLiteral("Zoom: 100%"));
+    QVERIFY(!report.control("?PAGESACROSS")->isEnabled());
+    report.control<QToolButton>("?TBARZOOM")->click();
+    QTRY_COMPARE(pane->shownPages(), (std::vector<int>{6, 7}));
+}
+
+void TestPreview::placementKeptInTheIniFile()
+{
+    AddPeople(*m_t, PeopleForPages(1, "Mora"));
+    QRect placed;
+    {
+        RunningReport report(*m_t, "Mora");
+        QWidget *window = report.preview()->topLevel();
+        window->setGeometry(QRect(120, 90, 700, 500));
+        placed = window->geometry();
+        const QStringList expected = PlacementLines(window, false);
+        QVERIFY(report.close());
+        QCOMPARE(IniSection(QStringLiteral("_PreviewWindow_")), expected);
+    }
+    {
+        // Opened again where it was; closed maximised, it keeps no position.
+        RunningReport report(*m_t, "Mora");
+        QWidget *window = report.preview()->topLevel();
+        const fw::DialogUnits du(window);
+        QVERIFY(std::abs(window->x() - placed.x()) <= du.x(1) && std::abs(window->width() - placed.width()) <= du.x(1));
+        QVERIFY(std::abs(window->y() - placed.y()) <= du.y(1)
+                && std::abs(window->height() - placed.height()) <= du.y(1));
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        QVERIFY(report.close());
+        QCOMPARE(IniSection(QStringLiteral("_PreviewWindow_")), PlacementLines(window, true));
+    }
+    {
+        // Maximised again; closed minimised, it keeps no position either.
+        RunningReport report(*m_t, "Mora");
+        QWidget *window = report.preview()->topLevel();
+        QVERIFY(window->isMaximized());
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        QVERIFY(report.close());
+        QCOMPARE(IniSection(QStringLiteral("_PreviewWindow_")), (QStringList{"Maximize=No", "Minimize=Yes"}));
+    }
+    {
+        // A preview left minimised opens in sight, or the browse would seem to hang.
+        RunningReport report(*m_t, "Mora");
+        QWidget *window = report.preview()->topLevel();
+        QVERIFY(!window->isMinimized() && !window->isMaximized() && window->isVisible());
+    }
+}
+
+void TestPreview::pagesDialogPlacementKeptInTheIniFile()
+{
+    AddPeople(*m_t, PeopleForPages(2, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    QVERIFY(report.preview());
+    report.action("?PAGESTOPRINT")->trigger();
+    QPointer<fw::PreviewPagesDialog> dialog = AwaitDialog<fw::PreviewPagesDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->topLevel()->windowTitle(), QStringLiteral("Pages to Print"));
+    QCOMPARE(dialog->window()->findChild<QLabel *>(QStringLiteral("?PAGES:PROMPT"))->text(),
+             QStringLiteral("&Pages to Print:"));
+    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?RESET"))->text(), QStringLiteral("&Reset"));
+    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->text(), QStringLiteral("&Ok"));
+    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->text(), QStringLiteral("&Cancel"));
+    auto *entry = dialog->window()->findChild<QLineEdit *>(QStringLiteral("?PAGES"));
+    QCOMPARE(entry->maxLength(), 255);
+    // A page outside the report is refused; Reset gives every page again.
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("1,5"));
+    dialog->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    QTest::qWait(50);
+    QVERIFY(dialog->isOpen());
+    dialog->window()->findChild<QPushButton *>(QStringLiteral("?RESET"))->click();
+    QTRY_COMPARE(entry->text(), QStringLiteral("1-2"));
+    dialog->topLevel()->move(200, 150);
+    const QStringList expected = PlacementLines(dialog->topLevel(), false);
+    dialog->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->click();
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(IniSection(QStringLiteral("_PreviewAskPagesWindow_")), expected);
+    report.action("?PAGESTOPRINT")->trigger();
+    QPointer<fw::PreviewPagesDialog> again = AwaitDialog<fw::PreviewPagesDialog>();
+    QVERIFY(again);
+    QCOMPARE(PlacementLines(again->topLevel(), false), expected);
+    again->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->click();
+    QTRY_VERIFY(!again);
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"

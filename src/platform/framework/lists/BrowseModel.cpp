@@ -159,6 +159,7 @@ void BrowseModel::ensureRecordSize(const BrowseRow &row)
 
 void BrowseModel::putRecord(std::size_t held, const QByteArray &record)
 {
+    // Rows that bring only their texts hold no image.
     if (m_recordSize <= 0)
         return;
     char *to = m_images.data() + held * std::size_t(m_recordSize);

@@ -3,7 +3,7 @@
 // gives, the cancel question, a failed insert, and the history key of each
 // thread. What lands in PEO.db is read back with a connection of its own.
 
-#include "support/LoaderFixture.h"
+#include "loader/support/LoaderFixture.h"
 
 #include "core/TableManagers.h"
 #include "loader/FormaPeople.h"
@@ -204,7 +204,7 @@ void TestFormaPeople::storedIdentifierIsTheTablesNext()
     QFETCH(int, shown);
     QFETCH(int, stored);
     if (!existing.empty())
-        AddPeopleIds(*m_t, existing);
+        AddPeopleWithIds(*m_t, existing);
     m_t->GLO.OPERACION = "A";
     fill(*m_t, shown, "Luis", "Núñez", "M");
     Form f(*m_t);
@@ -272,13 +272,13 @@ void TestFormaPeople::cancelAsksOnlyAfterAChange()
 // record, the user is told, and the form waits on its first field as a manual one.
 void TestFormaPeople::failedAutomaticInsertWaitsForTheUser()
 {
-    AddPeopleIds(*m_t, {1});
+    AddPeopleWithIds(*m_t, {1});
     m_t->Access.people->AutoNumberAttempts = 1;
     // The table is open already when another program takes it.
     m_t->Relate.people->Open();
     QCOMPARE(m_t->Access.people->UseFile(), fw::Benign);
-    Helper holder({QStringLiteral("hold-table"), QStringLiteral("PEO.db")});
-    QVERIFY(holder.ready());
+    Holder holder({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
+    QVERIFY(holder.held());
     BoxScript boxes;
     boxes.answer(rt::BUTTON_NO);     // no new numbering attempt
     boxes.answer(rt::BUTTON_CANCEL); // back to the form
@@ -289,8 +289,7 @@ void TestFormaPeople::failedAutomaticInsertWaitsForTheUser()
     QCOMPARE(boxes.captions(),
              (QStringList{QStringLiteral("Error AutoNumeración"), QStringLiteral("Error al Actualizar")}));
     QTRY_VERIFY(f.first()->hasFocus());
-    holder.process().closeWriteChannel();
-    QVERIFY(holder.process().waitForFinished(5000));
+    QVERIFY(holder.release());
     QTest::qWait(300);
     QVERIFY(!f.closed());
     QCOMPARE(StoredPeople().size(), 1);

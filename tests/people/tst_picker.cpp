@@ -101,14 +101,6 @@ ProgramRun runPickerProgram()
     return run;
 }
 
-std::vector<Person> peopleWithIds(const QList<int> &ids)
-{
-    std::vector<Person> people;
-    for (int id : ids)
-        people.push_back({id, "Nombre", "Apellido", "F"});
-    return people;
-}
-
 } // namespace
 
 class TestPicker : public QObject {
@@ -332,7 +324,7 @@ void TestPicker::thumbStandsAtTheIdentifiersPercentage()
     QFETCH(QList<int>, ids);
     QFETCH(int, highlight);
     QFETCH(int, thumb);
-    AddPeople(*m_t, peopleWithIds(ids));
+    AddPeopleWithIds(*m_t, std::vector<int>(ids.begin(), ids.end()));
     Picker p(*m_t);
     p.goTo(highlight);
     QCOMPARE(HighlightedId(p.list()), highlight);

@@ -7,7 +7,8 @@
 // same at the file-open dialog. Db is a plain connection to a table file, as
 // the sqlite3 tool would have, and RawQuery one statement run through it, to
 // read back what landed on disk; Holder is a second program holding a lock on
-// a file. Those five lean on the
+// a file. OnScreen.h finds a window and its controls by their object names
+// and types into an entry as the user does. Those lean on the
 // platform alone (library tests_common), so the platform's own suites use
 // them too. The rest of this header is for the suites above the platform
 // (library tests_fixture): InitServices gives the process its message service
@@ -21,6 +22,7 @@
 #include "common/Db.h"
 #include "common/FileChooserScript.h"
 #include "common/Holder.h"
+#include "common/OnScreen.h"
 #include "common/ScratchDir.h"
 #include "common/TableRows.h"
 

@@ -21,28 +21,6 @@
 
 namespace {
 
-fw::WindowManager *openWindow(const char *name)
-{
-    for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {
-        if (w->isOpen() && w->window() && w->window()->objectName() == QLatin1String(name))
-            return w;
-    }
-    return nullptr;
-}
-
-template <typename T>
-T *control(fw::WindowManager *w, const char *name)
-{
-    return w ? w->window()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-}
-
-void type(QLineEdit *entry, const QString &text)
-{
-    entry->setFocus();
-    entry->selectAll();
-    QTest::keyClicks(entry, text);
-}
-
 QStringList storedMap()
 {
     if (!QFile::exists(QStringLiteral("IDCAMPOS.db")))
@@ -132,7 +110,7 @@ fw::WindowManager *tst_FieldMapForm::openInsert()
     m_t->GlobalRequest = fw::InsertRecord;
     runForm(*m_t, m_done);
     fw::WindowManager *form = nullptr;
-    if (!QTest::qWaitFor([&] { return (form = openWindow("QuickWindow")) != nullptr; }))
+    if (!QTest::qWaitFor([&] { return (form = OpenWindow(QStringLiteral("QuickWindow"))) != nullptr; }))
         return nullptr;
     // Typing needs the window the user works in.
     if (!QTest::qWaitForWindowActive(form->topLevel()))
@@ -142,14 +120,14 @@ fw::WindowManager *tst_FieldMapForm::openInsert()
 
 void tst_FieldMapForm::pick(fw::WindowManager *form, int entry)
 {
-    QTest::mouseClick(control<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
     fw::WindowManager *picker = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (picker = openWindow("Window")) != nullptr; }));
-    auto *list = control<fw::BrowseView>(picker, "?LIST");
+    QVERIFY(QTest::qWaitFor([&] { return (picker = OpenWindow(QStringLiteral("Window"))) != nullptr; }));
+    auto *list = ControlOf<fw::BrowseView>(picker, "?LIST");
     const QModelIndex row = list->model()->index(entry - 1, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    QTest::mouseClick(control<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
-    QTRY_VERIFY(!openWindow("Window"));
+    QTest::mouseClick(ControlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
+    QTRY_VERIFY(!OpenWindow(QStringLiteral("Window")));
 }
 
 void tst_FieldMapForm::addRow(const char *tabla, int orden, int idcampo, const char *campo)
@@ -173,18 +151,18 @@ void tst_FieldMapForm::newRowIsPrimedForTheLoadersTable()
     m_t->GlobalRequest = fw::InsertRecord;
     runForm(*m_t, m_done);
     fw::WindowManager *form = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (form = openWindow("QuickWindow")) != nullptr; }));
+    QVERIFY(QTest::qWaitFor([&] { return (form = OpenWindow(QStringLiteral("QuickWindow"))) != nullptr; }));
 
     QCOMPARE(form->topLevel()->windowTitle(), QStringLiteral("Adicionando Registro"));
-    QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:TABLA")->text(), QStringLiteral("PEO"));
-    QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:ORDEN")->text(), QStringLiteral("0"));
-    QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("0"));
-    QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QString());
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->text(), QStringLiteral("PEO"));
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN")->text(), QStringLiteral("0"));
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("0"));
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QString());
     QCOMPARE(fw::Controls::Unnamed(form->window()), QList<QWidget *>{});
     // The first field is the panel, which hands the focus to the table name.
-    QTRY_VERIFY(control<QLineEdit>(form, "?IDCAMPOS:TABLA")->hasFocus());
+    QTRY_VERIFY(ControlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->hasFocus());
 
-    QTest::mouseClick(control<QPushButton>(form, "?CANCEL"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?CANCEL"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCancelled));
     QCOMPARE(boxes.shown().size(), 0);
@@ -211,13 +189,13 @@ void tst_FieldMapForm::orderBelowOneIsRefusedSilently()
     BoxScript boxes;
     fw::WindowManager *form = openInsert();
     QVERIFY(form);
-    auto *orden = control<QLineEdit>(form, "?IDCAMPOS:ORDEN");
+    auto *orden = ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN");
     if (!typed.isEmpty())
-        type(orden, typed);
+        Type(orden, typed);
     if (leaveByTab) {
         QTest::keyClick(orden, Qt::Key_Tab);
     } else {
-        QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+        QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
     }
 
     if (written) {
@@ -240,28 +218,28 @@ void tst_FieldMapForm::pickOfTheSecondEntry()
     BoxScript boxes;
     fw::WindowManager *form = openInsert();
     QVERIFY(form);
-    type(control<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("1"));
+    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("1"));
 
-    QTest::mouseClick(control<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
     fw::WindowManager *picker = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (picker = openWindow("Window")) != nullptr; }));
+    QVERIFY(QTest::qWaitFor([&] { return (picker = OpenWindow(QStringLiteral("Window"))) != nullptr; }));
     QCOMPARE(picker->topLevel()->windowTitle(), QStringLiteral("Caption"));
     QCOMPARE(fw::Controls::Unnamed(picker->window()), QList<QWidget *>{});
-    QAbstractItemModel *entries = control<fw::BrowseView>(picker, "?LIST")->model();
+    QAbstractItemModel *entries = ControlOf<fw::BrowseView>(picker, "?LIST")->model();
     QStringList shown;
     for (int r = 0; r < entries->rowCount(); ++r)
         shown << entries->index(r, 0).data().toString() + ' ' + entries->index(r, 1).data().toString();
     QCOMPARE(shown, (QStringList{"1 PEO:ID", "2 PEO:FIRSTNAME", "3 PEO:LASTNAME", "4 PEO:GENDER"}));
     // The form waits for the picker and takes no input meanwhile.
     QVERIFY(!form->topLevel()->isEnabled());
-    QTest::mouseClick(control<QPushButton>(picker, "?CANCELBUTTON"), Qt::LeftButton);
-    QTRY_VERIFY(!openWindow("Window"));
+    QTest::mouseClick(ControlOf<QPushButton>(picker, "?CANCELBUTTON"), Qt::LeftButton);
+    QTRY_VERIFY(!OpenWindow(QStringLiteral("Window")));
 
     pick(form, 2);
     QCOMPARE(GLO::IDCAMPO, std::int16_t(2));
-    QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("2"));
-    QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:FIRSTNAME"));
-    QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("2"));
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:FIRSTNAME"));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(storedMap(), QStringList{QStringLiteral("PEO|1|2|PEO:FIRSTNAME")});
     QCOMPARE(boxes.shown().size(), 0);
@@ -287,9 +265,9 @@ void tst_FieldMapForm::repeatedOrderOrFieldIsRefused()
     BoxScript boxes;
     fw::WindowManager *form = openInsert();
     QVERIFY(form);
-    type(control<QLineEdit>(form, "?IDCAMPOS:ORDEN"), orden);
+    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), orden);
     pick(form, entry);
-    QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
 
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error Clave Duplicada"));
@@ -297,13 +275,13 @@ void tst_FieldMapForm::repeatedOrderOrFieldIsRefused()
              QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") + key);
     QTest::qWait(30);
     QVERIFY(!m_done);
-    QVERIFY(openWindow("QuickWindow"));
+    QVERIFY(OpenWindow(QStringLiteral("QuickWindow")));
     QCOMPARE(storedMap(), QStringList{QStringLiteral("PEO|1|2|PEO:FIRSTNAME")});
 
     // Corrected, the same form writes it.
-    type(control<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("2"));
+    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("2"));
     pick(form, 3);
-    QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(storedMap(), (QStringList{"PEO|1|2|PEO:FIRSTNAME", "PEO|2|3|PEO:LASTNAME"}));
 }
@@ -323,20 +301,20 @@ void tst_FieldMapForm::closingThePickerKeepsTheEarlierPick()
     QVERIFY(form);
     pick(form, 3);
 
-    QTest::mouseClick(control<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
     fw::WindowManager *picker = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (picker = openWindow("Window")) != nullptr; }));
-    auto *list = control<fw::BrowseView>(picker, "?LIST");
+    QVERIFY(QTest::qWaitFor([&] { return (picker = OpenWindow(QStringLiteral("Window"))) != nullptr; }));
+    auto *list = ControlOf<fw::BrowseView>(picker, "?LIST");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     if (closeBox)
         picker->topLevel()->close();
     else
-        QTest::mouseClick(control<QPushButton>(picker, "?CANCELBUTTON"), Qt::LeftButton);
-    QTRY_VERIFY(!openWindow("Window"));
+        QTest::mouseClick(ControlOf<QPushButton>(picker, "?CANCELBUTTON"), Qt::LeftButton);
+    QTRY_VERIFY(!OpenWindow(QStringLiteral("Window")));
 
     QCOMPARE(GLO::IDCAMPO, std::int16_t(-1));
-    QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("3"));
-    QCOMPARE(control<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:LASTNAME"));
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("3"));
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:LASTNAME"));
     QCOMPARE(boxes.shown().size(), 0);
 }
 
@@ -346,8 +324,8 @@ void tst_FieldMapForm::elejirWithNothingHighlighted()
     GLO::IDCAMPO = 4;
     runPicker(*m_t, m_done);
     fw::WindowManager *picker = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (picker = openWindow("Window")) != nullptr; }));
-    QTest::mouseClick(control<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return (picker = OpenWindow(QStringLiteral("Window"))) != nullptr; }));
+    QTest::mouseClick(ControlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
 
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("AVISO"));
@@ -359,9 +337,9 @@ void tst_FieldMapForm::elejirWithNothingHighlighted()
     QVERIFY(!m_done);
 
     // Still open: a highlighted entry is taken.
-    auto *list = control<fw::BrowseView>(picker, "?LIST");
+    auto *list = ControlOf<fw::BrowseView>(picker, "?LIST");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(3, 0)).center());
-    QTest::mouseClick(control<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(GLO::IDCAMPO, std::int16_t(4));
     QCOMPARE(GLO::NOMCAMPO.bytes(), QByteArray("PEO:GENDER"));
@@ -419,16 +397,16 @@ void tst_FieldMapForm::historyKeyBringsBackTheLastRow()
     BoxScript boxes;
     fw::WindowManager *form = openInsert();
     QVERIFY(form);
-    type(control<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("7"));
+    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("7"));
     pick(form, 4);
-    QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
 
     m_done = false;
     form = openInsert();
     QVERIFY(form);
-    auto *orden = control<QLineEdit>(form, "?IDCAMPOS:ORDEN");
-    auto *campo = control<QLineEdit>(form, "?IDCAMPOS:CAMPO");
+    auto *orden = ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN");
+    auto *campo = ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO");
     orden->setFocus();
     QTest::keyClick(orden, Qt::Key_H, Qt::ControlModifier);
     QTRY_COMPARE(orden->text(), QStringLiteral("7"));
@@ -437,7 +415,7 @@ void tst_FieldMapForm::historyKeyBringsBackTheLastRow()
     QTest::keyClick(campo, Qt::Key_H, Qt::ControlModifier);
     QTRY_COMPARE(campo->text(), QStringLiteral("PEO:GENDER"));
     boxes.answer(rt::BUTTON_YES);
-    QTest::mouseClick(control<QPushButton>(form, "?CANCEL"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "?CANCEL"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("¿Desea Ud.cancelar?")});
     QCOMPARE(storedMap(), QStringList{QStringLiteral("PEO|7|4|PEO:GENDER")});

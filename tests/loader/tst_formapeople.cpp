@@ -27,7 +27,7 @@ public:
     {
         t.GlobalRequest = fw::InsertRecord;
         m_task.emplace(run(t));
-        m_window = NewestWindow(QStringLiteral("QuickWindow"));
+        m_window = OpenWindow(QStringLiteral("QuickWindow"));
     }
     ~Form()
     {
@@ -61,18 +61,6 @@ private:
     fw::WindowManager *m_window = nullptr;
     bool m_done = false;
 };
-
-void type(QLineEdit *entry, const QString &text)
-{
-    entry->setFocus();
-    entry->selectAll();
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(entry, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 // The buffer as the run leaves it; the record holds Windows-1252.
 void fill(Thread &t, int id, const char *first, const char *last, const char *gender)
@@ -241,7 +229,7 @@ void TestFormaPeople::cancelAsksOnlyAfterAChange()
     Form f(*m_t);
     QTRY_VERIFY(f.first()->hasFocus());
     if (!typed.isEmpty())
-        type(f.last(), typed);
+        Type(f.last(), typed);
     if (answer)
         boxes.answer(answer);
     if (byCloseBox)

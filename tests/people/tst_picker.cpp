@@ -44,7 +44,7 @@ public:
     template <typename T = QWidget>
     T *control(const char *name) const
     {
-        return client() ? client()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        return ControlOf<T>(m_window, name);
     }
     fw::BrowseView *list() const { return control<fw::BrowseView>("?BROWSE:1"); }
     fw::WindowManager *window() const { return m_window; }

@@ -25,13 +25,3 @@ QString WriteFile(const QString &name, const QByteArray &bytes)
         throw std::runtime_error("cannot write the test file");
     return name;
 }
-
-fw::WindowManager *NewestWindow(const QString &name)
-{
-    const auto open = fw::WindowManager::OpenWindows();
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        if ((*it)->window() && (*it)->window()->objectName() == name)
-            return *it;
-    }
-    return nullptr;
-}

@@ -3,7 +3,6 @@
 #include "common/Fixture.h"
 
 #include "core/Thread.h"
-#include "platform/framework/windows/WindowManager.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,11 +16,3 @@ QStringList StoredPeople();
 
 // Writes the bytes as a file in the current directory; returns its name.
 QString WriteFile(const QString &name, const QByteArray &bytes);
-
-// The newest open window whose object name is `name`.
-fw::WindowManager *NewestWindow(const QString &name);
-template <typename T = QWidget>
-T *ControlOf(fw::WindowManager *w, const char *name)
-{
-    return w && w->window() ? w->window()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-}

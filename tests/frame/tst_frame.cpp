@@ -601,9 +601,10 @@ void TestFrame::closingEndsTheProgram()
     QCOMPARE(GlobalErrors.procedureName(m_first->GlobalErrorStatus), QString());
     QCOMPARE(int(m_first->GlobalResponse), int(fw::RequestCancelled));
     // The frame reads none of the tables it announces, so it leaves none of
-    // their files behind; only the windows it started made the files they read.
-    for (const char *file : {"MENUS.db", "USXMN.db", "USUSU.db"})
-        QVERIFY2(!QFile::exists(QString::fromLatin1(file)), file);
+    // their files behind; only the windows it started made the files they
+    // list on first use (the people browse PEO.db, the loader IDCAMPOS.db).
+    QCOMPARE(QDir().entryList({QStringLiteral("*.db")}, QDir::Files),
+             (QStringList{QStringLiteral("IDCAMPOS.db"), QStringLiteral("PEO.db")}));
     m_first.reset();
     m_boxes.reset();
     m_dir.reset();

@@ -6,6 +6,7 @@
 #include "loader/AsignarValores.h"
 #include "loader/FieldMapList.h"
 #include "loader/FormaPeople.h"
+#include "loader/UpdateIDCAMPOS.h"
 #include "people/SeleccionarPeople.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/lists/StepLocatorClass.h"
@@ -54,6 +55,8 @@ public:
     fw::Level Init() override;
     fw::Level Kill() override;
     void Reset(bool force = false) override;
+    using fw::WindowManager::Run;
+    QCoro::Task<fw::Response> Run(int number, fw::Request asked) override;
     QCoro::Task<fw::Level> TakeAccepted() override;
     QCoro::Task<fw::Level> TakeFieldEvent() override;
     QCoro::Task<fw::Level> TakeWindowEvent() override;
@@ -237,6 +240,18 @@ void ThisWindow::Reset(bool force)
     if (ViewerActive1)
         Viewer1.TakeEvent(CurrentEvent());
     WindowManager::Reset(force);
+}
+
+// The map list's update procedure: the field-map form on this thread.
+QCoro::Task<fw::Response> ThisWindow::Run(int number, fw::Request asked)
+{
+    if (number != 1) {
+        const fw::Response other = co_await WindowManager::Run(number, asked);
+        co_return other;
+    }
+    m_t.GlobalRequest = static_cast<unsigned char>(asked);
+    co_await UpdateIDCAMPOS(m_t);
+    co_return fw::Response(m_t.GlobalResponse);
 }
 
 QCoro::Task<fw::Level> ThisWindow::TakeAccepted()

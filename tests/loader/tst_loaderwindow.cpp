@@ -73,6 +73,7 @@ private slots:
     void chooserPutsTheFileIntoEntryAndViewer();
     void cancelledChooserLetsTheViewerAskForItself();
     void loaderOpenedLaterShowsTheFileChosenLast();
+    void mapButtonsRunTheFieldMapForm();
     void peoplePickerRunsOnTheLoadersThread();
 
 private:
@@ -297,6 +298,53 @@ void TestLoaderWindow::loaderOpenedLaterShowsTheFileChosenLast()
     auto *viewer = loader.control<QTreeView>("?ASCII");
     QVERIFY(viewer->model());
     QCOMPARE(column(viewer->model(), 0), QStringList{"Ana;Perez;F"});
+}
+
+// "&Nuevo", "&Editar" and "&Borrar" run the field-map form on the loader's
+// thread for the list's table name; the list shows what they did.
+void TestLoaderWindow::mapButtonsRunTheFieldMapForm()
+{
+    AddFieldMap(*m_t, {{"PEO", 1, 2, "PEO:FIRSTNAME"}});
+    BoxScript boxes;
+    RunningLoader loader(*m_t);
+    auto *list = loader.control<fw::BrowseView>("?LIST");
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+
+    loader.press("?INSERT");
+    fw::WindowManager *form = nullptr;
+    QTRY_VERIFY((form = OpenWindow(QStringLiteral("QuickWindow"))));
+    QCOMPARE(form->topLevel()->windowTitle(), QStringLiteral("Adicionando Registro"));
+    QCOMPARE(&form->thread(), static_cast<rt::LogicalThread *>(m_t.get()));
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->text(), QStringLiteral("PEO"));
+    QCOMPARE(GLO::TABLA.text(), QStringLiteral("PEO"));
+    QVERIFY(!loader.window()->window()->isEnabled());
+    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("2"));
+    ControlOf<QPushButton>(form, "?BCAMPO")->click();
+    fw::WindowManager *picker = nullptr;
+    QTRY_VERIFY((picker = OpenWindow(QStringLiteral("Window"))));
+    auto *fields = ControlOf<fw::BrowseView>(picker, "?LIST");
+    QTRY_COMPARE(fields->model()->rowCount(), 4);
+    fields->setCurrentIndex(fields->model()->index(2, 0));
+    ControlOf<QPushButton>(picker, "?BELEJIR")->click();
+    QTRY_COMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:LASTNAME"));
+    ControlOf<QPushButton>(form, "?OK")->click();
+    QTRY_VERIFY(loader.window()->window()->isEnabled());
+    QTRY_COMPARE(column(list->model(), CampoColumn), (QStringList{"PEO:FIRSTNAME", "PEO:LASTNAME"}));
+
+    // The new row is highlighted; "&Editar" opens it, "&Borrar" asks and opens no form.
+    loader.press("?CHANGE");
+    QTRY_VERIFY((form = OpenWindow(QStringLiteral("QuickWindow"))));
+    QCOMPARE(form->topLevel()->windowTitle(), QStringLiteral("Editando Registro"));
+    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN")->text(), QStringLiteral("2"));
+    ControlOf<QPushButton>(form, "?CANCEL")->click();
+    QTRY_VERIFY(loader.window()->window()->isEnabled());
+    boxes.answer(rt::BUTTON_YES);
+    loader.press("?DELETE");
+    QTRY_COMPARE(column(list->model(), CampoColumn), QStringList{"PEO:FIRSTNAME"});
+    QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Confirmar Borrado")});
+    QCOMPARE(
+        RawQuery(QStringLiteral("IDCAMPOS.db"), QStringLiteral("SELECT TABLA, ORDEN, IDCAMPO, CAMPO FROM IDCAMPOS")),
+        QStringList{QStringLiteral("PEO|1|2|PEO:FIRSTNAME")});
 }
 
 // "Ver Registro Cargados" lists the people on the loader's own thread; the

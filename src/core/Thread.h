@@ -76,6 +76,7 @@ public:
     // What the forms of this thread confirmed last, for their history key.
     struct {
         PEO::RECORD PEO;
+        IDCAMPOS::RECORD IDCAMPOS;
     } History;
 
     // The thread's own handles on the table files.

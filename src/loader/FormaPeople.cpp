@@ -54,7 +54,8 @@ void ThisWindow::createControls()
     QTabWidget *sheet = c.sheet(QStringLiteral("?CURRENTTAB"), {4, 4, 185, 72});
     QWidget *tab = c.tab(sheet, QStringLiteral("?TAB:1"), QStringLiteral("&1) General"));
     m_idPrompt = c.prompt(QStringLiteral("?PEO:ID:PROMPT"), QStringLiteral("&Id:"), {8, 20, 0, 0}, tab);
-    QLabel *id = c.text(QStringLiteral("?PEO:ID"), {61, 20, 44, 10}, m_t.PEO.ID, QStringLiteral("@S10"), tab);
+    QLabel *id =
+        c.text(QStringLiteral("?PEO:ID"), {61, 20, 44, 10}, m_t.Access.people->Field(1), QStringLiteral("@S10"), tab);
     id->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c.prompt(QStringLiteral("?PEO:FIRSTNAME:PROMPT"), QStringLiteral("&First Name:"), {8, 34, 0, 0}, tab);
     QLineEdit *first =

@@ -6,18 +6,25 @@
 // and answers with the buttons the test queued; FileChooserScript does the
 // same at the file-open dialog. Db is a plain connection to a table file, as
 // the sqlite3 tool would have, and RawQuery one statement run through it, to
-// read back what landed on disk. Those four lean on the
+// read back what landed on disk; Holder is a second program holding a lock on
+// a file. OnScreen.h finds a window and its controls by their object names
+// and types into an entry as the user does. Those lean on the
 // platform alone (library tests_common), so the platform's own suites use
 // them too. The rest of this header is for the suites above the platform
 // (library tests_fixture): InitServices gives the process its message service
-// and turns a halt into a thrown Halted, and NewThread builds a logical thread
-// with its table managers, as a thread start does. To wait for something the
-// event loop brings about, a suite uses QTest::qWaitFor or QTRY_VERIFY.
+// and turns a halt into a thrown Halted, NewThread builds a logical thread
+// with its table managers, as a thread start does, and the functions of
+// TableRows.h write people and field-map rows into the table files before a
+// test opens a window on them. To wait for something the event loop brings
+// about, a suite uses QTest::qWaitFor or QTRY_VERIFY.
 
 #include "common/BoxScript.h"
 #include "common/Db.h"
 #include "common/FileChooserScript.h"
+#include "common/Holder.h"
+#include "common/OnScreen.h"
 #include "common/ScratchDir.h"
+#include "common/TableRows.h"
 
 #include "core/Thread.h"
 

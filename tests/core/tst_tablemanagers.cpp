@@ -46,6 +46,7 @@ private slots:
     void fileThatIsNotOursEndsTheProgramUntouched_data();
     void fileThatIsNotOursEndsTheProgramUntouched();
     void writeDeniedOpensReadOnly();
+    void lockKeptLongerThanAnOpenWaitsIsToldAtOnce();
     void folderInPlaceOfTheFileIsNamedPlainly();
     void useBeforeOpenIsAProgrammingError();
 
@@ -413,6 +414,39 @@ void TestTableManagers::writeDeniedOpensReadOnly()
     holder.kill();
     holder.waitForFinished();
     t->Relate.people->Close();
+}
+
+// Another program keeps a table locked, even for reading, for longer than an
+// open waits (here a fraction of a write's wait): the user is told within the
+// open's waits rather than kept before a frozen window for as long as the lock.
+void TestTableManagers::lockKeptLongerThanAnOpenWaitsIsToldAtOnce()
+{
+    m_t->Relate.MENUS->Open();
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Insert(), fw::Benign);
+    m_t->Relate.MENUS->Close();
+
+    QProcess holder;
+    holder.setWorkingDirectory(m_dir->path());
+    holder.start(
+        QStringLiteral(HELPER_DIR "/helper_people_writer"),
+        {QStringLiteral("hold"), QStringLiteral("MENUS.db"), QStringLiteral("exclusive"), QStringLiteral("4000")});
+    QVERIFY(holder.waitForReadyRead(10000));
+
+    auto t = NewThread();
+    t->Session.setTimeouts(300, 30000);
+    BoxScript boxes;
+    bool halted = false;
+    try {
+        t->Relate.MENUS->Open();
+        t->Access.MENUS->SetKey(MENUS::KEYIDMENU);
+        t->Access.MENUS->Next();
+    } catch (const Halted &) {
+        halted = true;
+    }
+    QCOMPARE(boxes.captions(), (QStringList{"Acceso Denegado", "Error de Acceso"}));
+    QVERIFY(halted);
+    QVERIFY(holder.waitForFinished(10000));
 }
 
 void TestTableManagers::folderInPlaceOfTheFileIsNamedPlainly()

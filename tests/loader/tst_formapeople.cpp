@@ -3,7 +3,7 @@
 // gives, the cancel question, a failed insert, and the history key of each
 // thread. What lands in PEO.db is read back with a connection of its own.
 
-#include "support/LoaderFixture.h"
+#include "loader/support/LoaderFixture.h"
 
 #include "core/TableManagers.h"
 #include "loader/FormaPeople.h"
@@ -27,7 +27,7 @@ public:
     {
         t.GlobalRequest = fw::InsertRecord;
         m_task.emplace(run(t));
-        m_window = NewestWindow(QStringLiteral("QuickWindow"));
+        m_window = OpenWindow(QStringLiteral("QuickWindow"));
     }
     ~Form()
     {
@@ -61,18 +61,6 @@ private:
     fw::WindowManager *m_window = nullptr;
     bool m_done = false;
 };
-
-void type(QLineEdit *entry, const QString &text)
-{
-    entry->setFocus();
-    entry->selectAll();
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(entry, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 // The buffer as the run leaves it; the record holds Windows-1252.
 void fill(Thread &t, int id, const char *first, const char *last, const char *gender)
@@ -204,7 +192,7 @@ void TestFormaPeople::storedIdentifierIsTheTablesNext()
     QFETCH(int, shown);
     QFETCH(int, stored);
     if (!existing.empty())
-        AddPeopleIds(*m_t, existing);
+        AddPeopleWithIds(*m_t, existing);
     m_t->GLO.OPERACION = "A";
     fill(*m_t, shown, "Luis", "Núñez", "M");
     Form f(*m_t);
@@ -241,7 +229,7 @@ void TestFormaPeople::cancelAsksOnlyAfterAChange()
     Form f(*m_t);
     QTRY_VERIFY(f.first()->hasFocus());
     if (!typed.isEmpty())
-        type(f.last(), typed);
+        Type(f.last(), typed);
     if (answer)
         boxes.answer(answer);
     if (byCloseBox)
@@ -272,13 +260,13 @@ void TestFormaPeople::cancelAsksOnlyAfterAChange()
 // record, the user is told, and the form waits on its first field as a manual one.
 void TestFormaPeople::failedAutomaticInsertWaitsForTheUser()
 {
-    AddPeopleIds(*m_t, {1});
+    AddPeopleWithIds(*m_t, {1});
     m_t->Access.people->AutoNumberAttempts = 1;
     // The table is open already when another program takes it.
     m_t->Relate.people->Open();
     QCOMPARE(m_t->Access.people->UseFile(), fw::Benign);
-    Helper holder({QStringLiteral("hold-table"), QStringLiteral("PEO.db")});
-    QVERIFY(holder.ready());
+    Holder holder({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
+    QVERIFY(holder.held());
     BoxScript boxes;
     boxes.answer(rt::BUTTON_NO);     // no new numbering attempt
     boxes.answer(rt::BUTTON_CANCEL); // back to the form
@@ -289,8 +277,7 @@ void TestFormaPeople::failedAutomaticInsertWaitsForTheUser()
     QCOMPARE(boxes.captions(),
              (QStringList{QStringLiteral("Error AutoNumeración"), QStringLiteral("Error al Actualizar")}));
     QTRY_VERIFY(f.first()->hasFocus());
-    holder.process().closeWriteChannel();
-    QVERIFY(holder.process().waitForFinished(5000));
+    QVERIFY(holder.release());
     QTest::qWait(300);
     QVERIFY(!f.closed());
     QCOMPARE(StoredPeople().size(), 1);

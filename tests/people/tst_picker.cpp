@@ -44,7 +44,7 @@ public:
     template <typename T = QWidget>
     T *control(const char *name) const
     {
-        return client() ? client()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        return ControlOf<T>(m_window, name);
     }
     fw::BrowseView *list() const { return control<fw::BrowseView>("?BROWSE:1"); }
     fw::WindowManager *window() const { return m_window; }
@@ -99,14 +99,6 @@ ProgramRun runPickerProgram()
     run.exitCode = helper.exitCode();
     run.output = QString::fromUtf8(helper.readAllStandardOutput());
     return run;
-}
-
-std::vector<Person> peopleWithIds(const QList<int> &ids)
-{
-    std::vector<Person> people;
-    for (int id : ids)
-        people.push_back({id, "Nombre", "Apellido", "F"});
-    return people;
 }
 
 } // namespace
@@ -332,7 +324,7 @@ void TestPicker::thumbStandsAtTheIdentifiersPercentage()
     QFETCH(QList<int>, ids);
     QFETCH(int, highlight);
     QFETCH(int, thumb);
-    AddPeople(*m_t, peopleWithIds(ids));
+    AddPeopleWithIds(*m_t, std::vector<int>(ids.begin(), ids.end()));
     Picker p(*m_t);
     p.goTo(highlight);
     QCOMPARE(HighlightedId(p.list()), highlight);

@@ -11,9 +11,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -281,9 +283,10 @@ void TestReport::cancelStopsTheRunWithoutAPreview()
     // Without the process request the progress window shows and every person is printed.
     std::vector<Person> table;
     for (int i = 0; i < 20000; ++i)
-        table.push_back({i + 1, "Nombre", "Soto", "M"});
+        table.push_back({i + 1, "Nombre", i < 10000 ? "Abad" : "Soto", "M"});
     AddPeople(*m_t, table);
     bool shown = false;
+    QString progress;
     QTimer cancel;
     connect(&cancel, &QTimer::timeout, this, [&] {
         if (!ProgressWindowOnScreen())
@@ -291,6 +294,8 @@ void TestReport::cancelStopsTheRunWithoutAPreview()
         shown = true;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->windowTitle() == QStringLiteral("Progress...")) {
+                if (auto *pct = w->findChild<QLabel *>(QStringLiteral("?Progress:PctText")))
+                    progress = pct->text();
                 if (auto *b = w->findChild<QPushButton *>(QStringLiteral("?Progress:Cancel")))
                     b->click();
             }
@@ -301,6 +306,11 @@ void TestReport::cancelStopsTheRunWithoutAPreview()
     RunningReport report(*m_t, "Soto", fw::NoRequest);
     QVERIFY(report.waitEnd());
     QVERIFY(shown);
+    // The last names from "Abad" to "Soto" are the run's hundred steps.
+    static const QRegularExpression percent(QStringLiteral("^([0-9]+)% Completo$"));
+    const QRegularExpressionMatch m = percent.match(progress);
+    QVERIFY2(m.hasMatch(), qPrintable(progress));
+    QVERIFY(m.captured(1).toInt() >= 1 && m.captured(1).toInt() < 100);
     QVERIFY(!OpenPreview());
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCancelled));
     QVERIFY(!ProgressWindowOnScreen());

@@ -15,6 +15,7 @@
 #include "platform/runtime/MessageBox.h"
 
 #include "common/BoxScript.h"
+#include "common/OnScreen.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QLabel>
@@ -225,18 +226,6 @@ struct Session {
     bool done = false;
 };
 
-void type(QLineEdit *entry, const QString &text)
-{
-    entry->setFocus();
-    entry->selectAll();
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(entry, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 } // namespace
 
 // How the user confirms the form.
@@ -315,7 +304,7 @@ void TestForm::cancelAsksOnlyAfterChange()
     QVERIFY(s.form.opened);
     QTRY_VERIFY(s.form.name->hasFocus());
     if (!typed.isEmpty())
-        type(s.form.name, typed);
+        Type(s.form.name, typed);
     if (answer)
         boxes.answer(answer);
     if (byCloseBox)
@@ -364,8 +353,8 @@ void TestForm::confirmationInserts()
     Table table(*m_thread);
     Session s(*m_thread, table, m_history, fw::InsertRecord);
     QTRY_VERIFY(s.form.name->hasFocus());
-    type(s.form.name, QStringLiteral("Peña"));
-    type(s.form.city, QStringLiteral("Barcelona"));
+    Type(s.form.name, QStringLiteral("Peña"));
+    Type(s.form.city, QStringLiteral("Barcelona"));
     QCOMPARE(s.form.city->text(), QStringLiteral("Barce"));
     confirm(s.form);
     QTRY_VERIFY(s.done);
@@ -383,14 +372,14 @@ void TestForm::refusedFieldStopsTheConfirmation()
     Session s(*m_thread, table, m_history, fw::InsertRecord,
               [&](CustomerForm &f) { f.AddValidation(f.city, [&table] { return !table.record.CITY.isBlank(); }); });
     QTRY_VERIFY(s.form.name->hasFocus());
-    type(s.form.name, QStringLiteral("Ana"));
+    Type(s.form.name, QStringLiteral("Ana"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.form.city->hasFocus());
     QTest::qWait(20);
     QVERIFY(!s.done);
     QCOMPARE(stored(), QStringList());
 
-    type(s.form.city, QStringLiteral("Lima"));
+    Type(s.form.city, QStringLiteral("Lima"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.done);
     QCOMPARE(stored(), QStringList{QStringLiteral("1 Ana Lima")});
@@ -407,7 +396,7 @@ void TestForm::failedInsertKeepsTheForm()
 
     Session s(*m_thread, table, m_history, fw::InsertRecord);
     QTRY_VERIFY(s.form.name->hasFocus());
-    type(s.form.name, QStringLiteral("ANA"));
+    Type(s.form.name, QStringLiteral("ANA"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error Clave Duplicada"));
@@ -416,7 +405,7 @@ void TestForm::failedInsertKeepsTheForm()
     QTRY_VERIFY(s.form.name->hasFocus());
     QVERIFY(!s.done);
 
-    type(s.form.name, QStringLiteral("Eva"));
+    Type(s.form.name, QStringLiteral("Eva"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.done);
     QCOMPARE(s.response, fw::RequestCompleted);
@@ -438,7 +427,7 @@ void TestForm::changeWritesTheRecord()
     Session s(*m_thread, table, m_history, fw::ChangeRecord);
     QCOMPARE(s.form.name->text(), QStringLiteral("Ana"));
     QCOMPARE(s.form.id->text(), QStringLiteral("1"));
-    type(s.form.city, QStringLiteral("Quito"));
+    Type(s.form.city, QStringLiteral("Quito"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.done);
     QCOMPARE(s.response, fw::RequestCompleted);
@@ -521,7 +510,7 @@ void TestForm::cancelOffersSaving()
     Session s(*m_thread, table, m_history, fw::InsertRecord,
               [](CustomerForm &f) { f.CancelAction = fw::CancelSave | fw::CancelQuery; });
     QTRY_VERIFY(s.form.name->hasFocus());
-    type(s.form.name, QStringLiteral("Ana"));
+    Type(s.form.name, QStringLiteral("Ana"));
     boxes.answer(answer);
     QTest::mouseClick(s.form.cancel, Qt::LeftButton);
     QTRY_COMPARE(boxes.shown().size(), 1);
@@ -550,8 +539,8 @@ void TestForm::historyKeyBringsBackTheLastRecord()
     {
         Session first(*m_thread, table, m_history, fw::InsertRecord);
         QTRY_VERIFY(first.form.name->hasFocus());
-        type(first.form.name, QStringLiteral("Ana"));
-        type(first.form.city, QStringLiteral("Lima"));
+        Type(first.form.name, QStringLiteral("Ana"));
+        Type(first.form.city, QStringLiteral("Lima"));
         QTest::mouseClick(first.form.ok, Qt::LeftButton);
         QTRY_VERIFY(first.done);
     }

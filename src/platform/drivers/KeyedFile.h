@@ -56,10 +56,13 @@ public:
     void *record() const;
     QString fileName() const; // <diskName>.db
 
-    // FileNotFound when the file is missing; AccessDenied when writing is
-    // refused (read-only file, or another program holding it);
-    // KeysInvalid when an index is missing or differs; InvalidRecordDeclaration
-    // when the file holds something that is not this table.
+    // FileNotFound when the file is missing; AccessDenied when it is there
+    // but may not be read, or writing is refused (read-only file or folder,
+    // or another program holding it); KeysInvalid when an index is missing or
+    // differs; InvalidRecordDeclaration when the file holds something that is
+    // not this table. A read-only open of a WAL file in a folder that nobody
+    // may write, with no -wal, -shm or -journal beside it, reads it as a
+    // snapshot (SQLite's immutable): nothing can change it there.
     Result open(int accessMode = ReadWrite | DenyNone);
     Result create(); // a new, empty file; never replaces an existing one
     void close();
@@ -110,8 +113,8 @@ public:
     Result rollback();
     bool inTransaction() const;
 
-    // How long an open waits for another program's write lock before it
-    // reports AccessDenied (default 1000 ms), and how long any other
+    // How long each step of an open waits for another program's lock before
+    // it reports AccessDenied (default 1000 ms), and how long any other
     // operation waits for a lock before it fails with DriverError (5000 ms).
     void setTimeouts(int accessCheckMs, int busyMs);
 

@@ -12,30 +12,10 @@
 #include <QPushButton>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct Person {
-    std::int32_t id;
-    const char *first;
-    const char *last;
-    const char *gender;
-};
-// Writes the people into PEO.db in one transaction, with the identifiers given.
-void AddPeople(Thread &t, const std::vector<Person> &people);
-// People 1..count, named after their number.
-void AddNumberedPeople(Thread &t, int count);
-
-struct FieldMapRow {
-    const char *tabla;
-    std::int16_t orden;
-    std::int16_t idcampo;
-    const char *campo;
-};
-void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows);
 
 // A window with one list for the tests to drive: the update controls asked
 // for, a list manager set up by the test, and an update procedure that

@@ -50,19 +50,3 @@ QString Describe(const Result &r)
 {
     return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
 }
-
-Holder::Holder(const QStringList &arguments)
-{
-    m_process.start(QStringLiteral(HELPER_DIR "/helper_keyed_holder"), arguments);
-    m_held = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
-}
-
-void Holder::release()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(10000))
-        m_process.kill();
-    m_process.waitForFinished(1000);
-}

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "common/Db.h"
+#include "common/Holder.h"
 #include "common/ScratchDir.h"
 
 #include "platform/drivers/DriverTypes.h"
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -36,19 +36,3 @@ QString Describe(const drv::Result &r);
         const drv::Result r_ = (expr);                                                                                 \
         QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
     } while (false)
-
-// A second program (helper_keyed_holder) holding a lock on a file until it
-// is told to let go: {"sqlite", file, mode} or {"ascii", file}.
-class Holder {
-public:
-    explicit Holder(const QStringList &arguments);
-    ~Holder() { release(); }
-    Holder(const Holder &) = delete;
-    Holder &operator=(const Holder &) = delete;
-    bool held() const { return m_held; }
-    void release();
-
-private:
-    QProcess m_process;
-    bool m_held = false;
-};

@@ -3,12 +3,14 @@
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/runtime/LogicalThread.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fw {
 
 namespace {
-// A transaction that numbers and adds a record waits this long for other writers.
+// The attempts to number and add a record wait this long for other writers
+// in all, as long as any transaction waits to start, before the user is asked.
 constexpr int kAutoNumberTimeoutMs = 2000;
 } // namespace
 
@@ -435,7 +437,7 @@ Level FileManager::numberAndAdd(bool report)
         drv::Result r;
         for (int attempt = 0; attempt < AutoNumberAttempts; ++attempt) {
             if (ownTransaction) {
-                r = m_session->begin({m_file}, kAutoNumberTimeoutMs);
+                r = m_session->begin({m_file}, kAutoNumberTimeoutMs / std::max(1, AutoNumberAttempts));
                 if (!r)
                     continue;
             }

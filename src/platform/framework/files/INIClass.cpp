@@ -80,17 +80,26 @@ std::vector<INIClass::Sector> INIClass::sectors() const
 void INIClass::load() const
 {
     m_lines.clear();
+    m_newline = QByteArrayLiteral("\r\n"); // a new file is a Windows profile file
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QString text = QString::fromLatin1(f.readAll());
-    m_lines = text.split(QLatin1Char('\n'));
-    for (QString &l : m_lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+    const QByteArray bytes = f.readAll();
+    bool newlineSeen = false;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype lf = bytes.indexOf('\n', start);
+        if (lf < 0) {
+            m_lines.append({QString::fromLatin1(bytes.mid(start)), {}});
+            break;
+        }
+        const qsizetype end = lf > start && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+        m_lines.append({QString::fromLatin1(bytes.mid(start, end - start)), bytes.mid(end, lf + 1 - end)});
+        if (!newlineSeen) {
+            m_newline = m_lines.last().end;
+            newlineSeen = true;
+        }
+        start = lf + 1;
     }
-    while (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
 }
 
 void INIClass::save()
@@ -99,16 +108,35 @@ void INIClass::save()
     if (!f.open(QIODevice::WriteOnly))
         return;
     QByteArray out;
-    for (const QString &l : m_lines)
-        out += l.toLatin1() + "\r\n";
+    for (const Line &l : m_lines)
+        out += l.text.toLatin1() + l.end;
     f.write(out);
     f.commit();
+}
+
+void INIClass::insertLine(qsizetype at, const QString &text)
+{
+    Line line{text, m_newline};
+    // A file whose last line has no line end keeps it so.
+    if (at == m_lines.size() && at > 0 && m_lines[at - 1].end.isEmpty()) {
+        m_lines[at - 1].end = m_newline;
+        line.end.clear();
+    }
+    m_lines.insert(at, line);
+}
+
+void INIClass::removeLine(qsizetype at)
+{
+    if (at == m_lines.size() - 1 && at > 0 && m_lines[at].end.isEmpty())
+        m_lines[at - 1].end.clear();
+    m_lines.removeAt(at);
 }
 
 int INIClass::findSection(const QString &section) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (isSectionLine(m_lines[i]) && sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+        const QString &line = m_lines[i].text;
+        if (isSectionLine(line) && sectionName(line).compare(section, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -116,9 +144,10 @@ int INIClass::findSection(const QString &section) const
 
 int INIClass::findKey(int sectionLine, const QString &key) const
 {
-    for (int i = sectionLine + 1; i < m_lines.size() && !isSectionLine(m_lines[i]); ++i) {
-        const int eq = m_lines[i].indexOf(QLatin1Char('='));
-        if (eq > 0 && m_lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+    for (int i = sectionLine + 1; i < m_lines.size() && !isSectionLine(m_lines[i].text); ++i) {
+        const QString &line = m_lines[i].text;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -132,30 +161,38 @@ QString INIClass::fetch(const QString &section, const QString &key) const
     const int k = findKey(s, key);
     if (k < 0)
         return {};
-    return m_lines[k].mid(m_lines[k].indexOf(QLatin1Char('=')) + 1).trimmed();
+    const QString &line = m_lines[k].text;
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
 void INIClass::update(const QString &section, const QString &key, const QString &value)
 {
     load();
+    const QString line = key + QLatin1Char('=') + value;
     int s = findSection(section);
     if (s < 0) {
-        if (!m_lines.isEmpty())
-            m_lines.append(QString());
-        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        s = int(m_lines.size()) - 1;
+        // A new section goes after the last line with content, a blank line
+        // before it; blank lines that end the file stay where they are.
+        qsizetype at = m_lines.size();
+        while (at > 0 && m_lines[at - 1].text.trimmed().isEmpty())
+            --at;
+        if (at > 0)
+            insertLine(at++, QString());
+        insertLine(at, QLatin1Char('[') + section + QLatin1Char(']'));
+        s = int(at);
     }
-    const QString line = key + QLatin1Char('=') + value;
     const int k = findKey(s, key);
     if (k >= 0) {
-        m_lines[k] = line;
+        if (m_lines[k].text == line)
+            return;
+        m_lines[k].text = line;
     } else {
         int end = s + 1;
-        while (end < m_lines.size() && !isSectionLine(m_lines[end]))
+        while (end < m_lines.size() && !isSectionLine(m_lines[end].text))
             ++end;
-        while (end > s + 1 && m_lines[end - 1].trimmed().isEmpty())
+        while (end > s + 1 && m_lines[end - 1].text.trimmed().isEmpty())
             --end;
-        m_lines.insert(end, line);
+        insertLine(end, line);
     }
     save();
 }
@@ -169,7 +206,7 @@ void INIClass::remove(const QString &section, const QString &key)
     const int k = findKey(s, key);
     if (k < 0)
         return;
-    m_lines.removeAt(k);
+    removeLine(k);
     save();
 }
 

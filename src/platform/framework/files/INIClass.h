@@ -11,8 +11,8 @@
 namespace fw {
 
 // The INI manager: a Windows profile file read and written by section and
-// key. The file is kept as lines, so what it holds besides our keys stays
-// exactly as it was.
+// key. The file is kept as lines with their own line ends, so what it holds
+// besides our keys stays exactly as it was, byte for byte.
 class INIClass {
 public:
     enum Mode { IniFile, Registry };
@@ -60,10 +60,19 @@ private:
     void save();
     int findSection(const QString &section) const;
     int findKey(int sectionLine, const QString &key) const;
+    // A line of ours, ended as the file ends its lines.
+    void insertLine(qsizetype at, const QString &text);
+    void removeLine(qsizetype at);
+
+    struct Line {
+        QString text;
+        QByteArray end; // "\r\n", "\n", or nothing after the last line
+    };
 
     mutable QMutex m_lock;
     QString m_fileName;
-    mutable QStringList m_lines; // the file as last read
+    mutable QList<Line> m_lines;  // the file as last read
+    mutable QByteArray m_newline; // the file's own line end
     std::vector<Sector> m_sectors;
     bool m_initialised = false;
 };

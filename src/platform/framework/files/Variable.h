@@ -25,6 +25,8 @@ public:
     Variable(rt::CString<N> &v) : m_data(v.data), m_def(def(drv::FieldType::CString, N))
     {
     }
+    // Plain numbers only: a number inside a packed record is not aligned, so
+    // bind it through its FieldRef (FileManager::Field) instead.
     Variable(std::int32_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Long, 4)) { }
     Variable(std::int16_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Short, 2)) { }
     Variable(std::uint8_t &v) : m_data(reinterpret_cast<char *>(&v)), m_def(def(drv::FieldType::Byte, 1)) { }

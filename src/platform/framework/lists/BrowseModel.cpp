@@ -159,6 +159,9 @@ void BrowseModel::ensureRecordSize(const BrowseRow &row)
 
 void BrowseModel::putRecord(std::size_t held, const QByteArray &record)
 {
+    // Rows that bring only their texts hold no image.
+    if (m_recordSize <= 0)
+        return;
     char *to = m_images.data() + held * std::size_t(m_recordSize);
     const auto n = std::min<std::size_t>(std::size_t(record.size()), std::size_t(m_recordSize));
     std::memcpy(to, record.constData(), n);

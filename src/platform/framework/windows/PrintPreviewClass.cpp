@@ -190,8 +190,10 @@ Level PrintPreviewClass::Init()
     }
     layout->addWidget(status);
     client->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this, client](QWidget *, QWidget *now) {
-        if (now && client->isAncestorOf(now) && !now->statusTip().isEmpty())
+    // The window goes before this manager: it is looked up again at every change.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        QWidget *w = window();
+        if (now && w && w->isAncestorOf(now) && !now->statusTip().isEmpty())
             m_zones[0]->setText(now->statusTip());
     });
 
@@ -232,6 +234,7 @@ void PrintPreviewClass::buildMenus(QWidget *client)
     QMenu *zoom = bar->addMenu(QStringLiteral("&Zoom"));
     zoom->setObjectName(QStringLiteral("?ZOOMMENU"));
     auto *group = new QActionGroup(zoom);
+    m_zoomActions.clear();
     int n = 0;
     for (const ZoomPreset &p : ZoomPresets()) {
         QAction *a = zoom->addAction(p.entry);
@@ -268,30 +271,29 @@ int PrintPreviewClass::buildToolbar(int top)
     m_tbarZoom->setCheckable(true);
     AddItem(m_tbarExit, RequestCancelled);
 
-    const auto spin = [&](const char *promptName, const QString &prompt, const char *name, int left, int width,
-                          int maximum) {
+    // A prompt and its number box, side by side from left; returns the box.
+    int left = 58;
+    const auto numberBox = [&](const char *promptName, const QString &prompt, const char *name, int width, int maximum,
+                               const QString &help) {
         QLabel *label = c.prompt(QString::fromLatin1(promptName), prompt, {left, top + 3, 0, 0});
-        const int boxLeft = left + units().toX(label->sizeHint().width()) + 3;
         auto *box = new QSpinBox;
         box->setRange(1, maximum);
-        c.place(box, QString::fromLatin1(name), {boxLeft, top + 1, width, 12});
+        c.place(box, QString::fromLatin1(name),
+                {left + units().toX(label->sizeHint().width()) + 3, top + 1, width, 12});
         box->setAccessibleName(withoutAccessKey(prompt));
+        setHelp(label, help);
+        setHelp(box, help);
+        // The arrows change the pages shown at once, not only when the box is left.
         connect(box, &QSpinBox::valueChanged, this, [this, box] { Post(Event::Accepted, box); });
-        return std::pair{label, box};
+        left = units().toX(box->geometry().right()) + 8;
+        return box;
     };
-    int left = 58;
-    std::tie(m_pagePrompt, m_page) = spin("?PAGEPROMPT", QStringLiteral("&Page:"), "?CURRENTPAGE", left, 36, 99999);
-    left = units().toX(m_page->geometry().right()) + 8;
-    QLabel *acrossPrompt = nullptr;
-    std::tie(acrossPrompt, m_across) = spin("?ACROSSPROMPT", QStringLiteral("&Across:"), "?PAGESACROSS", left, 26, 99);
-    setHelp(acrossPrompt, QStringLiteral("Select the number of thumbnails in a row"));
-    setHelp(m_across, QStringLiteral("Select the number of thumbnails in a row"));
-    left = units().toX(m_across->geometry().right()) + 8;
-    QLabel *downPrompt = nullptr;
-    std::tie(downPrompt, m_down) = spin("?DOWNPROMPT", QStringLiteral("&Down:"), "?PAGESDOWN", left, 26, 99);
-    setHelp(downPrompt, QStringLiteral("Select the number of thumbnails in a column"));
-    setHelp(m_down, QStringLiteral("Select the number of thumbnails in a column"));
-    left = units().toX(m_down->geometry().right()) + 8;
+    m_page = numberBox("?PAGEPROMPT", QStringLiteral("&Page:"), "?CURRENTPAGE", 36, std::max(1, pageCount()),
+                       QStringLiteral("Ingrese una página de 1 a ") + QString::number(pageCount()));
+    m_across = numberBox("?ACROSSPROMPT", QStringLiteral("&Across:"), "?PAGESACROSS", 26, 99,
+                         QStringLiteral("Select the number of thumbnails in a row"));
+    m_down = numberBox("?DOWNPROMPT", QStringLiteral("&Down:"), "?PAGESDOWN", 26, 99,
+                       QStringLiteral("Select the number of thumbnails in a column"));
 
     QLabel *zoomPrompt = c.prompt(QStringLiteral("?ZOOMPROMPT"), QStringLiteral("Z&oom:"), {left, top + 3, 0, 0});
     m_zoomList = new QComboBox;
@@ -303,14 +305,10 @@ int PrintPreviewClass::buildToolbar(int top)
     c.place(m_zoomList, QStringLiteral("?ZOOMLIST"),
             {left + units().toX(zoomPrompt->sizeHint().width()) + 3, top + 1, 96, 12});
     m_zoomList->setAccessibleName(QStringLiteral("Zoom"));
+    // A typed zoom is taken on Enter; a preset as soon as it is chosen.
     connect(m_zoomList->lineEdit(), &QLineEdit::returnPressed, this, [this] { Post(Event::Accepted, m_zoomList); });
     setHelp(zoomPrompt, QStringLiteral("Set zoom to standard or user defined value"));
     setHelp(m_zoomList, QStringLiteral("Set zoom to standard or user defined value"));
-
-    const QString pageHelp = QStringLiteral("Ingrese una página de 1 a ") + QString::number(pageCount());
-    setHelp(m_pagePrompt, pageHelp);
-    setHelp(m_page, pageHelp);
-    m_page->setRange(1, std::max(1, pageCount()));
     return 14;
 }
 

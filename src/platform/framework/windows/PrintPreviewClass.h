@@ -89,7 +89,6 @@ private:
     std::vector<QAction *> m_zoomActions;
     QToolButton *m_tbarPrint = nullptr, *m_tbarExit = nullptr, *m_tbarZoom = nullptr;
     QSpinBox *m_page = nullptr, *m_across = nullptr, *m_down = nullptr;
-    QLabel *m_pagePrompt = nullptr;
     QComboBox *m_zoomList = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QWindow>
 
 #include <algorithm>
 #include <set>
@@ -25,6 +26,24 @@ WindowSpec dialogSpec(const QString &name, const QString &caption, QSize size)
     spec.mdiChild = false;
     spec.resizable = false;
     return spec;
+}
+
+// A dialog of the preview: no minimise or maximise box, centred over the
+// preview (the thread's newest window while the dialog is being built) and
+// kept above it.
+void placeOverOwner(WindowManager &dialog)
+{
+    QWidget *w = dialog.topLevel();
+    QWidget *owner = dialog.thread().topWindow();
+    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (!owner || owner == w)
+        return;
+    QRect r(QPoint(0, 0), w->size());
+    r.moveCenter(owner->geometry().center());
+    w->move(r.topLeft());
+    w->winId();
+    if (owner->windowHandle())
+        w->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 QSpinBox *numberBox(Controls &c, const QString &name, const QRect &du, int maximum)
@@ -79,19 +98,20 @@ Level PreviewJumpDialog::Init()
 {
     if (const Level l = WindowManager::Init(); l != Benign)
         return l;
-    CreateWindow(dialogSpec(QStringLiteral("PreviewJumpWindow"), QStringLiteral("Jump to a Report Page"), {124, 50}));
+    CreateWindow(dialogSpec(QStringLiteral("PreviewJumpWindow"), QStringLiteral("Jump to a Report Page"), {180, 50}));
     Controls c(*this);
     c.prompt(QStringLiteral("?PAGE:PROMPT"), QStringLiteral("&Page:"), {8, 10, 0, 0});
     m_entry = c.entry(QStringLiteral("?PAGE"), {40, 8, 40, 12}, Variable(m_page), QStringLiteral("@n5"));
     Controls::SetTip(m_entry, QStringLiteral("Select a page of the report"),
                      QStringLiteral("Select a page of the report"));
-    m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {8, 30, 50, 14});
+    m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {35, 30, 50, 14});
     Controls::SetTip(m_ok, QStringLiteral("Jump to the selected page"), QStringLiteral("Jump to the selected page"));
-    QPushButton *cancel = c.button(QStringLiteral("?CANCEL"), QStringLiteral("Cancel"), {66, 30, 50, 14});
+    QPushButton *cancel = c.button(QStringLiteral("?CANCEL"), QStringLiteral("Cancel"), {95, 30, 50, 14});
     Controls::SetTip(cancel, QStringLiteral("Cancel this selection"), QStringLiteral("Cancel this selection"));
     AddItem(m_ok, RequestCompleted);
     AddItem(cancel, RequestCancelled);
     FirstField = m_entry;
+    placeOverOwner(*this);
     Open();
     return Benign;
 }
@@ -121,20 +141,21 @@ Level PreviewDisplayDialog::Init()
     if (const Level l = WindowManager::Init(); l != Benign)
         return l;
     CreateWindow(
-        dialogSpec(QStringLiteral("PreviewDisplayWindow"), QStringLiteral("Change the Report Display"), {120, 72}));
+        dialogSpec(QStringLiteral("PreviewDisplayWindow"), QStringLiteral("Change the Report Display"), {180, 72}));
     Controls c(*this);
-    c.group(QStringLiteral("?PAGESDISPLAYED"), QStringLiteral("Pages Displayed"), {6, 4, 108, 42});
-    c.prompt(QStringLiteral("?ACROSS:PROMPT"), QStringLiteral("Across"), {16, 18, 0, 0});
-    QSpinBox *across = numberBox(c, QStringLiteral("?ACROSS"), {56, 16, 30, 12}, 99);
+    c.group(QStringLiteral("?PAGESDISPLAYED"), QStringLiteral("Pages Displayed"), {6, 4, 168, 42});
+    c.prompt(QStringLiteral("?ACROSS:PROMPT"), QStringLiteral("Across"), {36, 18, 0, 0});
+    QSpinBox *across = numberBox(c, QStringLiteral("?ACROSS"), {76, 16, 30, 12}, 99);
     Bind(across, Variable(m_across));
-    c.prompt(QStringLiteral("?DOWN:PROMPT"), QStringLiteral("Down"), {16, 31, 0, 0});
-    QSpinBox *down = numberBox(c, QStringLiteral("?DOWN"), {56, 29, 30, 12}, 99);
+    c.prompt(QStringLiteral("?DOWN:PROMPT"), QStringLiteral("Down"), {36, 31, 0, 0});
+    QSpinBox *down = numberBox(c, QStringLiteral("?DOWN"), {76, 29, 30, 12}, 99);
     Bind(down, Variable(m_down));
     across->setAccessibleName(QStringLiteral("Across"));
     down->setAccessibleName(QStringLiteral("Down"));
-    m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {35, 52, 50, 14});
+    m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {65, 52, 50, 14});
     AddItem(m_ok, RequestCompleted);
     FirstField = across;
+    placeOverOwner(*this);
     Open();
     return Benign;
 }
@@ -166,6 +187,7 @@ Level PreviewPagesDialog::Init()
     AddItem(m_ok, RequestCompleted);
     AddItem(cancel, RequestCancelled);
     FirstField = m_entry;
+    placeOverOwner(*this);
     WindowPlacement::Restore(topLevel(), m_ini, kPagesSection, false);
     Open();
     return Benign;

@@ -31,7 +31,12 @@ PrintPreviewPane::PrintPreviewPane(QWidget *parent) : QWidget(parent)
     m_grid->setSpacing(2);
 }
 
-PrintPreviewPane::~PrintPreviewPane() = default;
+PrintPreviewPane::~PrintPreviewPane()
+{
+    // A view draws on its tile's printer: the views go first, while the printers still exist.
+    for (auto &tile : m_tiles)
+        delete tile->view;
+}
 
 std::unique_ptr<QPrinter> PrintPreviewPane::NewPrinter(QSize paper)
 {

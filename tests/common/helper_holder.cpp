@@ -1,7 +1,7 @@
 // Holds a lock on a file until its standard input closes (at most a minute),
 // so that a test can meet a file held by another program.
-//   helper_keyed_holder sqlite <file> immediate|exclusive
-//   helper_keyed_holder ascii <file>            (open with DenyWrite)
+//   helper_holder sqlite <file> immediate|exclusive
+//   helper_holder ascii <file>            (open with DenyWrite)
 // Prints "held" once the lock is taken; exits 2 when it cannot take it.
 
 #include "platform/drivers/AsciiFile.h"

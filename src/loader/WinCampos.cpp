@@ -1,0 +1,149 @@
+#include "loader/WinCampos.h"
+
+#include "core/Globals.h"
+#include "core/TableManagers.h"
+#include "core/Thread.h"
+#include "platform/framework/files/FieldRef.h"
+#include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/lists/QueueList.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/ToolbarClass.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/MessageBox.h"
+
+#include <QPushButton>
+
+namespace {
+
+const char *const kListFormat = "45R(1)|M~Id. Campo~L(2)@n-7@200L(1)|M~Nombre Campo~L(2)@s254@";
+
+void notice(const QString &text, rt::Icon icon)
+{
+    rt::Message({text, QStringLiteral("AVISO"), icon, rt::BUTTON_OK, rt::BUTTON_OK});
+}
+
+class ThisWindow : public fw::WindowManager {
+public:
+    explicit ThisWindow(Thread &t) : WindowManager(t, t.Errors()), m_t(t)
+    {
+        ProcedureName = QStringLiteral("WinCampos");
+    }
+
+    fw::Level Init() override;
+    fw::Level Kill() override;
+    QCoro::Task<fw::Level> TakeAccepted() override;
+
+private:
+    void ID_CAMPOS();
+    void takePick();
+
+    Thread &m_t;
+    fw::QueueList m_entries; // ?LIST over ESTTBL
+    fw::ToolbarClass Toolbar;
+    bool m_peopleOpened = false;
+    bool m_picked = false;
+
+    fw::BrowseView *m_list = nullptr;
+    QPushButton *m_elejir = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
+
+fw::Level ThisWindow::Init()
+{
+    if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
+        return l;
+    fw::WindowSpec spec{QStringLiteral("Window"), QStringLiteral("Caption"), QSize(268, 199)};
+    spec.resizable = false;
+    CreateWindow(spec);
+    fw::Controls c(*this);
+    m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?LIST"), {4, 4, 257, 169}));
+    m_list->setFormat(QString::fromLatin1(kListFormat));
+    fw::Controls::Name(m_list, QStringLiteral("Campos"));
+    m_elejir = c.button(QStringLiteral("?BELEJIR"), QStringLiteral("Elejir"), {148, 179, 51, 14});
+    m_cancel = c.button(QStringLiteral("?CANCELBUTTON"), QStringLiteral("&Cancel"), {211, 179, 51, 14});
+
+    FirstField = m_list;
+    Toolbar.Init(*this);
+    AddItem(m_cancel, fw::RequestCancelled);
+    m_t.Relate.people->Open();
+    m_peopleOpened = true;
+    ID_CAMPOS();
+    std::vector<ESTTBL::RECORD> &queue = ESTTBL_QUEUE();
+    m_entries.Init(
+        m_list, *this, [&queue] { return queue.size(); },
+        [&queue](std::size_t i) {
+            return std::vector<QString>{QString::number(queue[i].IDCAMPO), queue[i].NOMBRE.text()};
+        });
+    Open();
+    return fw::Benign;
+}
+
+// The picker lists the people record's fields, whatever table the map row is for.
+void ThisWindow::ID_CAMPOS()
+{
+    std::vector<ESTTBL::RECORD> &queue = ESTTBL_QUEUE();
+    queue.clear();
+    const drv::TableDef &people = m_t.Access.people->Table();
+    const int fields = fw::HowManyFields(people);
+    for (int i = 1; i <= fields; ++i) {
+        ESTTBL::RECORD entry;
+        entry.IDCAMPO = std::int16_t(i);
+        entry.NOMBRE = fw::WhoField(people, i);
+        queue.push_back(entry);
+    }
+}
+
+QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
+{
+    const fw::Level result = co_await WindowManager::TakeAccepted();
+    if (field() == m_elejir)
+        takePick();
+    co_return result;
+}
+
+void ThisWindow::takePick()
+{
+    Update();
+    const int choice = m_entries.Choice();
+    const std::vector<ESTTBL::RECORD> &queue = ESTTBL_QUEUE();
+    if (choice == 0) {
+        GLO::IDCAMPO = -1;
+        Reset(true);
+        notice(QStringLiteral("Elija un registro!"), rt::Icon::Hand);
+        return;
+    }
+    if (std::size_t(choice) > queue.size()) {
+        GLO::IDCAMPO = -1;
+        Reset(true);
+        notice(QStringLiteral("Error eligiendo el registro!"), rt::Icon::Exclamation);
+        return;
+    }
+    const ESTTBL::RECORD &entry = queue[std::size_t(choice) - 1];
+    GLO::IDCAMPO = entry.IDCAMPO;
+    GLO::NOMCAMPO = entry.NOMBRE;
+    m_picked = true;
+    Reset(true);
+    response = fw::RequestCompleted;
+    Post(fw::Event::CloseWindow);
+}
+
+fw::Level ThisWindow::Kill()
+{
+    // Cancel, the close box, or the frame closing: the form keeps its row as it was.
+    if (!m_picked)
+        GLO::IDCAMPO = -1;
+    if (WindowManager::Kill() != fw::Benign)
+        return fw::Notify;
+    if (m_peopleOpened)
+        m_t.Relate.people->Close();
+    m_peopleOpened = false;
+    return fw::Benign;
+}
+
+} // namespace
+
+QCoro::Task<> WinCampos(Thread &t)
+{
+    ThisWindow window(t);
+    co_await window.Run();
+}

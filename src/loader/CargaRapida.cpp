@@ -241,6 +241,8 @@ void ThisWindow::setWorking(bool working)
 
 void ThisWindow::launch(Work work, std::function<void()> job)
 {
+    // A check asked for again (events queued before the controls went grey) replaces the one running.
+    stopWork();
     m_work = work;
     m_stop = false;
     m_workDone = false;
@@ -408,6 +410,10 @@ void ThisWindow::loadEnded()
 QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
 {
     const fw::Level result = co_await WindowManager::TakeAccepted();
+    // While a load runs only "Detener" and the close act; what was queued before the controls went grey waits for
+    // nothing.
+    if (m_work == Work::Load && field() != m_stopButton)
+        co_return result;
     if (field() == m_find) {
         Update();
         const QString chosen = FileLookup.Ask(false);

@@ -5,6 +5,7 @@
 // the program's own words. What lands is read back from PEO.db by a
 // connection of its own.
 
+#include "support/FastLoadWindow.h"
 #include "support/LoaderFixture.h"
 
 #include "core/Globals.h"
@@ -12,7 +13,6 @@
 #include "loader/CargaRapida.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/FrameRegistry.h"
-#include "platform/runtime/StopDialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -46,88 +46,6 @@ QByteArray people(int count)
         out += "Nombre" + QByteArray::number(i) + ";Apellido" + QByteArray::number(i) + (i % 2 ? ";F\n" : ";M\n");
     return out;
 }
-
-// Goes on at the runtime's stop dialog, and keeps what it said.
-class Stops {
-public:
-    Stops()
-    {
-        rt::SetStopHandler([this](const QString &text) {
-            m_shown << text;
-            return true;
-        });
-    }
-    ~Stops() { rt::SetStopHandler({}); }
-    const QStringList &shown() const { return m_shown; }
-
-private:
-    QStringList m_shown;
-};
-
-// The window on the test's thread, driven by its controls.
-class Window {
-public:
-    explicit Window(Thread &t)
-    {
-        m_task.emplace(run(t));
-        m_window = NewestWindow(QStringLiteral("CargaRapidaWindow"));
-    }
-    ~Window()
-    {
-        if (!m_done && m_window)
-            m_window->topLevel()->close();
-        if (!QTest::qWaitFor([this] { return m_done; }))
-            qWarning("the fast-load window did not close");
-    }
-    fw::WindowManager *window() const { return m_window; }
-    bool ended() const { return m_done; }
-    template <typename T = QWidget>
-    T *control(const char *name) const
-    {
-        return m_done ? nullptr : ControlOf<T>(m_window, name);
-    }
-    QString text(const char *label) const { return control<QLabel>(label)->text(); }
-    void setFileName(const QString &name)
-    {
-        QLineEdit *entry = control<QLineEdit>("?LOC:ARCHIVO");
-        entry->setFocus();
-        entry->selectAll();
-        QTest::keyClicks(entry, name);
-        QTest::keyClick(entry, Qt::Key_Return);
-    }
-    void press(const char *button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
-    // Waits for the check of the file to be told.
-    bool checked()
-    {
-        return QTest::qWaitFor([this] { return control<QPushButton>("?BREVISAR")->isEnabled(); }, 20000);
-    }
-    bool loaded()
-    {
-        return QTest::qWaitFor([this] { return !text("?RESULTADO").isEmpty(); }, 60000);
-    }
-    // "kind|lines|first lines" for each row of the check's list.
-    QStringList kinds() const
-    {
-        QStringList out;
-        auto *list = control<QTreeWidget>("?OBSERVACIONES");
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *item = list->topLevelItem(i);
-            out << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
-        }
-        return out;
-    }
-
-private:
-    QCoro::Task<> run(Thread &t)
-    {
-        co_await CargaRapida(t);
-        m_done = true;
-    }
-
-    std::optional<QCoro::Task<>> m_task;
-    fw::WindowManager *m_window = nullptr;
-    bool m_done = false;
-};
 
 QCoro::Task<> runMain(Thread &t, bool &done)
 {
@@ -197,17 +115,18 @@ void TestCargaRapida::opensFromTheBrowseMenuOnAThreadOfItsOwn()
     QCOMPARE(fast->text(), QStringLiteral("Carga &Rápida Desde Archivo..."));
     const int threads = rt::LogicalThread::liveCount();
     fast->trigger();
-    QTRY_VERIFY(NewestWindow(QStringLiteral("CargaRapidaWindow")));
-    fw::WindowManager *w = NewestWindow(QStringLiteral("CargaRapidaWindow"));
+    QTRY_VERIFY(OpenWindow(QStringLiteral("CargaRapidaWindow")));
+    fw::WindowManager *w = OpenWindow(QStringLiteral("CargaRapidaWindow"));
     QCOMPARE(rt::LogicalThread::liveCount(), threads + 1);
     QVERIFY(w->subWindow());
     QCOMPARE(w->subWindow()->windowTitle(), QStringLiteral("Carga Rápida Desde Archivo"));
     QVERIFY(w->subWindow()->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(w->subWindow()->maximumSize().width() > w->subWindow()->minimumSize().width());
     QCOMPARE(fw::Controls::Unnamed(w->window()), QList<QWidget *>());
+    // The frame's closing closes the window, and its thread ends with it.
     frame->close();
     QTRY_VERIFY(mainDone);
-    QCOMPARE(rt::LogicalThread::liveCount(), threads - 1);
+    QTRY_COMPARE(rt::LogicalThread::liveCount(), threads);
 }
 
 void TestCargaRapida::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
@@ -219,9 +138,8 @@ void TestCargaRapida::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
               "Luis;Gil;M;extra\n"
               "Eva;Rios\n"
               "Sol;Paz;F\n");
-    Window w(*m_t);
-    w.setFileName(QStringLiteral("gente.txt"));
-    QVERIFY(w.checked());
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(QStringLiteral("gente.txt")));
     QCOMPARE(w.text("?RESUMEN"), QStringLiteral("6 líneas, leídas como UTF-8. 4 líneas con observaciones:"));
     QCOMPARE(w.kinds(),
              (QStringList{
@@ -240,12 +158,11 @@ void TestCargaRapida::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
 
 void TestCargaRapida::loadStoresEveryLineAndTellsTheTally()
 {
-    AddPeopleIds(*m_t, {4});
+    AddPeopleWithIds(*m_t, {4});
     WriteFile(QStringLiteral("gente.txt"), "Ana;Perez;F\n\nEva;Rios\nSol;Paz;F\n");
-    Window w(*m_t);
-    w.setFileName(QStringLiteral("gente.txt"));
-    QVERIFY(w.checked());
-    w.press("?BCARGAR");
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(QStringLiteral("gente.txt")));
+    w.load();
     QVERIFY(w.loaded());
     const QString flagged = QDir::current().absoluteFilePath(QStringLiteral("gente.observadas.txt"));
     QVERIFY2(w.text("?RESULTADO")
@@ -273,14 +190,14 @@ void TestCargaRapida::loadStoresEveryLineAndTellsTheTally()
 
 void TestCargaRapida::stopLeavesTheTableAsItWas()
 {
-    AddPeopleIds(*m_t, {1, 2});
+    AddPeopleWithIds(*m_t, {1, 2});
     const QStringList before = StoredPeople();
-    WriteFile(QStringLiteral("gente.txt"), people(300000));
-    Window w(*m_t);
-    w.setFileName(QStringLiteral("gente.txt"));
-    QVERIFY(w.checked());
-    w.press("?BCARGAR");
-    QVERIFY(w.control<QPushButton>("?BDETENER")->isEnabled());
+    // Long enough that the load is still running when the user stops it.
+    WriteFile(QStringLiteral("gente.txt"), people(1000000));
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(QStringLiteral("gente.txt")));
+    w.load();
+    QTRY_VERIFY(w.control<QPushButton>("?BDETENER")->isEnabled());
     w.press("?BDETENER");
     QVERIFY(w.loaded());
     QCOMPARE(w.text("?RESULTADO"),
@@ -296,10 +213,9 @@ void TestCargaRapida::closingDuringALoadLeavesTheTableAsItWas()
 {
     WriteFile(QStringLiteral("gente.txt"), people(300000));
     {
-        Window w(*m_t);
-        w.setFileName(QStringLiteral("gente.txt"));
-        QVERIFY(w.checked());
-        w.press("?BCARGAR");
+        RunningFastLoad w(*m_t);
+        QVERIFY(w.check(QStringLiteral("gente.txt")));
+        w.load();
         w.window()->topLevel()->close();
         QTRY_VERIFY(w.ended());
     }
@@ -325,10 +241,9 @@ void TestCargaRapida::fileThatCannotBeReadIsRefused_data()
 void TestCargaRapida::fileThatCannotBeReadIsRefused()
 {
     QFETCH(PathMaker, make);
-    Stops stops;
-    Window w(*m_t);
-    w.setFileName(make());
-    QVERIFY(w.checked());
+    StopScript stops;
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(make()));
     QCOMPARE(stops.shown(), QStringList{QStringLiteral("archivo NO abierto")});
     QVERIFY(w.text("?RESUMEN").startsWith(QStringLiteral("archivo NO abierto")));
     QVERIFY(!w.control<QPushButton>("?BCARGAR")->isEnabled());
@@ -338,34 +253,31 @@ void TestCargaRapida::fileThatCannotBeReadIsRefused()
 // each refusal is told in the program's own words, and nothing is written.
 void TestCargaRapida::tableHeldByAnotherProgramIsToldAndLeftAlone()
 {
-    AddPeopleIds(*m_t, {1});
+    AddPeopleWithIds(*m_t, {1});
     WriteFile(QStringLiteral("gente.txt"), people(10));
-    Window w(*m_t);
+    RunningFastLoad w(*m_t);
     {
-        Stops stops;
-        Helper text({QStringLiteral("hold-text"), QStringLiteral("gente.txt")});
-        QVERIFY(text.ready());
-        w.setFileName(QStringLiteral("gente.txt"));
-        QVERIFY(w.checked());
+        StopScript stops;
+        Holder text({QStringLiteral("ascii"), QStringLiteral("gente.txt")});
+        QVERIFY(text.held());
+        QVERIFY(w.check(QStringLiteral("gente.txt")));
         QCOMPARE(stops.shown(), QStringList{QStringLiteral("archivo NO abierto")});
     }
-    w.press("?BREVISAR");
-    QVERIFY(w.checked());
+    QVERIFY(w.recheck());
     QVERIFY(w.control<QPushButton>("?BCARGAR")->isEnabled());
     BoxScript boxes;
-    Helper table({QStringLiteral("hold-table"), QStringLiteral("PEO.db")});
-    QVERIFY(table.ready());
-    w.press("?BCARGAR");
+    Holder table({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
+    QVERIFY(table.held());
+    w.load();
     QTRY_VERIFY_WITH_TIMEOUT(!w.text("?RESULTADO").isEmpty(), 20000);
     QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Acceso Denegado")});
     QVERIFY(w.text("?RESULTADO").endsWith(QStringLiteral("No se guardó ningún registro: la tabla quedó como estaba.")));
-    table.process().closeWriteChannel();
-    QVERIFY(table.process().waitForFinished(5000));
+    QVERIFY(table.release());
     QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|Nombre 1|Apellido|F")});
     // Once the other program has let go, the same window loads.
-    w.press("?BCARGAR");
+    w.load();
     QVERIFY(w.loaded());
-    QTRY_VERIFY(w.text("?RESULTADO").startsWith(QStringLiteral("Carga terminada.")));
+    QVERIFY(w.text("?RESULTADO").startsWith(QStringLiteral("Carga terminada.")));
     QCOMPARE(StoredPeople().size(), 11);
 }
 

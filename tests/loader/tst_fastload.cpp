@@ -140,7 +140,7 @@ void TestFastLoad::everyLineIsStoredInOrder()
 // whatever the file's lines hold, and the record buffer keeps the last one.
 void TestFastLoad::numbersGoOnFromTheHighest()
 {
-    AddPeopleIds(*m_t, {9, 3});
+    AddPeopleWithIds(*m_t, {9, 3});
     WriteFile(QStringLiteral("gente.txt"), "77;Ana;Perez;F\nx;Eva;Rios;M\n");
     LoadRequest request;
     request.path = QStringLiteral("gente.txt");
@@ -210,7 +210,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
     QFETCH(Observer, during);
     QFETCH(LoadEnd, end);
     QFETCH(QString, damage);
-    AddPeopleIds(*m_t, {1, 2});
+    AddPeopleWithIds(*m_t, {1, 2});
     if (!damage.isEmpty()) {
         Db db(QStringLiteral("PEO.db"));
         QVERIFY(db.exec(damage.toUtf8()));
@@ -241,7 +241,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
 
 void TestFastLoad::othersReadTheTableAsItWasUntilTheCommit()
 {
-    AddPeopleIds(*m_t, {1, 2});
+    AddPeopleWithIds(*m_t, {1, 2});
     WriteFile(QStringLiteral("gente.txt"), people(3000));
     Gate gate;
     QStringList seenDuring;
@@ -301,16 +301,15 @@ void TestFastLoad::writerOfAnotherWindowWaitsAndNumbersAfterTheLoad()
 // and nothing changes.
 void TestFastLoad::tableHeldByAnotherProgramRefusesTheLoad()
 {
-    AddPeopleIds(*m_t, {1});
-    Helper holder({QStringLiteral("hold-table"), QStringLiteral("PEO.db")});
-    QVERIFY(holder.ready());
+    AddPeopleWithIds(*m_t, {1});
+    Holder holder({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
+    QVERIFY(holder.held());
     WriteFile(QStringLiteral("gente.txt"), people(10));
     const LoadOutcome out = load(QStringLiteral("gente.txt"));
     QCOMPARE(out.end, LoadEnd::TableFailed);
     QCOMPARE(out.message, fw::Msg::WriteDenied);
     QCOMPARE(out.failure.code, drv::AccessDenied);
-    holder.process().closeWriteChannel();
-    QVERIFY(holder.process().waitForFinished(5000));
+    QVERIFY(holder.release());
     QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|Nombre 1|Apellido|F")});
 }
 
@@ -331,7 +330,7 @@ void TestFastLoad::killedLoadLeavesTheTableAsItWas()
         drv::KeyedFile file(m_t->Session, Dct::people(), &m_t->PEO);
         QVERIFY(file.create().ok());
     } else {
-        AddPeopleIds(*m_t, {1, 2});
+        AddPeopleWithIds(*m_t, {1, 2});
     }
     const QStringList before = StoredPeople();
     const QStringList keys = indexDefinitions();

@@ -37,14 +37,6 @@ constexpr int kZoomTextLength = 16;
 constexpr int kMinUserZoom = 10;
 constexpr int kMaxUserZoom = 999;
 
-QString withoutAccessKey(QString text)
-{
-    text.remove(QLatin1Char('&'));
-    if (text.endsWith(QLatin1Char(':')))
-        text.chop(1);
-    return text;
-}
-
 void setHelp(QWidget *control, const QString &help)
 {
     Controls::SetTip(control, help, help);
@@ -228,7 +220,6 @@ int PrintPreviewClass::buildToolbar(int top)
         b->setFocusPolicy(Qt::StrongFocus);
         c.place(b, QString::fromLatin1(name), {left, top, 16, 14});
         setHelp(b, help);
-        b->setAccessibleName(help);
         return b;
     };
     m_tbarPrint = toolButton("?TBARPRINT", StandardImage::Print, QStringLiteral("Print this report"), 2);
@@ -246,7 +237,6 @@ int PrintPreviewClass::buildToolbar(int top)
         box->setRange(1, maximum);
         c.place(box, QString::fromLatin1(name),
                 {left + units().toX(label->sizeHint().width()) + 3, top + 1, width, 12});
-        box->setAccessibleName(withoutAccessKey(prompt));
         setHelp(label, help);
         setHelp(box, help);
         // The arrows change the pages shown at once, not only when the box is left.
@@ -270,7 +260,6 @@ int PrintPreviewClass::buildToolbar(int top)
     m_zoomList->lineEdit()->setValidator(new ZoomTextValidator(m_zoomList));
     c.place(m_zoomList, QStringLiteral("?ZOOMLIST"),
             {left + units().toX(zoomPrompt->sizeHint().width()) + 3, top + 1, 96, 12});
-    m_zoomList->setAccessibleName(QStringLiteral("Zoom"));
     // A typed zoom is taken on Enter; a preset as soon as it is chosen.
     connect(m_zoomList->lineEdit(), &QLineEdit::returnPressed, this, [this] { Post(Event::Accepted, m_zoomList); });
     setHelp(zoomPrompt, QStringLiteral("Set zoom to standard or user defined value"));

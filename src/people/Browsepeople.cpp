@@ -1,24 +1,187 @@
 #include "people/Browsepeople.h"
 
+#include "core/TableManagers.h"
 #include "core/Thread.h"
+#include "people/PrintPEOKeyLastName.h"
+#include "platform/framework/lists/BrowseClass.h"
+#include "platform/framework/lists/BrowseView.h"
+#include "platform/framework/lists/FilterLocatorClass.h"
+#include "platform/framework/lists/StepLocatorClass.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/ToolbarClass.h"
 #include "platform/framework/windows/WindowManager.h"
+#include "platform/framework/windows/WindowResizeClass.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
 
 namespace {
 
-// The window as it opens; its list and buttons come with the browse itself.
-class ThisWindow : public fw::WindowManager {
-public:
-    explicit ThisWindow(Thread &t) : WindowManager(t, t.Errors()) { ProcedureName = QStringLiteral("Browsepeople"); }
+const char *const kListFormat = "44L(2)|M~Id~@S10@71L(2)|M~First Name~@S30@87L(2)|M~Last Name~@S30@"
+                                "28L(11)|M~Gender~L(2)@S1@";
 
-    fw::Level Init() override
+// The sort orders, in the order they are added.
+enum SortOrder { ByLastName = 1, ById = 2 };
+// The tab of the sheet that chooses the last-name order.
+constexpr int kLastNameTab = 1;
+// The update procedure that Print runs.
+constexpr int kPrintProcedure = 2;
+// At most this many characters in the last-name search text.
+constexpr int kSearchLength = 39;
+
+// A platform image of the meaning, where the desktop has one; the style's own otherwise.
+QIcon image(const char *themeName, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
+}
+
+// The list in the order the sheet's tab chooses: the second tab sorts by last
+// name, any other choice by identifier.
+class BrowseByTab : public fw::BrowseClass {
+public:
+    QTabWidget *sheet = nullptr;
+
+    bool ResetSort(bool force) override
     {
-        if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
-            return l;
-        CreateWindow({QStringLiteral("QuickWindow"), QStringLiteral("Browse the people File"), QSize(263, 207)});
-        Open();
-        return fw::Benign;
+        const bool byLastName = sheet && sheet->currentIndex() == kLastNameTab;
+        return SetSort(byLastName ? ByLastName : ById, force);
     }
 };
+
+class ThisWindow : public fw::WindowManager {
+public:
+    explicit ThisWindow(Thread &t) : WindowManager(t, t.Errors()), m_t(t)
+    {
+        ProcedureName = QStringLiteral("Browsepeople");
+    }
+
+    fw::Level Init() override;
+    fw::Level Kill() override;
+    using fw::WindowManager::Run;
+    QCoro::Task<fw::Response> Run(int number, fw::Request asked) override;
+
+private:
+    void createControls();
+    void setUpList();
+
+    Thread &m_t;
+    BrowseByTab BRW1;
+    fw::WindowResizeClass Resizer;
+    fw::ToolbarClass Toolbar;
+    bool m_peopleOpened = false;
+
+    QTabWidget *m_sheet = nullptr;
+    fw::BrowseView *m_list = nullptr;
+    QPushButton *m_insert = nullptr;
+    QPushButton *m_change = nullptr;
+    QPushButton *m_delete = nullptr;
+    QPushButton *m_print = nullptr;
+    QPushButton *m_close = nullptr;
+};
+
+void ThisWindow::createControls()
+{
+    CreateWindow({QStringLiteral("QuickWindow"), QStringLiteral("Browse the people File"), QSize(263, 207)});
+    fw::Controls c(*this);
+    m_sheet = c.sheet(QStringLiteral("?CURRENTTAB"), {1, 1, 259, 204});
+    c.tab(m_sheet, QStringLiteral("?TAB:2"), QStringLiteral("PEO:KeyId"));
+    c.tab(m_sheet, QStringLiteral("?TAB:3"), QStringLiteral("PEO:KeyLastName"));
+    fw::Controls::Name(m_sheet, QStringLiteral("Orden"));
+    // The list and the buttons lie over the sheet but belong to the window.
+    m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?BROWSE:1"), {8, 20, 247, 142}));
+    m_list->setFormat(QString::fromLatin1(kListFormat));
+    fw::Controls::SetStatusText(m_list, QStringLiteral("Browsing Records"));
+    m_insert = c.button(QStringLiteral("?INSERT:2"), QStringLiteral("&Insert"), {52, 166, 41, 14},
+                        image("list-add", QStyle::SP_FileIcon));
+    m_change = c.defaultButton(QStringLiteral("?CHANGE:2"), QStringLiteral("&Change"), {101, 166, 51, 14},
+                               image("document-edit", QStyle::SP_FileDialogDetailedView));
+    m_delete = c.button(QStringLiteral("?DELETE:2"), QStringLiteral("&Delete"), {160, 166, 45, 14},
+                        image("edit-delete", QStyle::SP_TrashIcon));
+    m_print = c.button(QStringLiteral("?PRINT"), QStringLiteral("&Print"), {9, 185, 39, 13});
+    m_close = c.button(QStringLiteral("?CLOSE"), QStringLiteral("Close"), {209, 185, 45, 14},
+                       image("window-close", QStyle::SP_DialogCloseButton));
+}
+
+fw::Level ThisWindow::Init()
+{
+    if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
+        return l;
+    createControls();
+    FirstField = m_list;
+    Toolbar.Init(*this);
+    AddItem(m_close, fw::RequestCancelled);
+    m_t.Relate.people->Open();
+    m_peopleOpened = true;
+    BRW1.Init(m_list, *m_t.Relate.people, *this);
+    BRW1.sheet = m_sheet;
+    // Editing in the rows: Up and Down save and go on in the same column of
+    // the next row; a delete asks nothing.
+    BRW1.ArrowAction = fw::EIPAction::Always | fw::EIPAction::Remain | fw::EIPAction::RetainColumn;
+    BRW1.DeleteAction = fw::EIPAction::Always;
+    if (OriginalRequest != fw::ViewRecord) {
+        BRW1.InsertControl = m_insert;
+        BRW1.ChangeControl = m_change;
+        BRW1.DeleteControl = m_delete;
+    } else {
+        for (QPushButton *b : {m_insert, m_change, m_delete})
+            b->setEnabled(false);
+    }
+    Open();
+    setUpList();
+    Resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
+    BRW1.AddToolbarTarget(Toolbar);
+    BRW1.PrintControl = m_print;
+    BRW1.PrintProcedure = kPrintProcedure;
+    return fw::Benign;
+}
+
+void ThisWindow::setUpList()
+{
+    BRW1.FileLoaded = true;
+    // Beyond what is asked of it: the list reads again when another window or
+    // program changes the people.
+    BRW1.FollowChanges = true;
+    BRW1.AddSortOrder(PEO::KeyLastName);
+    auto filter = std::make_unique<fw::FilterLocatorClass>();
+    filter->Init(BRW1.FieldNumber(&m_t.PEO.LASTNAME), true, kSearchLength);
+    BRW1.AddLocator(std::move(filter));
+    BRW1.AddSortOrder(PEO::KeyId);
+    auto step = std::make_unique<fw::StepLocatorClass>();
+    step->Init(BRW1.FieldNumber(&m_t.PEO.ID), true);
+    BRW1.AddLocator(std::move(step));
+    BRW1.AddField(&m_t.PEO.ID);
+    BRW1.AddField(&m_t.PEO.FIRSTNAME);
+    BRW1.AddField(&m_t.PEO.LASTNAME);
+    BRW1.AddField(&m_t.PEO.GENDER);
+    // The identifier takes no editor; the other columns the default entry.
+    BRW1.AddEditControl(1, false);
+    BRW1.AddEditControl(2);
+    BRW1.AddEditControl(3);
+    BRW1.AddEditControl(4);
+}
+
+QCoro::Task<fw::Response> ThisWindow::Run(int number, fw::Request asked)
+{
+    co_await WindowManager::Run(number, asked);
+    if (OriginalRequest == fw::ViewRecord)
+        co_return fw::RequestCancelled;
+    m_t.GlobalRequest = asked;
+    if (number == kPrintProcedure)
+        co_await PrintPEO::KeyLastName(m_t);
+    co_return fw::Response(m_t.GlobalResponse);
+}
+
+fw::Level ThisWindow::Kill()
+{
+    if (WindowManager::Kill() != fw::Benign)
+        return fw::Notify;
+    if (m_peopleOpened)
+        m_t.Relate.people->Close();
+    m_peopleOpened = false;
+    return fw::Benign;
+}
 
 } // namespace
 

@@ -1,5 +1,13 @@
 #include "loader/support/LoaderFixture.h"
 
+#include "loader/CatCargarDatos.h"
+#include "platform/runtime/StopDialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include <QFile>
 
 #include <stdexcept>
@@ -24,4 +32,100 @@ QString WriteFile(const QString &name, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write the test file");
     return name;
+}
+
+QString HelperPath()
+{
+    return QStringLiteral(HELPER_DIR "/helper_loader");
+}
+
+RunningLoader::RunningLoader(Thread &t) : m_thread(t)
+{
+    m_task.emplace(run(t));
+    m_window = OpenWindow(QStringLiteral("ViewWindow"));
+}
+
+RunningLoader::~RunningLoader()
+{
+    close();
+}
+
+QCoro::Task<> RunningLoader::run(Thread &t)
+{
+    co_await CatCargarDatos(t);
+    m_done = true;
+}
+
+void RunningLoader::choose(const char *name, const QString &value)
+{
+    auto *combo = control<QComboBox>(name);
+    if (!combo)
+        return;
+    const int index = combo->findData(value);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+void RunningLoader::setFileName(const QString &name)
+{
+    auto *entry = control<QLineEdit>("?GLO:ARCTMP");
+    if (!entry)
+        return;
+    entry->setFocus();
+    entry->setText(name);
+    entry->setModified(true);
+    emit entry->editingFinished();
+}
+
+void RunningLoader::press(const char *button)
+{
+    if (auto *b = control<QPushButton>(button))
+        b->click();
+}
+
+bool RunningLoader::close()
+{
+    if (!m_task || m_done)
+        return true;
+    for (int guard = 0; guard < 1000 && OpenForm(m_thread); ++guard) {
+        PressInForm(m_thread, "?CANCEL");
+        QTest::qWait(5);
+    }
+    if (m_window && !m_done && m_window->topLevel())
+        m_window->topLevel()->close();
+    return QTest::qWaitFor([this] { return m_done; }, 10000);
+}
+
+fw::WindowManager *OpenForm(const Thread &t)
+{
+    const auto open = fw::WindowManager::OpenWindows();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        fw::WindowManager *w = *it;
+        if (&w->thread() == &t && w->window() && w->window()->objectName() == QLatin1String("QuickWindow")
+            && w->isOpen())
+            return w;
+    }
+    return nullptr;
+}
+
+bool PressInForm(const Thread &t, const char *button)
+{
+    auto *b = ControlOf<QPushButton>(OpenForm(t), button);
+    if (!b)
+        return false;
+    b->click();
+    return true;
+}
+
+StopScript::StopScript()
+{
+    rt::SetStopHandler([this](const QString &text) {
+        m_shown << text;
+        return true;
+    });
+}
+
+StopScript::~StopScript()
+{
+    rt::SetStopHandler({});
 }

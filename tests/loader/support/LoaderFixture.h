@@ -4,9 +4,13 @@
 
 #include "core/Thread.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The map of "PEO" that most loads use: first name, last name, gender.
 void AddNamesMap(Thread &t);
@@ -16,3 +20,54 @@ QStringList StoredPeople();
 
 // Writes the bytes as a file in the current directory; returns its name.
 QString WriteFile(const QString &name, const QByteArray &bytes);
+
+// The loader window running on a thread of the test, driven by its controls.
+class RunningLoader {
+public:
+    explicit RunningLoader(Thread &t);
+    ~RunningLoader();
+    RunningLoader(const RunningLoader &) = delete;
+    RunningLoader &operator=(const RunningLoader &) = delete;
+
+    fw::WindowManager *window() const { return m_window; }
+    template <typename T = QWidget>
+    T *control(const char *name) const
+    {
+        return ended() ? nullptr : ControlOf<T>(m_window, name);
+    }
+    // As the user chooses a drop-down entry: by its value ("A", ";").
+    void choose(const char *control, const QString &value);
+    // Types the name into the file-name entry and leaves it.
+    void setFileName(const QString &name);
+    void press(const char *button);
+    bool ended() const { return m_done; }
+    // Cancels the forms left open, closes the window and waits for the procedure to end.
+    bool close();
+
+private:
+    QCoro::Task<> run(Thread &t);
+
+    Thread &m_thread;
+    std::optional<QCoro::Task<>> m_task;
+    fw::WindowManager *m_window = nullptr;
+    bool m_done = false;
+};
+
+// The record form open on the thread, if any.
+fw::WindowManager *OpenForm(const Thread &t);
+// Presses a button of the record form open on the thread; false when none is open.
+bool PressInForm(const Thread &t, const char *button);
+
+// Stands in for the user at the runtime's stop dialog: records its texts and goes on.
+class StopScript {
+public:
+    StopScript();
+    ~StopScript();
+    const QStringList &shown() const { return m_shown; }
+
+private:
+    QStringList m_shown;
+};
+
+// The suite's second program (helper_loader), which runs a load of its own.
+QString HelperPath();

@@ -161,6 +161,10 @@ QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
         if (!m_eip->Finish())
             co_return Notify;
     }
+    if (event.event == Event::Refresh && event.control == m_list) {
+        takeRefresh();
+        co_return Benign;
+    }
     if (event.event == Event::Sized && event.control == m_list) {
         m_resizePending = false;
         if (m_filled && !FileLoaded && !m_filling)

@@ -787,6 +787,17 @@ void BrowseClass::followTick()
         return;
     if (m_changes->Changed())
         m_followPending = true;
+    if (!m_followPending || m_refreshPosted || !canFollowNow())
+        return;
+    // Read again in the window's own turn: a message raised by the read must
+    // not let the window take its events over a list that is half read.
+    m_refreshPosted = true;
+    m_window->Post(Event::Refresh, m_list);
+}
+
+void BrowseClass::takeRefresh()
+{
+    m_refreshPosted = false;
     if (!m_followPending || !canFollowNow())
         return;
     m_followPending = false;

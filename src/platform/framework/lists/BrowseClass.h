@@ -239,6 +239,7 @@ private:
     bool memorySorted() const;
     void showLocated();
     void followTick();
+    void takeRefresh();
     bool canFollowNow() const;
     void askInPlace(Request request);
 
@@ -263,6 +264,7 @@ private:
     std::unique_ptr<drv::TableChanges> m_changes;
     QTimer *m_follow = nullptr;
     bool m_followPending = false; // a change seen while the list could not read again
+    bool m_refreshPosted = false; // the window is yet to take the re-read
 };
 
 } // namespace fw

@@ -31,6 +31,8 @@ QWidget *BrowseEIPDelegate::createEditor(QWidget *parent, const QStyleOptionView
 {
     auto *editor = new QLineEdit(parent);
     editor->setFrame(false);
+    // An entry over the row, not the row's highlight showing through it.
+    editor->setAutoFillBackground(true);
     editor->setObjectName(QStringLiteral("?EIP:%1").arg(index.column() + 1));
     if (const auto *model = qobject_cast<const BrowseModel *>(index.model())) {
         const std::size_t column = std::size_t(index.column());

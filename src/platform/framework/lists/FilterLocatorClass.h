@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/drivers/DriverTypes.h"
 #include "platform/framework/lists/LocatorClass.h"
 
 #include <QByteArray>
 
 #include <array>
+#include <cstdint>
 
 namespace fw {
 
@@ -38,10 +40,15 @@ public:
 private:
     void applyFilter();
     bool contains(const unsigned char *value, std::size_t size) const;
+    bool holdsFirst(const unsigned char *value, std::size_t size) const;
 
     QByteArray m_text;
     QByteArray m_needle; // the text as it is sought: upper case when case does not count
     std::array<unsigned char, 256> m_fold{};
+    // The bytes that fold to the text's first one, eight times over (at most two of them).
+    std::uint64_t m_first[2] = {};
+    int m_firstCount = 0;
+    const drv::FieldDef *m_def = nullptr; // the field sought in
     int m_maxLength = 255;
 };
 

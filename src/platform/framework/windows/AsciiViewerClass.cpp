@@ -186,14 +186,16 @@ void AsciiViewerClass::readAll()
         readOn(kRecordsPerTurn);
 }
 
-// One column, as wide as the longest line read, so the list scrolls sideways to its end.
+// One column, as wide as the longest line read (the list scrolls sideways to
+// its end) and at least as wide as the list, so a highlighted line is a whole row.
 void AsciiViewerClass::fitWidth()
 {
     if (!m_list || m_model->longestRow() == m_widthFor)
         return;
     m_widthFor = m_model->longestRow();
-    const int text = m_list->fontMetrics().horizontalAdvance(m_model->line(m_widthFor));
-    m_list->header()->resizeSection(0, text + 2 * m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+    const int text = m_list->fontMetrics().horizontalAdvance(m_model->line(m_widthFor))
+        + 2 * m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    m_list->header()->resizeSection(0, std::max(text, m_list->viewport()->width()));
 }
 
 QMenu *AsciiViewerClass::popup() const

@@ -19,6 +19,7 @@ enum class Event {
     CloseDown,   // the frame is closing: every window goes
     Completed,   // a form's record is to be written
     Sized,
+    Refresh,   // a list is to read its table again: another window or program changed it
     GainFocus, // the window became the active one
     LoseFocus,
 };

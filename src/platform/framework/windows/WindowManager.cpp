@@ -505,6 +505,13 @@ bool WindowManager::isOpen() const
     return d->opened && !d->killed;
 }
 
+bool WindowManager::CloseRequested() const
+{
+    return d->closing || d->killed || std::any_of(d->queue.begin(), d->queue.end(), [](const WindowEvent &e) {
+               return e.event == Event::CloseWindow || e.event == Event::CloseDown;
+           });
+}
+
 void WindowManager::SetCaption(const QString &caption)
 {
     if (d->top)

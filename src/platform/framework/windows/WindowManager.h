@@ -96,6 +96,9 @@ public:
     void SetWindow(QWidget *topLevel);
     void Open();
     bool isOpen() const;
+    // The window is to close: a close of its own or of the frame waits in its
+    // queue, or it is closing already. Long work in a handler stops here.
+    bool CloseRequested() const;
     void SetCaption(const QString &caption);
     // A timer event every so many hundredths of a second; 0 stops it.
     void SetTimer(int hundredths);

@@ -98,6 +98,8 @@ void AppFrame::buildMenus()
         entry(browse, "?BROWSEPEOPLE", QStringLiteral("Browse the people file"), QStringLiteral("Browse people"));
     browse->addSeparator();
     m_browseOtros = entry(browse, "?BROWSEOTROS", QStringLiteral("Cargar Desde Archivo"), QString());
+    m_cargaRapida = entry(browse, "?BROWSERAPIDA", QStringLiteral("Carga &Rápida Desde Archivo..."),
+                          QStringLiteral("Cargar un archivo entero de una vez, revisado antes de escribir"));
 
     QMenu *window = menu(bar, "?WINDOWMENU", QStringLiteral("&Window"), QStringLiteral("Create and Arrange windows"));
     connect(entry(window, "?TILE", QStringLiteral("T&ile"), QStringLiteral("Make all open windows visible")),

@@ -24,6 +24,7 @@ public:
     QLabel *statusZone(int zone) const { return m_zones.at(std::size_t(zone - 1)); } // 1 to 4
     QAction *browsePeople() const { return m_browsePeople; }
     QAction *browseOtros() const { return m_browseOtros; }
+    QAction *cargaRapida() const { return m_cargaRapida; }
     QPushButton *cargar() const { return m_cargar; }
 
     // The status text of the focused control, or the given menu text.
@@ -43,6 +44,7 @@ private:
     std::array<QLabel *, 4> m_zones{};
     QAction *m_browsePeople = nullptr;
     QAction *m_browseOtros = nullptr;
+    QAction *m_cargaRapida = nullptr;
     QPushButton *m_cargar = nullptr;
     QAction *m_windowListStart = nullptr;
     QMetaObject::Connection m_focusWatch;

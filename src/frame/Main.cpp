@@ -5,6 +5,7 @@
 #include "core/Thread.h"
 #include "frame/AppFrame.h"
 #include "frame/AppIcon.h"
+#include "loader/CargaRapida.h"
 #include "loader/CatCargarDatos.h"
 #include "people/Browsepeople.h"
 #include "platform/framework/windows/FrameRegistry.h"
@@ -37,6 +38,7 @@ public:
         SetWindow(m_frame.get());
         Watch(m_frame->browsePeople());
         Watch(m_frame->browseOtros());
+        Watch(m_frame->cargaRapida());
         Watch(m_frame->cargar());
         Open();
         return fw::Benign;
@@ -61,6 +63,8 @@ public:
             Start(&Browsepeople, 50000);
         else if (entry && entry == m_frame->browseOtros())
             Start(&CatCargarDatos, 25000);
+        else if (entry && entry == m_frame->cargaRapida())
+            Start(&CargaRapida, 25000);
         const fw::Level result = co_await WindowManager::TakeAccepted();
         if (field() && field() == m_frame->cargar())
             Start(&CatCargarDatos, 25000);

@@ -216,8 +216,10 @@ void TestFrame::menus_data()
                           << QStringList{"?PRINTSETUP", "", "?EXIT"};
     QTest::newRow("Edit") << "?EDITMENU" << QStringList{"Cu&t", "&Copy", "&Paste"}
                           << QStringList{"?CUT", "?COPY", "?PASTE"};
-    QTest::newRow("Browse") << "?BROWSEMENU" << QStringList{"Browse the people file", "-", "Cargar Desde Archivo"}
-                            << QStringList{"?BROWSEPEOPLE", "", "?BROWSEOTROS"};
+    QTest::newRow("Browse") << "?BROWSEMENU"
+                            << QStringList{"Browse the people file", "-", "Cargar Desde Archivo",
+                                           "Carga &Rápida Desde Archivo..."}
+                            << QStringList{"?BROWSEPEOPLE", "", "?BROWSEOTROS", "?BROWSERAPIDA"};
     QTest::newRow("Window, no child open") << "?WINDOWMENU" << QStringList{"T&ile", "&Cascade", "&Arrange Icons"}
                                            << QStringList{"?TILE", "?CASCADE", "?ARRANGE"};
     QTest::newRow("Help") << "?HELPMENU" << QStringList{"&Contents", "&Search for Help On...", "&How to Use Help"}
@@ -275,6 +277,10 @@ void TestFrame::menuStatusTexts_data()
                                           << ""
                                           << "?BROWSEOTROS"
                                           << "";
+    QTest::newRow("Carga Rápida Desde Archivo") << "?BROWSEMENU"
+                                                << ""
+                                                << "?BROWSERAPIDA"
+                                                << "Cargar un archivo entero de una vez, revisado antes de escribir";
     QTest::newRow("Tile") << "?WINDOWMENU"
                           << "Create and Arrange windows"
                           << "?TILE"

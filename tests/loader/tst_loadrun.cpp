@@ -234,6 +234,8 @@ void TestLoadRun::fileThatMayNotBeLoadedIsRefused_data()
     QTest::newRow("a directory") << QStringLiteral("carpeta");
     QTest::newRow("a FIFO, which would never end") << QStringLiteral("tubo");
     QTest::newRow("an endless device") << QStringLiteral("/dev/zero");
+    QTest::newRow("a file that may not be written") << QStringLiteral("solo-lectura.txt");
+    QTest::newRow("a file another loader is loading") << QStringLiteral("en-uso.txt");
 }
 
 // Refused at the open, never read: the stop dialog, then the end message, and no form.
@@ -242,8 +244,17 @@ void TestLoadRun::fileThatMayNotBeLoadedIsRefused()
     QFETCH(QString, name);
     QVERIFY(QDir().mkdir(QStringLiteral("carpeta")));
     QCOMPARE(::mkfifo("tubo", 0600), 0);
+    WriteFile(QStringLiteral("solo-lectura.txt"), people(2));
+    QVERIFY(QFile::setPermissions(QStringLiteral("solo-lectura.txt"), QFile::ReadOwner | QFile::ReadGroup));
+    WriteFile(QStringLiteral("en-uso.txt"), people(2));
     BoxScript boxes;
     StopScript stops;
+    // A loader of another thread waits in the first form of its run on en-uso.txt.
+    auto other = NewThread();
+    RunningLoader busy(*other);
+    process(busy, QStringLiteral("en-uso.txt"), "M");
+    QTRY_VERIFY(OpenForm(*other));
+
     RunningLoader loader(*m_t);
     process(loader, name, "A");
     QTRY_COMPARE(boxes.shown().size(), 1);

@@ -13,6 +13,8 @@
 #include <QtEndian>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 using namespace drv;
 
@@ -121,6 +123,48 @@ private slots:
         QCOMPARE(Sign(CompareNoCaseW1252(wa.constData(), wa.size(), wb.constData(), wb.size())), order);
         QCOMPARE(Sign(CompareNoCaseW1252(wb.constData(), wb.size(), wa.constData(), wa.size())), -order);
         QCOMPARE(Sign(CompareNoCase(int(ua.size()), ua.constData(), int(ub.size()), ub.constData())), order);
+    }
+
+    // An index is built by comparing its texts millions of times, and the
+    // comparison passes over the bytes two texts share at once. Wherever
+    // that run of bytes ends (inside a character, at a stray byte, at the
+    // end of one text) the stored text must compare as its Windows-1252
+    // decoding does.
+    void sharedBytesCompareAsTheirLetters()
+    {
+        const QList<QByteArray> pieces = {
+            "a", "A", "\xC3\xA1", "\xC3\x81", "\xC3\xB1",     "\xC3\x91", "n",
+            "z", " ", "\xC3",     "\xA1",     "\xE2\x82\xAC", "\xE2\x82", "\xF0\x9F\x98\x80"};
+        quint32 seed = 7;
+        auto pick = [&](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % quint32(n));
+        };
+        auto text = [&](int length) {
+            QByteArray t;
+            for (int i = 0; i < length; ++i)
+                t += pieces[pick(int(pieces.size()))];
+            return t;
+        };
+        auto decoded = [](const QByteArray &utf8) {
+            std::string out(std::size_t(utf8.size()), '\0');
+            out.resize(
+                cp1252::FromUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), out.data(), out.size()));
+            return out;
+        };
+        for (int round = 0; round < 20000; ++round) {
+            const QByteArray shared = text(pick(4));
+            const QByteArray a = shared + text(pick(4));
+            const QByteArray b = shared + text(pick(4));
+            const std::string wa = decoded(a), wb = decoded(b);
+            const int expected = Sign(CompareNoCaseW1252(wa.data(), wa.size(), wb.data(), wb.size()));
+            const int got = Sign(CompareNoCase(int(a.size()), a.constData(), int(b.size()), b.constData()));
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, its letters say %4")
+                                     .arg(QString::fromLatin1(a.toHex(' ')), QString::fromLatin1(b.toHex(' ')))
+                                     .arg(got)
+                                     .arg(expected)));
+        }
     }
 
     void keyReadsInSpanishOrder()

@@ -162,8 +162,20 @@ Result AsciiFile::set()
 
 Result AsciiFile::next(char *record)
 {
+    std::string_view view;
+    if (Result r = next(view); !r)
+        return r;
+    const auto size = static_cast<std::size_t>(d->recordSize);
+    std::memcpy(record, view.data(), view.size());
+    std::memset(record + view.size(), ' ', size - view.size());
+    return {};
+}
+
+Result AsciiFile::next(std::string_view &record, bool *continues)
+{
     if (!isOpen())
         return Fail(FileNotOpen);
+    const bool carriedOn = d->pending;
     if (!d->pending) {
         int error = 0;
         if (!d->reader.nextLine(d->raw, error))
@@ -183,12 +195,31 @@ Result AsciiFile::next(char *record)
     }
     const auto size = static_cast<std::size_t>(d->recordSize);
     const std::size_t n = std::min(size, d->line.size() - d->delivered);
-    std::memcpy(record, d->line.data() + d->delivered, n);
-    std::memset(record + n, ' ', size - n);
+    record = std::string_view(d->line.data() + d->delivered, n);
     d->delivered += n;
     if (d->delivered >= d->line.size())
         d->pending = false;
+    if (continues)
+        *continues = carriedOn;
     return {};
+}
+
+bool AsciiFile::isUtf8() const
+{
+    return isOpen() && d->utf8;
+}
+
+long long AsciiFile::bytesRead() const
+{
+    return isOpen() ? d->reader.consumed() : 0;
+}
+
+long long AsciiFile::size() const
+{
+    struct stat info { };
+    if (!isOpen() || ::fstat(d->fd.get(), &info) != 0)
+        return -1;
+    return static_cast<long long>(info.st_size);
 }
 
 int AsciiFile::recordSize() const

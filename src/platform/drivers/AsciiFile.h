@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 
 namespace drv {
 
@@ -44,7 +45,16 @@ public:
 
     Result set();              // before the first line
     Result next(char *record); // NoMoreRecords at the end
+    // The same record without the blanks next(char *) pads it with: its
+    // characters, at most recordSize of them, valid until the next read.
+    // continues: set when the record carries on the line of the record
+    // before it, a line longer than recordSize.
+    Result next(std::string_view &record, bool *continues = nullptr);
     int recordSize() const;
+
+    bool isUtf8() const;         // read as UTF-8; else as Windows-1252 bytes
+    long long bytesRead() const; // of the file, line ends included, so far
+    long long size() const;      // of the open file as it is now; -1 when closed
 
 private:
     struct Impl;

@@ -43,13 +43,16 @@ void AsciiLineReader::start(int fd)
 {
     m_fd = fd;
     m_pos = m_end = 0;
+    m_base = 0;
 }
 
 bool AsciiLineReader::fill(int &error)
 {
+    m_base += static_cast<long long>(m_end);
     const ssize_t n = ReadSome(m_fd, m_buffer.data(), m_buffer.size());
     if (n < 0) {
         error = errno;
+        m_pos = m_end = 0;
         return false;
     }
     m_pos = 0;

@@ -15,6 +15,8 @@ public:
     void start(int fd); // reads fd from its current offset
     // False at the end of the file, or on a read error (then error is errno).
     bool nextLine(std::string &line, int &error);
+    // Bytes of the file taken so far, line ends included.
+    long long consumed() const { return m_base + static_cast<long long>(m_pos); }
 
 private:
     bool fill(int &error);
@@ -23,6 +25,7 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
+    long long m_base = 0; // offset in the file of the buffer's first byte
 };
 
 // Whether the whole file, read from its start, is valid UTF-8 (a byte-order

@@ -93,6 +93,7 @@ public:
 private:
     Result step(bool forward);
     friend class KeyedSession;
+    friend class KeyedBulkInsert;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -142,6 +142,16 @@ void Canonicalize(const TableDef &def, char *image)
     }
 }
 
+void AppendStoredText(std::string &out, const FieldDef &field, const char *image)
+{
+    cp1252::AppendUtf8(out, image + field.offset, TextLength(field, image));
+}
+
+std::int64_t StoredNumber(const FieldDef &field, const char *image)
+{
+    return ReadNumber(field, image);
+}
+
 KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image)
 {
     KeyValues values;

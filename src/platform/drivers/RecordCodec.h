@@ -27,6 +27,11 @@ void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *
 // terminator are zero, a CSTRING that filled its field loses its last byte.
 void Canonicalize(const TableDef &def, char *image);
 
+// One field of the image as it is stored: its text without padding, in
+// UTF-8, appended to out; its number.
+void AppendStoredText(std::string &out, const FieldDef &field, const char *image);
+std::int64_t StoredNumber(const FieldDef &field, const char *image);
+
 KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image);
 // The key components of the current row of a statement whose columns from
 // firstColumn on are the table's fields in order.

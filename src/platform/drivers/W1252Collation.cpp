@@ -72,11 +72,40 @@ unsigned char NextUtf8Byte(const unsigned char *&p, const unsigned char *end)
     return cp > 0xFFFF ? '?' : cp1252::FromUnicode(static_cast<char16_t>(cp));
 }
 
+// The upper case of every byte, looked up rather than called for: a key's
+// index is built by comparing its texts millions of times.
+struct UpperBytes {
+    std::array<unsigned char, 256> of{};
+    UpperBytes()
+    {
+        for (int i = 0; i < 256; ++i)
+            of[static_cast<std::size_t>(i)] = cp1252::Upper(static_cast<unsigned char>(i));
+    }
+};
+const UpperBytes kUppers;
+
 struct Utf8Reader {
     static unsigned char next(const unsigned char *&p, const unsigned char *end) { return NextUtf8Byte(p, end); }
+    // Where a run of bytes that two texts share can be skipped to: the last
+    // place within it, at most `shared`, where a character starts in both.
+    // A byte that is not a continuation byte always starts one, since no
+    // sequence, valid or not, takes such a byte after its first.
+    static std::size_t boundary(const unsigned char *a, std::size_t sizeA, const unsigned char *b, std::size_t sizeB,
+                                std::size_t shared)
+    {
+        auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+        while (shared > 0 && (shared >= sizeA || shared >= sizeB || continuation(a[shared]) || continuation(b[shared])))
+            --shared;
+        return shared;
+    }
 };
 struct ByteReader {
     static unsigned char next(const unsigned char *&p, const unsigned char *) { return *p++; }
+    static std::size_t boundary(const unsigned char *, std::size_t, const unsigned char *, std::size_t,
+                                std::size_t shared)
+    {
+        return shared;
+    }
 };
 
 template <typename Reader>
@@ -87,14 +116,33 @@ int Compare(const unsigned char *a, std::size_t sizeA, const unsigned char *b, s
         --sizeA;
     while (sizeB > 0 && b[sizeB - 1] == ' ')
         --sizeB;
+    // The bytes both texts begin with compare equal letter by letter and
+    // leave no tie: they are passed over at once.
+    std::size_t shared = 0;
+    const std::size_t common = sizeA < sizeB ? sizeA : sizeB;
+    while (shared < common && a[shared] == b[shared])
+        ++shared;
+    if (shared == sizeA && shared == sizeB)
+        return 0;
+    shared = Reader::boundary(a, sizeA, b, sizeB, shared);
     const unsigned char *endA = a + sizeA;
     const unsigned char *endB = b + sizeB;
+    a += shared;
+    b += shared;
+    const UpperBytes &upper = kUppers;
     // The letters decide; where they tie, the first upper-case byte that
     // differs does, so equality stays that of the upper case.
     int tie = 0;
     while (a < endA && b < endB) {
-        const unsigned char ua = cp1252::Upper(Reader::next(a, endA));
-        const unsigned char ub = cp1252::Upper(Reader::next(b, endB));
+        unsigned char ua;
+        unsigned char ub;
+        if (*a < 0x80 && *b < 0x80) {
+            ua = upper.of[*a++];
+            ub = upper.of[*b++];
+        } else {
+            ua = upper.of[Reader::next(a, endA)];
+            ub = upper.of[Reader::next(b, endB)];
+        }
         if (ua == ub)
             continue;
         const unsigned short wa = kWeights.weight[ua];

@@ -1,0 +1,454 @@
+#include "loader/CargaRapida.h"
+
+#include "core/Globals.h"
+#include "core/TableManagers.h"
+#include "core/Thread.h"
+#include "loader/FastLoadCheck.h"
+#include "loader/FastLoadRun.h"
+#include "loader/FastLoadTexts.h"
+#include "loader/FieldMapRows.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/SelectFileClass.h"
+#include "platform/framework/windows/ToolbarClass.h"
+#include "platform/framework/windows/WindowManager.h"
+#include "platform/framework/windows/WindowResizeClass.h"
+#include "platform/runtime/StopDialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace {
+
+const QString kNotOpened = QStringLiteral("archivo NO abierto");
+
+enum class Work { None, Check, Load };
+
+QTreeWidget *NewList(const QStringList &headings)
+{
+    auto *list = new QTreeWidget;
+    list->setHeaderLabels(headings);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setStretchLastSection(true);
+    return list;
+}
+
+class ThisWindow : public fw::WindowManager {
+public:
+    explicit ThisWindow(Thread &t) : WindowManager(t, t.Errors()), m_t(t)
+    {
+        ProcedureName = QStringLiteral("CargaRapida");
+    }
+    ~ThisWindow() override { stopWork(); }
+
+    fw::Level Init() override;
+    fw::Level Kill() override;
+    QCoro::Task<fw::Level> TakeAccepted() override;
+    QCoro::Task<fw::Level> TakeWindowEvent() override;
+
+private:
+    void createControls();
+    void showMap();
+    void startCheck();
+    void startLoad();
+    void launch(Work work, std::function<void()> job);
+    void stopWork();
+    void showProgress();
+    void workEnded();
+    void checkEnded();
+    void loadEnded();
+    void setWorking(bool working);
+    QString fileName() const { return LOC_ARCHIVO.text(); }
+    char separator() const { return LOC_SEPARADOR.isEmpty() ? ';' : LOC_SEPARADOR.data[0]; }
+
+    Thread &m_t;
+    fw::WindowResizeClass Resizer;
+    fw::ToolbarClass Toolbar;
+    fw::SelectFileClass FileLookup;
+    bool m_filesOpened = false;
+
+    rt::String<255> LOC_ARCHIVO;
+    rt::CString<20> LOC_SEPARADOR{";"};
+    const QByteArray LOC_TABLA = "PEO";
+
+    // What the last check looked at, and whether it allows a load.
+    std::vector<loader::MapRow> m_map;
+    QString m_checkedFile;
+    char m_checkedSeparator = ';';
+    long long m_checkedLines = 0;
+    bool m_loadable = false;
+
+    Work m_work = Work::None;
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_workDone{false};
+    loader::WorkProgress m_checkProgress;
+    loader::LoadProgress m_loadProgress;
+    std::optional<loader::CheckReport> m_checkReport;
+    std::optional<loader::LoadOutcome> m_loadOutcome;
+    QString m_flaggedPath;
+    QElapsedTimer m_since;
+
+    QLineEdit *m_file = nullptr;
+    QPushButton *m_find = nullptr;
+    QPushButton *m_check = nullptr;
+    QComboBox *m_separator = nullptr;
+    QTreeWidget *m_mapList = nullptr;
+    QProgressBar *m_checkBar = nullptr;
+    QLabel *m_summary = nullptr;
+    QTreeWidget *m_kinds = nullptr;
+    QPushButton *m_load = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QProgressBar *m_loadBar = nullptr;
+    QLabel *m_state = nullptr;
+    QLabel *m_result = nullptr;
+    QPushButton *m_close = nullptr;
+};
+
+void ThisWindow::createControls()
+{
+    fw::Controls c(*this);
+    c.prompt(QStringLiteral("?LOC:ARCHIVO:PROMPT"), QStringLiteral("&Archivo:"), {6, 8, 0, 0});
+    m_file = c.entry(QStringLiteral("?LOC:ARCHIVO"), {50, 6, 288, 12}, LOC_ARCHIVO, QStringLiteral("@s255"));
+    fw::Controls::SetTip(m_file, QStringLiteral("Archivo a cargar"), QStringLiteral("Archivo de texto a cargar"));
+    m_find = c.button(QStringLiteral("?BUSCARARCHIVO"), QStringLiteral("..."), {342, 5, 18, 14});
+    fw::Controls::Name(m_find, QStringLiteral("Elegir archivo"));
+    fw::Controls::SetTip(m_find, QStringLiteral("Elegir el archivo"), QStringLiteral("Elegir el archivo a cargar"));
+    m_check = c.button(QStringLiteral("?BREVISAR"), QStringLiteral("&Revisar"), {364, 5, 50, 14});
+    fw::Controls::SetTip(m_check, QStringLiteral("Revisar el archivo sin escribir nada"),
+                         QStringLiteral("Revisar el archivo sin escribir nada"));
+
+    c.prompt(QStringLiteral("?LOC:SEPARADOR:PROMPT"), QStringLiteral("&Separador:"), {6, 26, 0, 0});
+    m_separator =
+        c.dropList(QStringLiteral("?LOC:SEPARADOR"), {50, 24, 40, 12}, QStringLiteral(":|#:|;|#;|_|#_"), LOC_SEPARADOR);
+    m_separator->setFont(fw::WindowFont(QStringLiteral("Arial"), 9, true));
+    fw::Controls::SetTip(m_separator, QStringLiteral("separador"), QStringLiteral("Separador de campos del archivo"));
+
+    c.prompt(QStringLiteral("?MAPA:PROMPT"), QStringLiteral("&Mapa de campos de PEO:"), {100, 26, 0, 0});
+    m_mapList = static_cast<QTreeWidget *>(
+        c.place(NewList({QStringLiteral("Orden"), QStringLiteral("Id."), QStringLiteral("Campo")}),
+                QStringLiteral("?MAPA"), {100, 36, 314, 42}));
+    fw::Controls::SetStatusText(m_mapList,
+                                QStringLiteral("El orden en que los valores de cada línea van a los campos"));
+
+    c.prompt(QStringLiteral("?REVISION:PROMPT"), QStringLiteral("Revisión del archivo:"), {6, 84, 0, 0});
+    m_checkBar =
+        static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESOREVISION"), {100, 83, 314, 10}));
+    fw::Controls::Name(m_checkBar, QStringLiteral("Revisión del archivo"));
+    m_summary = c.prompt(QStringLiteral("?RESUMEN"), QString(), {6, 96, 408, 20});
+    m_summary->setWordWrap(true);
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_kinds = static_cast<QTreeWidget *>(
+        c.place(NewList({QStringLiteral("Observación"), QStringLiteral("Líneas"), QStringLiteral("Primeras líneas")}),
+                QStringLiteral("?OBSERVACIONES"), {6, 118, 408, 78}));
+    fw::Controls::Name(m_kinds, QStringLiteral("Observaciones de la revisión"));
+    m_kinds->header()->resizeSection(0, units().x(240));
+    m_kinds->header()->resizeSection(1, units().x(40));
+
+    m_load = c.button(QStringLiteral("?BCARGAR"), QStringLiteral("&Cargar"), {6, 202, 60, 16});
+    fw::Controls::SetTip(m_load, QStringLiteral("Cargar todas las líneas del archivo en la tabla"),
+                         QStringLiteral("Cargar todas las líneas del archivo en la tabla, todas o ninguna"));
+    m_stopButton = c.button(QStringLiteral("?BDETENER"), QStringLiteral("&Detener"), {70, 202, 60, 16});
+    fw::Controls::SetTip(m_stopButton, QStringLiteral("Detener sin guardar nada"),
+                         QStringLiteral("Detener: la tabla queda como estaba"));
+    m_loadBar =
+        static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESO"), {136, 205, 278, 10}));
+    fw::Controls::Name(m_loadBar, QStringLiteral("Progreso de la carga"));
+    m_state = c.prompt(QStringLiteral("?ESTADO"), QString(), {6, 222, 408, 10});
+    m_result = c.prompt(QStringLiteral("?RESULTADO"), QString(), {6, 236, 408, 34});
+    m_result->setWordWrap(true);
+    m_result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_close = c.button(QStringLiteral("?CLOSE"), QStringLiteral("C&errar"), {354, 274, 60, 16});
+    fw::Controls::SetTip(m_close, QStringLiteral("Cerrar la ventana"), QStringLiteral("Cerrar la ventana"));
+}
+
+fw::Level ThisWindow::Init()
+{
+    if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
+        return l;
+    fw::WindowSpec spec{QStringLiteral("CargaRapidaWindow"), QStringLiteral("Carga Rápida Desde Archivo"),
+                        QSize(420, 294)};
+    CreateWindow(spec);
+    LOC_ARCHIVO = GLO::ARCTMP.text();
+    createControls();
+    FirstField = m_file;
+    Toolbar.Init(*this);
+    AddItem(m_close, fw::RequestCancelled);
+    m_t.Relate.IDCAMPOS->Open();
+    m_t.Relate.people->Open();
+    m_filesOpened = true;
+    FileLookup.Init();
+    FileLookup.ClearOnCancel = false;
+    FileLookup.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
+    FileLookup.WindowTitle = QStringLiteral("Elegir Archivo");
+    Open();
+    Resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
+    Display();
+    setWorking(false);
+    m_map = loader::ReadFieldMap(m_t, LOC_TABLA);
+    showMap();
+    if (!LOC_ARCHIVO.isBlank())
+        startCheck();
+    return fw::Benign;
+}
+
+fw::Level ThisWindow::Kill()
+{
+    stopWork();
+    if (WindowManager::Kill() != fw::Benign)
+        return fw::Notify;
+    if (m_filesOpened) {
+        m_t.Relate.IDCAMPOS->Close();
+        m_t.Relate.people->Close();
+    }
+    m_filesOpened = false;
+    return fw::Benign;
+}
+
+void ThisWindow::showMap()
+{
+    m_mapList->clear();
+    for (const loader::MapRow &row : m_map) {
+        auto *item = new QTreeWidgetItem(
+            m_mapList, {QString::number(row.orden), QString::number(row.idcampo), row.campo.trimmed()});
+        item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+void ThisWindow::setWorking(bool working)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_file, m_find, m_check, m_separator})
+        w->setEnabled(!working);
+    m_load->setEnabled(!working && m_loadable);
+    m_stopButton->setEnabled(working);
+}
+
+void ThisWindow::launch(Work work, std::function<void()> job)
+{
+    // A check asked for again (events queued before the controls went grey) replaces the one running.
+    stopWork();
+    m_work = work;
+    m_stop = false;
+    m_workDone = false;
+    m_since.start();
+    setWorking(true);
+    SetTimer(20);
+    m_worker = std::thread([this, job = std::move(job)] {
+        job();
+        m_workDone = true;
+        // The window hears of the end at once, not at its next look at the progress.
+        QMetaObject::invokeMethod(
+            this, [this] { Post(fw::Event::Timer); }, Qt::QueuedConnection);
+    });
+}
+
+// A check ends within a few thousand lines, a load with a roll back: a short wait.
+void ThisWindow::stopWork()
+{
+    m_stop = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void ThisWindow::startCheck()
+{
+    Update();
+    m_loadable = false;
+    m_kinds->clear();
+    m_checkBar->setValue(0);
+    m_result->clear();
+    m_state->clear();
+    m_loadBar->reset();
+    const QString path = fileName();
+    if (path.isEmpty()) {
+        m_summary->setText(QStringLiteral("Elija el archivo a cargar."));
+        setWorking(false);
+        return;
+    }
+    GLO::ARCTMP = path;
+    m_map = loader::ReadFieldMap(m_t, LOC_TABLA);
+    showMap();
+    m_summary->setText(QStringLiteral("Revisando el archivo…"));
+    m_checkedFile = path;
+    m_checkedSeparator = separator();
+    m_checkReport.reset();
+    const std::vector<std::int16_t> fields = loader::FieldNumbers(m_map);
+    const char sep = m_checkedSeparator;
+    launch(Work::Check, [this, path, sep, fields] {
+        m_checkReport = loader::CheckFile(path, sep, fields, m_checkProgress, m_stop);
+    });
+}
+
+void ThisWindow::startLoad()
+{
+    Update();
+    // A load follows the check it was offered on: another file, separator or map is checked first.
+    const std::vector<loader::MapRow> map = loader::ReadFieldMap(m_t, LOC_TABLA);
+    const bool sameMap = loader::FieldNumbers(map) == loader::FieldNumbers(m_map);
+    if (!m_loadable || fileName() != m_checkedFile || separator() != m_checkedSeparator || !sameMap) {
+        startCheck();
+        return;
+    }
+    // The table made, its keys sound, through the managers, which report what fails.
+    if (m_t.Access.people->UseFile() != fw::Benign)
+        return;
+    if (m_t.Access.people->File().isReadOnly()) {
+        // The manager has said why ("Acceso Denegado"); the next load tries the open again.
+        m_t.Access.people->File().close();
+        m_result->setText(QStringLiteral("La tabla PEO no se puede escribir ahora. No se guardó ningún registro: la "
+                                         "tabla quedó como estaba."));
+        return;
+    }
+    loader::LoadRequest load;
+    load.path = m_checkedFile;
+    load.separator = m_checkedSeparator;
+    load.fields = loader::FieldNumbers(m_map);
+    load.buffer = m_t.PEO;
+    load.flaggedPath = loader::FlaggedLinesPath(m_checkedFile);
+    load.expectedLines = m_checkedLines;
+    m_flaggedPath = load.flaggedPath;
+    m_result->clear();
+    m_loadBar->setRange(0, 1000);
+    m_loadBar->setValue(0);
+    m_loadOutcome.reset();
+    m_loadProgress.done = 0;
+    launch(Work::Load, [this, load] { m_loadOutcome = loader::RunFastLoad(load, m_loadProgress, m_stop); });
+}
+
+void ThisWindow::showProgress()
+{
+    if (m_work == Work::Check) {
+        const long long total = m_checkProgress.total.load();
+        if (total > 0)
+            m_checkBar->setValue(int(100 * m_checkProgress.done.load() / total));
+        return;
+    }
+    const long long done = m_loadProgress.done.load();
+    const long long total = m_loadProgress.total.load();
+    if (total > 0)
+        m_loadBar->setValue(int(1000 * std::min(done, total) / total));
+    m_state->setText(loader::LoadProgressText(loader::LoadPhase(m_loadProgress.phase.load()), done, total,
+                                              double(m_since.nsecsElapsed()) / 1e9));
+}
+
+void ThisWindow::workEnded()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    const Work ended = std::exchange(m_work, Work::None);
+    // The end may raise a box, whose own loop would let the timer run on.
+    SetTimer(0);
+    if (ended == Work::Check)
+        checkEnded();
+    else if (ended == Work::Load)
+        loadEnded();
+    setWorking(false);
+}
+
+void ThisWindow::checkEnded()
+{
+    const loader::CheckReport &report = *m_checkReport;
+    if (!report.opened) {
+        m_summary->setText(kNotOpened + QStringLiteral(": ") + QDir::toNativeSeparators(m_checkedFile));
+        m_checkBar->setValue(0);
+        rt::Stop(kNotOpened);
+        return;
+    }
+    if (report.stopped) {
+        m_summary->setText(QStringLiteral("Revisión detenida."));
+        return;
+    }
+    m_checkBar->setValue(100);
+    m_summary->setText(loader::CheckSummary(report, m_map));
+    for (const loader::KindRow &row : loader::KindRows(report.tally)) {
+        auto *item = new QTreeWidgetItem(m_kinds, {row.kind, row.lines, row.first});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(0, row.kind);
+    }
+    m_checkedLines = report.lines;
+    m_loadable = report.read.ok() && report.lines > 0;
+}
+
+void ThisWindow::loadEnded()
+{
+    const loader::LoadOutcome &outcome = *m_loadOutcome;
+    m_state->clear();
+    if (outcome.end == loader::LoadEnd::Done) {
+        m_t.PEO = outcome.buffer;
+        m_loadBar->setValue(m_loadBar->maximum());
+        m_state->setText(QStringLiteral("Líneas: %1").arg(loader::Count(outcome.lines)));
+        // The file is in the table now: loading it again asks for a new look at it.
+        m_loadable = false;
+    } else {
+        m_loadBar->setValue(0);
+    }
+    m_result->setText(loader::LoadResultText(outcome, m_flaggedPath));
+    if (outcome.end == loader::LoadEnd::FileNotOpened) {
+        rt::Stop(kNotOpened);
+    } else if (outcome.end == loader::LoadEnd::TableFailed) {
+        m_t.Access.people->SetErrors(outcome.failure);
+        m_t.Access.people->Throw(outcome.message);
+    }
+}
+
+QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
+{
+    const fw::Level result = co_await WindowManager::TakeAccepted();
+    // While a load runs only "Detener" and the close act; what was queued before the controls went grey waits for
+    // nothing.
+    if (m_work == Work::Load && field() != m_stopButton)
+        co_return result;
+    if (field() == m_find) {
+        Update();
+        const QString chosen = FileLookup.Ask(false);
+        if (!chosen.isEmpty()) {
+            LOC_ARCHIVO = chosen;
+            Display(m_file);
+            startCheck();
+        }
+    } else if (field() == m_file || field() == m_separator || field() == m_check) {
+        startCheck();
+    } else if (field() == m_load) {
+        startLoad();
+    } else if (field() == m_stopButton) {
+        m_stop = true;
+    }
+    co_return result;
+}
+
+QCoro::Task<fw::Level> ThisWindow::TakeWindowEvent()
+{
+    if (event() == fw::Event::Timer && m_work != Work::None) {
+        if (m_workDone)
+            workEnded();
+        else
+            showProgress();
+    } else if (event() == fw::Event::CloseWindow || event() == fw::Event::CloseDown) {
+        stopWork();
+    }
+    co_return co_await WindowManager::TakeWindowEvent();
+}
+
+} // namespace
+
+QCoro::Task<> CargaRapida(Thread &t)
+{
+    ThisWindow window(t);
+    co_await window.Run();
+}

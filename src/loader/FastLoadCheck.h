@@ -1,0 +1,39 @@
+#pragma once
+
+#include "loader/LineCheck.h"
+#include "platform/drivers/DriverTypes.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+namespace loader {
+
+// How far a worker has come, read by the window while the worker writes it.
+struct WorkProgress {
+    std::atomic<long long> done{0};  // bytes of the file for a check, lines for a load
+    std::atomic<long long> total{0}; // the same unit; 0 while unknown
+};
+
+// What the check of a text file found.
+struct CheckReport {
+    drv::Result opened;   // not ok: the file could not be opened ("archivo NO abierto")
+    drv::Result read;     // not ok: a read failed part-way; the counts are those before it
+    bool stopped = false; // the window went before the check was done
+    bool utf8 = false;    // the file is read as UTF-8, else as Windows-1252 bytes
+    long long bytes = 0;
+    long long lines = 0;   // lines of the file
+    long long records = 0; // records they make (a long line makes several)
+    KindTally tally;
+};
+
+// Reads the file once, as the load would read it (opened as the load opens
+// it, read-write and denying others writing, so that a file the load would
+// refuse is refused here), and counts its lines of each kind along the map.
+// Runs on any thread; `stop` ends it early.
+CheckReport CheckFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
+                      const std::atomic<bool> &stop);
+
+} // namespace loader

@@ -1,0 +1,312 @@
+#include "loader/FastLoadRun.h"
+
+#include "core/Dictionary.h"
+#include "loader/LineSplit.h"
+#include "loader/RecordQueue.h"
+#include "platform/drivers/AsciiFile.h"
+#include "platform/drivers/KeyedBulk.h"
+#include "platform/drivers/KeyedFile.h"
+#include "platform/framework/messages/MessageIds.h"
+#include "platform/runtime/Cp1252.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace loader {
+
+namespace {
+
+// How long the load waits for another writer of the table, as the managers do.
+constexpr int kWriterWaitMs = 2000;
+constexpr int kBusyMs = 5000;
+// Lines between two looks at the stop flag and two reports of progress.
+constexpr long long kBatch = 1024;
+
+// The lines the check flags, written as they come and kept only when the
+// records are committed.
+class FlaggedLines {
+public:
+    explicit FlaggedLines(const QString &path, const QString &loaded) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            m_error = m_file.errorString();
+            return;
+        }
+        m_buffer = QStringLiteral("Líneas observadas al cargar %1\n")
+                       .arg(QDir::toNativeSeparators(QFileInfo(loaded).absoluteFilePath()))
+                       .toStdString();
+    }
+
+    void add(long long line, unsigned kinds, std::string_view text)
+    {
+        if (!m_error.isEmpty())
+            return;
+        m_buffer += "línea ";
+        m_buffer += std::to_string(line);
+        m_buffer += ": ";
+        m_buffer += KindsText(kinds).toStdString();
+        m_buffer += ": ";
+        // Control characters would make a mess of a plain text file.
+        std::string shown(text);
+        for (char &c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        }
+        cp1252::AppendUtf8(m_buffer, shown.data(), shown.size());
+        m_buffer += '\n';
+        if (m_buffer.size() >= 64 * 1024)
+            flush();
+    }
+
+    // Keeps the file; false with error() set when it could not be written.
+    bool commit()
+    {
+        if (!m_error.isEmpty())
+            return false;
+        flush();
+        if (m_error.isEmpty() && !m_file.commit())
+            m_error = m_file.errorString();
+        return m_error.isEmpty();
+    }
+    void cancel()
+    {
+        if (m_file.isOpen())
+            m_file.cancelWriting();
+    }
+    QString error() const { return m_error; }
+
+private:
+    void flush()
+    {
+        if (!m_buffer.empty() && m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
+            m_error = m_file.errorString();
+        m_buffer.clear();
+    }
+
+    QSaveFile m_file;
+    QString m_error;
+    std::string m_buffer;
+};
+
+fw::MessageId OpenMessage(const drv::Result &r)
+{
+    return r.code == drv::AccessDenied ? fw::Msg::WriteDenied : fw::Msg::InsertFailed;
+}
+
+fw::MessageId AddMessage(const drv::Result &r)
+{
+    return r.code == drv::DuplicateKey ? fw::Msg::KeyDuplicated : fw::Msg::InsertFailed;
+}
+
+} // namespace
+
+QString FlaggedLinesPath(const QString &loadedFile)
+{
+    // Only the file's own name: the result stays in the current directory.
+    return QFileInfo(loadedFile).completeBaseName() + QStringLiteral(".observadas.txt");
+}
+
+namespace {
+
+// The reading half of a load, on a thread of its own: the text file line by
+// line, each line split into the record carried on from the line before and
+// numbered, in batches for the writing half.
+struct Reader {
+    Reader(drv::AsciiFile &file, const LoadRequest &load, std::int64_t firstId, RecordQueue &batches,
+           const std::atomic<bool> &stopFlag, FlaggedLines &flaggedLines)
+        : text(file), request(load), next(firstId), queue(batches), stop(stopFlag), flagged(flaggedLines),
+          record(load.buffer)
+    {
+    }
+
+    void run()
+    {
+        const LineClassifier classifier(request.separator, request.fields);
+        RecordBatch batch;
+        batch.records.reserve(kBatch);
+        batch.lines.reserve(kBatch);
+        read = ScanRecords(
+            text, classifier,
+            [&](std::string_view line, long long number) {
+                SplitAndAssign(record, line, request.separator, request.fields);
+                if (next > std::numeric_limits<std::int32_t>::max()) {
+                    end = LoadEnd::NumbersExhausted;
+                    failedLine = number;
+                    return false;
+                }
+                record.ID = std::int32_t(next++);
+                batch.records.push_back(record);
+                batch.lines.push_back(number);
+                if (batch.records.size() < std::size_t(kBatch))
+                    return true;
+                if (stop.load(std::memory_order_relaxed)) {
+                    end = LoadEnd::Stopped;
+                    return false;
+                }
+                if (!queue.push(std::move(batch)))
+                    return false; // the writing half has given up
+                batch.clear();
+                batch.records.reserve(kBatch);
+                batch.lines.reserve(kBatch);
+                return true;
+            },
+            [&](long long number, unsigned kinds, std::string_view line) {
+                lines = number;
+                tally.note(kinds, number);
+                if (kinds)
+                    flagged.add(number, kinds, line);
+            });
+        if (!end && read && !batch.records.empty())
+            queue.push(std::move(batch));
+        queue.close();
+    }
+
+    drv::AsciiFile &text;
+    const LoadRequest &request;
+    std::int64_t next;
+    RecordQueue &queue;
+    const std::atomic<bool> &stop;
+    FlaggedLines &flagged;
+
+    PEO::RECORD record;
+    drv::Result read;
+    std::optional<LoadEnd> end;
+    long long failedLine = 0;
+    long long lines = 0;
+    KindTally tally;
+};
+
+} // namespace
+
+LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, const std::atomic<bool> &stop,
+                        const LoadObserver &observer)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    LoadOutcome out;
+    out.buffer = request.buffer;
+    auto finish = [&](LoadEnd end) {
+        out.end = end;
+        out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        if (end != LoadEnd::Done) {
+            out.records = 0;
+            out.firstId = out.lastId = 0;
+            out.buffer = request.buffer;
+        }
+        return out;
+    };
+    progress.phase = int(LoadPhase::Opening);
+    progress.total = request.expectedLines;
+
+    drv::AsciiFile text(255);
+    text.setName(request.path);
+    if (drv::Result r = text.open(drv::ReadWrite | drv::DenyWrite); !r) {
+        out.failure = r;
+        return finish(LoadEnd::FileNotOpened);
+    }
+    const long long sizeAtStart = text.size();
+
+    PEO::RECORD image;
+    drv::KeyedSession session;
+    session.setTimeouts(kWriterWaitMs, kBusyMs);
+    drv::KeyedFile table(session, Dct::people(), &image);
+    drv::Result opened = table.open(drv::ReadWrite | drv::DenyNone);
+    // A missing table is made empty, as the managers make it on first use.
+    if (opened.code == drv::FileNotFound && table.create())
+        opened = table.open(drv::ReadWrite | drv::DenyNone);
+    if (drv::Result r = opened; !r) {
+        out.failure = r;
+        out.message = OpenMessage(r);
+        return finish(LoadEnd::TableFailed);
+    }
+    drv::KeyedBulkInsert bulk(session, table);
+    if (drv::Result r = bulk.begin(kWriterWaitMs); !r) {
+        out.failure = r;
+        out.message = fw::Msg::TransactionFailed;
+        return finish(LoadEnd::TableFailed);
+    }
+    const std::optional<std::int64_t> last = bulk.lastAutoNumber();
+    out.firstId = last ? *last + 1 : 1;
+
+    FlaggedLines flagged(request.flaggedPath, request.path);
+    RecordQueue queue(4);
+    Reader reader(text, request, out.firstId, queue, stop, flagged);
+    progress.phase = int(LoadPhase::Loading);
+    std::thread reading([&reader] { reader.run(); });
+
+    // The writing half, here: the batches into the table as they come.
+    bool failed = false;
+    RecordBatch batch;
+    while (!failed && queue.pop(batch)) {
+        for (std::size_t i = 0; i < batch.records.size(); ++i) {
+            if (drv::Result r = bulk.add(&batch.records[i]); !r) {
+                out.failure = r;
+                out.message = AddMessage(r);
+                out.failedLine = batch.lines[i];
+                failed = true;
+                break;
+            }
+            out.lastId = batch.records[i].ID;
+            ++out.records;
+        }
+        if (failed)
+            break;
+        progress.done.store(batch.lines.back(), std::memory_order_relaxed);
+        if (observer)
+            observer(batch.lines.back());
+        if (stop.load(std::memory_order_relaxed))
+            break;
+    }
+    queue.cancel();
+    reading.join();
+    out.lines = reader.lines;
+    out.tally = reader.tally;
+
+    auto fail = [&](LoadEnd end) {
+        bulk.rollback();
+        flagged.cancel();
+        return finish(end);
+    };
+    if (failed)
+        return fail(LoadEnd::TableFailed);
+    if (reader.end) {
+        out.failedLine = reader.failedLine;
+        return fail(*reader.end);
+    }
+    if (stop.load())
+        return fail(LoadEnd::Stopped);
+    if (!reader.read) {
+        out.failure = reader.read;
+        out.failedLine = out.lines + 1;
+        return fail(LoadEnd::FileFailed);
+    }
+    // A file cut short (or grown) under the load is not the file that was read to its end.
+    if (text.size() != sizeAtStart || text.bytesRead() != sizeAtStart)
+        return fail(LoadEnd::FileChanged);
+    progress.done = out.lines;
+    if (observer)
+        observer(out.lines);
+
+    progress.phase = int(bulk.tableWasEmpty() ? LoadPhase::BuildingKeys : LoadPhase::Committing);
+    if (drv::Result r = bulk.commit(); !r) {
+        out.failure = r;
+        out.message = fw::Msg::InsertFailed;
+        return fail(LoadEnd::TableFailed);
+    }
+    text.close();
+    out.buffer = reader.record;
+    out.flaggedWritten = flagged.commit();
+    out.flaggedError = flagged.error();
+    if (out.records == 0)
+        out.firstId = 0;
+    return finish(LoadEnd::Done);
+}
+
+} // namespace loader

@@ -1,0 +1,152 @@
+#include "loader/FastLoadTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+
+namespace loader {
+
+namespace {
+
+QLocale Spanish()
+{
+    return QLocale(QLocale::Spanish, QLocale::Spain);
+}
+
+QString Seconds(double s)
+{
+    return Spanish().toString(s, 'f', s < 10 ? 2 : 1) + QStringLiteral(" s");
+}
+
+const QString kNothingStored = QStringLiteral("No se guardó ningún registro: la tabla quedó como estaba.");
+
+} // namespace
+
+QString Count(long long n)
+{
+    // Grouped from the thousands on, "1.000" as "1.000.000".
+    QLocale l = Spanish();
+    l.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString digits = QString::number(n < 0 ? -n : n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, l.groupSeparator());
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString CheckSummary(const CheckReport &report, const std::vector<MapRow> &map)
+{
+    QStringList parts;
+    QString lines = QStringLiteral("%1 líneas").arg(Count(report.lines));
+    if (report.records != report.lines)
+        lines += QStringLiteral(" (%1 registros)").arg(Count(report.records));
+    lines += report.utf8 ? QStringLiteral(", leídas como UTF-8.") : QStringLiteral(", leídas como Windows-1252.");
+    parts << lines;
+    if (map.empty()) {
+        parts << QStringLiteral("El mapa de PEO no tiene filas: cada línea guarda el registro anterior sin cambios.");
+    } else {
+        for (const MapRow &row : map) {
+            if (row.idcampo == 1)
+                parts << QStringLiteral("El Id. del archivo no se guarda: los registros se numeran a continuación "
+                                        "del Id. más alto de la tabla.");
+            else if (row.idcampo < 1 || row.idcampo > 4)
+                parts << QStringLiteral("La fila de orden %1 del mapa no nombra ningún campo: su valor se descarta.")
+                             .arg(row.orden);
+        }
+    }
+    if (!report.read)
+        parts << QStringLiteral("La lectura se detuvo en la línea %1: %2.")
+                     .arg(Count(report.lines + 1),
+                          report.read.driverText.isEmpty() ? report.read.text : report.read.driverText);
+    parts << (report.tally.flaggedLines == 0
+                  ? QStringLiteral("Ninguna línea con observaciones.")
+                  : QStringLiteral("%1 líneas con observaciones:").arg(Count(report.tally.flaggedLines)));
+    return parts.join(QLatin1Char(' '));
+}
+
+std::vector<KindRow> KindRows(const KindTally &tally)
+{
+    std::vector<KindRow> rows;
+    for (int i = 0; i < kLineKindCount; ++i) {
+        const long long n = tally.count[std::size_t(i)];
+        if (n == 0)
+            continue;
+        QStringList first;
+        for (long long line : tally.first[std::size_t(i)])
+            first << Count(line);
+        QString listed = first.join(QStringLiteral(", "));
+        if (n > static_cast<long long>(tally.first[std::size_t(i)].size()))
+            listed += QStringLiteral(", …");
+        rows.push_back({KindText(i), Count(n), listed});
+    }
+    return rows;
+}
+
+QString LoadProgressText(LoadPhase phase, long long done, long long total, double seconds)
+{
+    switch (phase) {
+    case LoadPhase::Opening:
+        return QStringLiteral("Abriendo la tabla…");
+    case LoadPhase::BuildingKeys:
+        return QStringLiteral("Líneas: %1. Construyendo las claves de la tabla…").arg(Count(done));
+    case LoadPhase::Committing:
+        return QStringLiteral("Líneas: %1. Guardando…").arg(Count(done));
+    case LoadPhase::Loading:
+        break;
+    }
+    QString text = total > 0 ? QStringLiteral("Líneas: %1 de %2").arg(Count(done), Count(total))
+                             : QStringLiteral("Líneas: %1").arg(Count(done));
+    if (seconds > 0.2 && done > 0) {
+        const double rate = double(done) / seconds;
+        text += QStringLiteral(" · %1 líneas por segundo").arg(Count(std::llround(rate)));
+        if (total > done)
+            text += QStringLiteral(" · faltan %1 s").arg(Count(std::llround(std::ceil(double(total - done) / rate))));
+    }
+    return text;
+}
+
+QString LoadResultText(const LoadOutcome &o, const QString &flaggedPath)
+{
+    const QString where = QDir::toNativeSeparators(QFileInfo(flaggedPath).absoluteFilePath());
+    switch (o.end) {
+    case LoadEnd::Done: {
+        QString text = QStringLiteral("Carga terminada. Líneas leídas: %1. Registros guardados: %2")
+                           .arg(Count(o.lines), Count(o.records));
+        if (o.records > 0)
+            text += QStringLiteral(" (Id. %1 a %2)").arg(Count(o.firstId), Count(o.lastId));
+        text += QStringLiteral(". Tiempo: %1.").arg(Seconds(o.seconds));
+        if (!o.flaggedWritten)
+            text += QStringLiteral(" No se pudo escribir la lista de líneas observadas en %1: %2.")
+                        .arg(where, o.flaggedError);
+        else if (o.tally.flaggedLines == 0)
+            text += QStringLiteral(" Ninguna línea observada (lista en %1).").arg(where);
+        else
+            text += QStringLiteral(" Líneas observadas: %1, con su número y motivo en %2.")
+                        .arg(Count(o.tally.flaggedLines), where);
+        return text;
+    }
+    case LoadEnd::Stopped:
+        return QStringLiteral("Carga detenida. ") + kNothingStored;
+    case LoadEnd::FileNotOpened:
+        return QStringLiteral("archivo NO abierto. ") + kNothingStored;
+    case LoadEnd::FileFailed:
+        return QStringLiteral("La lectura del archivo falló en la línea %1 (%2). ")
+                   .arg(Count(o.failedLine), o.failure.driverText.isEmpty() ? o.failure.text : o.failure.driverText)
+            + kNothingStored;
+    case LoadEnd::FileChanged:
+        return QStringLiteral("El archivo cambió mientras se cargaba. ") + kNothingStored;
+    case LoadEnd::NumbersExhausted:
+        return QStringLiteral("No quedan identificadores para la línea %1. ").arg(Count(o.failedLine)) + kNothingStored;
+    case LoadEnd::TableFailed: {
+        QString why = o.failure.driverText.isEmpty() ? o.failure.text : o.failure.driverText;
+        QString text = QStringLiteral("No se pudo escribir en la tabla");
+        if (o.failedLine > 0)
+            text += QStringLiteral(" en la línea %1").arg(Count(o.failedLine));
+        return text + QStringLiteral(" (%1). ").arg(why) + kNothingStored;
+    }
+    }
+    return {};
+}
+
+} // namespace loader

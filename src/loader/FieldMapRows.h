@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class Thread;
+
+namespace loader {
+
+// One row of the field map as a load uses it.
+struct MapRow {
+    std::int16_t orden = 0;
+    std::int16_t idcampo = 0; // the people field that receives the row's piece
+    QString campo;            // its name, for the user
+};
+
+// The field-map rows of table name `tabla`, in ascending order number, read
+// through the thread's IDCAMPOS manager exactly as the loader's split walks
+// them: from the first row of that name to the last, a read error (which the
+// manager reports) ending the walk. The IDCAMPOS buffer is left as it was.
+std::vector<MapRow> ReadFieldMap(Thread &t, const QByteArray &tabla);
+
+// The field numbers of the rows, in their order: what the split takes.
+std::vector<std::int16_t> FieldNumbers(const std::vector<MapRow> &rows);
+
+} // namespace loader

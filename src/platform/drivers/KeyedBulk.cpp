@@ -1,0 +1,225 @@
+#include "platform/drivers/KeyedBulk.h"
+
+#include "platform/drivers/KeyedErrors.h"
+#include "platform/drivers/KeyedImpl.h"
+#include "platform/drivers/KeyedSchema.h"
+#include "platform/drivers/KeyedSql.h"
+#include "platform/drivers/RecordCodec.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace drv {
+
+namespace {
+
+// The page cache of a load into a table that holds records already: the
+// new keys go into indexes all over, and pages kept at hand are not written
+// out and read back. A bound, not a share of the rows: the memory stays the
+// same however long the file.
+constexpr int kLoadCacheKiB = 64 * 1024;
+
+// Helper threads SQLite may sort an index's entries with while it builds it.
+int SortThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? static_cast<int>(std::min(cores - 1, 4u)) : 0;
+}
+
+int AutoNumberKey(const TableDef &def)
+{
+    for (int k = 0; k < static_cast<int>(def.keys.size()); ++k) {
+        if (def.keys[static_cast<std::size_t>(k)].autoNumber)
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
+struct KeyedBulkInsert::Impl {
+    Impl(KeyedSession &s, KeyedFile &f) : session(s), file(f) { }
+
+    KeyedSession &session;
+    KeyedFile &file;
+    sql::StmtPtr insert;
+    std::vector<std::string> texts; // one per field, bound in place
+    std::optional<std::int64_t> last;
+    bool empty = false;
+    bool indexesAside = false;
+    bool active = false;
+    bool cacheSet = false;
+    long long cacheBefore = 0;
+
+    KeyedFile::Impl &f() const { return *file.d; }
+    sqlite3 *db() const { return f().db(); }
+    const TableDef &def() const { return f().def; }
+    const std::string &schema() const { return f().schema; }
+
+    void prepare();
+    void buildIndexes();
+    void restoreCache();
+};
+
+void KeyedBulkInsert::Impl::restoreCache()
+{
+    if (!cacheSet)
+        return;
+    cacheSet = false;
+    sqlite3_exec(db(), ("PRAGMA " + sql::Quote(schema()) + ".cache_size = " + std::to_string(cacheBefore)).c_str(),
+                 nullptr, nullptr, nullptr);
+}
+
+void KeyedBulkInsert::Impl::prepare()
+{
+    const TableDef &t = def();
+    f().connection->closeReads();
+    const int key = AutoNumberKey(t);
+    if (key >= 0) {
+        // The statement the handle itself reads the last record with.
+        sql::StmtPtr stmt = sql::Prepare(db(), keyedsql::Select(t, schema(), key, keyedsql::Read::Last));
+        if (sql::Step(db(), stmt.get()))
+            last = sqlite3_column_int64(stmt.get(), 1 + t.keys[static_cast<std::size_t>(key)].fields.front());
+    }
+    empty = sql::QueryInt(db(), keyedsql::Count(t, schema())) == 0;
+    if (!empty) {
+        cacheBefore = sql::QueryInt(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size");
+        sql::Exec(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size = -" + std::to_string(kLoadCacheKiB));
+        cacheSet = true;
+    } else {
+        for (int k = 0; k < static_cast<int>(t.keys.size()); ++k)
+            sql::Exec(db(), keyedsql::DropIndex(t, schema(), k));
+        indexesAside = true;
+    }
+    insert = sql::Prepare(db(), keyedsql::Insert(t, schema()), true);
+    texts.assign(t.fields.size(), std::string());
+}
+
+// Each index built anew from the rows, sorted once: far cheaper than
+// putting the rows into it one by one.
+void KeyedBulkInsert::Impl::buildIndexes()
+{
+    const int threads = SortThreads();
+    if (threads > 0)
+        sql::Exec(db(), "PRAGMA threads = " + std::to_string(threads));
+    try {
+        for (int k = 0; k < static_cast<int>(def().keys.size()); ++k) {
+            try {
+                sql::Exec(db(), keyedsql::CreateIndex(def(), schema(), k));
+            } catch (const sql::Error &error) {
+                throw sql::Error(error.extendedCode(),
+                                 "key " + std::string(def().keys[static_cast<std::size_t>(k)].label)
+                                     + " cannot be built: " + error.text());
+            }
+        }
+    } catch (...) {
+        sqlite3_exec(db(), "PRAGMA threads = 0", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(db(), "PRAGMA threads = 0", nullptr, nullptr, nullptr);
+}
+
+KeyedBulkInsert::KeyedBulkInsert(KeyedSession &session, KeyedFile &file) : d(std::make_unique<Impl>(session, file)) { }
+
+KeyedBulkInsert::~KeyedBulkInsert()
+{
+    if (d->active)
+        rollback();
+}
+
+Result KeyedBulkInsert::begin(int timeoutMs)
+{
+    if (d->active)
+        return Fail(TransactionFailed, "the load has begun already");
+    if (Result r = d->session.begin({&d->file}, timeoutMs); !r)
+        return r;
+    d->active = true;
+    Result r = Guarded([&]() -> Result {
+        d->prepare();
+        return {};
+    });
+    if (!r)
+        rollback();
+    return r;
+}
+
+std::optional<std::int64_t> KeyedBulkInsert::lastAutoNumber() const
+{
+    return d->last;
+}
+
+bool KeyedBulkInsert::tableWasEmpty() const
+{
+    return d->empty;
+}
+
+bool KeyedBulkInsert::active() const
+{
+    return d->active;
+}
+
+Result KeyedBulkInsert::add(const void *image)
+{
+    if (!d->active)
+        return Fail(DriverError, "no load is active");
+    const auto *record = static_cast<const char *>(image);
+    sqlite3 *db = d->db();
+    sqlite3_stmt *stmt = d->insert.get();
+    int param = 1;
+    for (const FieldDef &field : d->def().fields) {
+        int rc;
+        if (codec::IsText(field.type)) {
+            std::string &text = d->texts[static_cast<std::size_t>(param - 1)];
+            text.clear();
+            codec::AppendStoredText(text, field, record);
+            // The text stays put until the next add(), after this statement has run.
+            rc = sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        } else {
+            rc = sqlite3_bind_int64(stmt, param, codec::StoredNumber(field, record));
+        }
+        if (rc != SQLITE_OK)
+            return FromSqlite(sql::Error::FromDb(db, rc));
+        ++param;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(stmt);
+        return {};
+    }
+    const sql::Error error = sql::Error::FromDb(db, rc);
+    sqlite3_reset(stmt);
+    return FromSqlite(error);
+}
+
+Result KeyedBulkInsert::commit()
+{
+    if (!d->active)
+        return Fail(DriverError, "no load is active");
+    d->insert.reset();
+    Result r = Guarded([&]() -> Result {
+        if (d->indexesAside)
+            d->buildIndexes();
+        return {};
+    });
+    if (!r) {
+        rollback();
+        return r;
+    }
+    d->restoreCache();
+    d->active = false;
+    return d->session.commit();
+}
+
+Result KeyedBulkInsert::rollback()
+{
+    if (!d->active)
+        return {};
+    d->insert.reset();
+    d->active = false;
+    d->restoreCache();
+    return d->session.rollback();
+}
+
+} // namespace drv

@@ -1,0 +1,277 @@
+// The fast-load window as its user meets it: opened from the frame's Browse
+// menu, the check of the chosen file listed before anything is written, the
+// load with its bar, its stop and its closing tally, the list of flagged
+// lines beside the tables, and files or tables that cannot be used told in
+// the program's own words. What lands is read back from PEO.db by a
+// connection of its own.
+
+#include "support/FastLoadWindow.h"
+#include "support/LoaderFixture.h"
+
+#include "core/Globals.h"
+#include "frame/Main.h"
+#include "loader/CargaRapida.h"
+#include "platform/framework/windows/Controls.h"
+#include "platform/framework/windows/FrameRegistry.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+
+using PathMaker = std::function<QString()>;
+Q_DECLARE_METATYPE(PathMaker)
+
+namespace {
+
+QByteArray people(int count)
+{
+    QByteArray out;
+    out.reserve(count * 24);
+    for (int i = 1; i <= count; ++i)
+        out += "Nombre" + QByteArray::number(i) + ";Apellido" + QByteArray::number(i) + (i % 2 ? ";F\n" : ";M\n");
+    return out;
+}
+
+QCoro::Task<> runMain(Thread &t, bool &done)
+{
+    co_await Main(t);
+    done = true;
+}
+
+QString integrity()
+{
+    return RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestCargaRapida : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        InitServices();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    void init()
+    {
+        m_cwd = std::make_unique<ScratchDir>();
+        GLO::ARCTMP = "";
+        m_t = NewThread();
+        AddNamesMap(*m_t);
+    }
+    void cleanup()
+    {
+        m_t.reset();
+        m_cwd.reset();
+    }
+
+    void opensFromTheBrowseMenuOnAThreadOfItsOwn();
+    void checkTellsTheFlaggedLinesBeforeAnythingIsWritten();
+    void loadStoresEveryLineAndTellsTheTally();
+    void stopLeavesTheTableAsItWas();
+    void closingDuringALoadLeavesTheTableAsItWas();
+    void fileThatCannotBeReadIsRefused_data();
+    void fileThatCannotBeReadIsRefused();
+    void tableHeldByAnotherProgramIsToldAndLeftAlone();
+
+private:
+    std::unique_ptr<ScratchDir> m_cwd;
+    std::unique_ptr<Thread> m_t;
+};
+
+void TestCargaRapida::opensFromTheBrowseMenuOnAThreadOfItsOwn()
+{
+    std::unique_ptr<Thread> frameThread = NewThread();
+    bool mainDone = false;
+    runMain(*frameThread, mainDone);
+    auto *frame = qobject_cast<QMainWindow *>(fw::FrameRegistry::frame());
+    QVERIFY(frame);
+    QAction *fast = frame->menuBar()->findChild<QAction *>(QStringLiteral("?BROWSERAPIDA"));
+    QVERIFY(fast);
+    const int threads = rt::LogicalThread::liveCount();
+    fast->trigger();
+    QTRY_VERIFY(OpenWindow(QStringLiteral("CargaRapidaWindow")));
+    fw::WindowManager *w = OpenWindow(QStringLiteral("CargaRapidaWindow"));
+    QCOMPARE(rt::LogicalThread::liveCount(), threads + 1);
+    QVERIFY(w->subWindow());
+    QCOMPARE(w->subWindow()->windowTitle(), QStringLiteral("Carga Rápida Desde Archivo"));
+    QVERIFY(w->subWindow()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(w->subWindow()->maximumSize().width() > w->subWindow()->minimumSize().width());
+    QCOMPARE(fw::Controls::Unnamed(w->window()), QList<QWidget *>());
+    // The frame's closing closes the window, and its thread ends with it.
+    frame->close();
+    QTRY_VERIFY(mainDone);
+    QTRY_COMPARE(rt::LogicalThread::liveCount(), threads);
+}
+
+void TestCargaRapida::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
+{
+    WriteFile(QStringLiteral("gente.txt"),
+              "Ana;Perez;F\n"
+              "\n"
+              "Eva;Rios\n"
+              "Luis;Gil;M;extra\n"
+              "Eva;Rios\n"
+              "Sol;Paz;F\n");
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(QStringLiteral("gente.txt")));
+    QCOMPARE(w.text("?RESUMEN"), QStringLiteral("6 líneas, leídas como UTF-8. 4 líneas con observaciones:"));
+    QCOMPARE(w.kinds(),
+             (QStringList{
+                 "Menos valores que filas del mapa: los campos sin valor conservan los de la línea "
+                 "anterior|2|3, 5",
+                 "Más valores que filas del mapa: los valores de más se ignoran|1|4",
+                 "Línea vacía: repite el registro anterior|1|2",
+             }));
+    auto *map = w.control<QTreeWidget>("?MAPA");
+    QCOMPARE(map->topLevelItemCount(), 3);
+    QCOMPARE(map->topLevelItem(1)->text(2), QStringLiteral("PEO:LASTNAME"));
+    QVERIFY(w.control<QPushButton>("?BCARGAR")->isEnabled());
+    QCOMPARE(StoredPeople(), QStringList());
+    QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
+}
+
+void TestCargaRapida::loadStoresEveryLineAndTellsTheTally()
+{
+    AddPeopleWithIds(*m_t, {4});
+    WriteFile(QStringLiteral("gente.txt"), "Ana;Perez;F\n\nEva;Rios\nSol;Paz;F\n");
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(QStringLiteral("gente.txt")));
+    w.load();
+    QVERIFY(w.loaded());
+    const QString flagged = QDir::current().absoluteFilePath(QStringLiteral("gente.observadas.txt"));
+    QVERIFY2(w.text("?RESULTADO")
+                 .startsWith(
+                     QStringLiteral("Carga terminada. Líneas leídas: 4. Registros guardados: 4 (Id. 5 a 8). Tiempo: ")),
+             qPrintable(w.text("?RESULTADO")));
+    QVERIFY(w.text("?RESULTADO")
+                .endsWith(QStringLiteral("Líneas observadas: 2, con su número y motivo en %1.")
+                              .arg(QDir::toNativeSeparators(flagged))));
+    QCOMPARE(StoredPeople(),
+             (QStringList{"4|Nombre 4|Apellido|F", "5|Ana|Perez|F", "6|Ana|Perez|F", "7|Eva|Rios|F", "8|Sol|Paz|F"}));
+    QFile file(flagged);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("Líneas observadas al cargar %1")
+                              .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath("gente.txt"))),
+                          "línea 2: Línea vacía: repite el registro anterior: ",
+                          "línea 3: Menos valores que filas del mapa: los campos sin valor conservan los de la "
+                          "línea anterior: Eva;Rios",
+                          ""}));
+    QCOMPARE(w.control<QProgressBar>("?PROGRESO")->value(), w.control<QProgressBar>("?PROGRESO")->maximum());
+    // The file is in the table: another load asks for another look first.
+    QVERIFY(!w.control<QPushButton>("?BCARGAR")->isEnabled());
+}
+
+void TestCargaRapida::stopLeavesTheTableAsItWas()
+{
+    AddPeopleWithIds(*m_t, {1, 2});
+    const QStringList before = StoredPeople();
+    // Long enough that the load is still running when the user stops it.
+    WriteFile(QStringLiteral("gente.txt"), people(1000000));
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(QStringLiteral("gente.txt")));
+    w.load();
+    QTRY_VERIFY(w.control<QPushButton>("?BDETENER")->isEnabled());
+    w.press("?BDETENER");
+    QVERIFY(w.loaded());
+    QCOMPARE(w.text("?RESULTADO"),
+             QStringLiteral("Carga detenida. No se guardó ningún registro: la tabla quedó como estaba."));
+    QCOMPARE(StoredPeople(), before);
+    QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
+    // Nothing was stored: the same check still offers the load.
+    QVERIFY(w.control<QPushButton>("?BCARGAR")->isEnabled());
+    QVERIFY(!w.control<QPushButton>("?BDETENER")->isEnabled());
+}
+
+void TestCargaRapida::closingDuringALoadLeavesTheTableAsItWas()
+{
+    WriteFile(QStringLiteral("gente.txt"), people(300000));
+    {
+        RunningFastLoad w(*m_t);
+        QVERIFY(w.check(QStringLiteral("gente.txt")));
+        w.load();
+        w.window()->topLevel()->close();
+        QTRY_VERIFY(w.ended());
+    }
+    QCOMPARE(StoredPeople(), QStringList());
+    QCOMPARE(integrity(), QStringLiteral("ok"));
+}
+
+void TestCargaRapida::fileThatCannotBeReadIsRefused_data()
+{
+    QTest::addColumn<PathMaker>("make");
+    QTest::newRow("no such file") << PathMaker([] { return QStringLiteral("nada.txt"); });
+    QTest::newRow("a directory") << PathMaker([] {
+        QDir().mkdir(QStringLiteral("carpeta"));
+        return QStringLiteral("carpeta");
+    });
+    QTest::newRow("a FIFO") << PathMaker([] {
+        ::mkfifo("tubo", 0600);
+        return QStringLiteral("tubo");
+    });
+    QTest::newRow("an endless device") << PathMaker([] { return QStringLiteral("/dev/zero"); });
+}
+
+void TestCargaRapida::fileThatCannotBeReadIsRefused()
+{
+    QFETCH(PathMaker, make);
+    StopScript stops;
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(make()));
+    QCOMPARE(stops.shown(), QStringList{QStringLiteral("archivo NO abierto")});
+    QVERIFY(w.text("?RESUMEN").startsWith(QStringLiteral("archivo NO abierto")));
+    QVERIFY(!w.control<QPushButton>("?BCARGAR")->isEnabled());
+}
+
+// Another loader holds the text file, another program writes the table:
+// each refusal is told in the program's own words, and nothing is written.
+void TestCargaRapida::tableHeldByAnotherProgramIsToldAndLeftAlone()
+{
+    AddPeopleWithIds(*m_t, {1});
+    WriteFile(QStringLiteral("gente.txt"), people(10));
+    RunningFastLoad w(*m_t);
+    {
+        StopScript stops;
+        Holder text({QStringLiteral("ascii"), QStringLiteral("gente.txt")});
+        QVERIFY(text.held());
+        QVERIFY(w.check(QStringLiteral("gente.txt")));
+        QCOMPARE(stops.shown(), QStringList{QStringLiteral("archivo NO abierto")});
+    }
+    QVERIFY(w.recheck());
+    QVERIFY(w.control<QPushButton>("?BCARGAR")->isEnabled());
+    BoxScript boxes;
+    Holder table({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
+    QVERIFY(table.held());
+    w.load();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.text("?RESULTADO").isEmpty(), 20000);
+    QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Acceso Denegado")});
+    QVERIFY(w.text("?RESULTADO").endsWith(QStringLiteral("No se guardó ningún registro: la tabla quedó como estaba.")));
+    QVERIFY(table.release());
+    QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|Nombre 1|Apellido|F")});
+    // Once the other program has let go, the same window loads.
+    w.load();
+    QVERIFY(w.loaded());
+    QVERIFY(w.text("?RESULTADO").startsWith(QStringLiteral("Carga terminada.")));
+    QCOMPARE(StoredPeople().size(), 11);
+}
+
+QTEST_MAIN(TestCargaRapida)
+#include "tst_cargarapida.moc"

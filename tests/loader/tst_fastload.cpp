@@ -1,0 +1,362 @@
+// The fast load as the table sees it: one transaction, every line of the
+// file or none (after a stop, a failure, a file changed under it, a program
+// killed part-way), identifiers going on from the highest, the keys of an
+// empty table built as they are defined, other readers seeing the table as
+// it was until the commit, and other writers waiting for it or refused by
+// it, never taking numbers in between. What lands is read back from PEO.db
+// by a connection of its own.
+
+#include "support/LoaderFixture.h"
+
+#include "core/Dictionary.h"
+#include "core/TableManagers.h"
+#include "loader/FastLoadRun.h"
+#include "platform/drivers/KeyedFile.h"
+#include "platform/framework/messages/MessageIds.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+using namespace loader;
+using Observer = std::function<void(long long lines, std::atomic<bool> &stop)>;
+Q_DECLARE_METATYPE(Observer)
+Q_DECLARE_METATYPE(loader::LoadEnd)
+
+namespace {
+
+// Lines "Nombre<i>;Apellido<i>;F" or ";M", from i = first.
+QByteArray people(int count, int first = 1)
+{
+    QByteArray out;
+    out.reserve(count * 24);
+    for (int i = first; i < first + count; ++i)
+        out += "Nombre" + QByteArray::number(i) + ";Apellido" + QByteArray::number(i) + (i % 2 ? ";F\n" : ";M\n");
+    return out;
+}
+
+LoadOutcome load(const QString &file, const LoadObserver &observer = {}, std::atomic<bool> *stop = nullptr)
+{
+    LoadRequest request;
+    request.path = file;
+    request.fields = {2, 3, 4};
+    request.flaggedPath = FlaggedLinesPath(file);
+    LoadProgress progress;
+    std::atomic<bool> never{false};
+    return RunFastLoad(request, progress, stop ? *stop : never, observer);
+}
+
+QString integrity()
+{
+    return RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
+}
+
+QStringList indexDefinitions()
+{
+    return RawQuery(QStringLiteral("PEO.db"),
+                    QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' ORDER BY name"));
+}
+
+// Released from another thread while the test's own thread waits in a table manager.
+class Gate {
+public:
+    void wait()
+    {
+        m_waiting = true;
+        while (!m_open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool waiting() const { return m_waiting; }
+    void open() { m_open = true; }
+
+private:
+    std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_open{false};
+};
+
+} // namespace
+
+class TestFastLoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitServices(); }
+    void init()
+    {
+        m_cwd = std::make_unique<ScratchDir>();
+        m_t = NewThread();
+    }
+    void cleanup()
+    {
+        m_t.reset();
+        m_cwd.reset();
+    }
+
+    void everyLineIsStoredInOrder();
+    void numbersGoOnFromTheHighest();
+    void keysOfAnEmptyTableAreBuiltAsDefined();
+    void loadThatDoesNotEndStoresNothing_data();
+    void loadThatDoesNotEndStoresNothing();
+    void othersReadTheTableAsItWasUntilTheCommit();
+    void writerOfAnotherWindowWaitsAndNumbersAfterTheLoad();
+    void tableHeldByAnotherProgramRefusesTheLoad();
+    void killedLoadLeavesTheTableAsItWas_data();
+    void killedLoadLeavesTheTableAsItWas();
+
+private:
+    std::unique_ptr<ScratchDir> m_cwd;
+    std::unique_ptr<Thread> m_t;
+};
+
+void TestFastLoad::everyLineIsStoredInOrder()
+{
+    WriteFile(QStringLiteral("gente.txt"), people(3000));
+    const LoadOutcome out = load(QStringLiteral("gente.txt"));
+    QCOMPARE(out.end, LoadEnd::Done);
+    QCOMPARE(out.lines, 3000);
+    QCOMPARE(out.records, 3000);
+    QCOMPARE(out.firstId, 1);
+    QCOMPARE(out.lastId, 3000);
+    const QStringList rows = StoredPeople();
+    QCOMPARE(rows.size(), 3000);
+    QCOMPARE(rows.first(), QStringLiteral("1|Nombre1|Apellido1|F"));
+    QCOMPARE(rows.last(), QStringLiteral("3000|Nombre3000|Apellido3000|M"));
+    // The rows went in in the order of their identifiers.
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE rowid <> ID")),
+             QStringList{QStringLiteral("0")});
+    // Nothing flagged: the list says so, beside the tables.
+    QFile flagged(QStringLiteral("gente.observadas.txt"));
+    QVERIFY(flagged.open(QIODevice::ReadOnly));
+    QCOMPARE(flagged.readAll().count('\n'), 1);
+}
+
+// As the managers number: the last record in identifier order plus one,
+// whatever the file's lines hold, and the record buffer keeps the last one.
+void TestFastLoad::numbersGoOnFromTheHighest()
+{
+    AddPeopleWithIds(*m_t, {9, 3});
+    WriteFile(QStringLiteral("gente.txt"), "77;Ana;Perez;F\nx;Eva;Rios;M\n");
+    LoadRequest request;
+    request.path = QStringLiteral("gente.txt");
+    request.fields = {1, 2, 3, 4};
+    request.flaggedPath = FlaggedLinesPath(request.path);
+    LoadProgress progress;
+    std::atomic<bool> stop{false};
+    const LoadOutcome out = RunFastLoad(request, progress, stop);
+    QCOMPARE(out.end, LoadEnd::Done);
+    QCOMPARE(out.firstId, 10);
+    QCOMPARE(out.lastId, 11);
+    QCOMPARE(out.buffer.ID, 11);
+    QCOMPARE(StoredPeople(),
+             (QStringList{"3|Nombre 3|Apellido|F", "9|Nombre 9|Apellido|F", "10|Ana|Perez|F", "11|Eva|Rios|M"}));
+    QCOMPARE(out.tally.flaggedLines, 1); // "x" is not a number
+}
+
+// An empty table's keys are set aside and built after the rows: the next
+// open finds them exactly as they are defined, and they read in order.
+void TestFastLoad::keysOfAnEmptyTableAreBuiltAsDefined()
+{
+    {
+        drv::KeyedFile file(m_t->Session, Dct::people(), &m_t->PEO);
+        QVERIFY(file.create().ok());
+    }
+    const QStringList before = indexDefinitions();
+    QCOMPARE(before.size(), 2);
+    WriteFile(QStringLiteral("gente.txt"),
+              QStringLiteral("Ana;Zapata;F\nLuis;Álvarez;M\nEva;Nuñez;F\nSol;Nunez;F\n").toUtf8());
+    QCOMPARE(load(QStringLiteral("gente.txt")).end, LoadEnd::Done);
+    QCOMPARE(indexDefinitions(), before);
+    drv::KeyedFile file(m_t->Session, Dct::people(), &m_t->PEO);
+    QVERIFY(file.open().ok()); // no key found damaged
+    file.set(PEO::KeyLastName);
+    QStringList names;
+    while (file.next())
+        names << m_t->PEO.LASTNAME.text();
+    QCOMPARE(names, (QStringList{"Álvarez", "Nunez", "Nuñez", "Zapata"}));
+    QCOMPARE(integrity(), QStringLiteral("ok"));
+}
+
+void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Observer>("during");
+    QTest::addColumn<LoadEnd>("end");
+    QTest::addColumn<QString>("damage"); // SQL run on PEO.db before the load
+    const QByteArray many = people(5000);
+    QTest::newRow("stopped part-way") << many << Observer([](long long, std::atomic<bool> &stop) { stop = true; })
+                                      << LoadEnd::Stopped << QString();
+    QTest::newRow("the file cut short under the load")
+        << many << Observer([](long long, std::atomic<bool> &) { QFile::resize(QStringLiteral("gente.txt"), 100); })
+        << LoadEnd::FileChanged << QString();
+    QTest::newRow("a line the table refuses, near the end")
+        << many << Observer() << LoadEnd::TableFailed
+        << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PEO WHEN NEW.FIRSTNAME = 'Nombre4990' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QTest::newRow("identifiers run out") << many << Observer() << LoadEnd::NumbersExhausted
+                                         << QStringLiteral("UPDATE PEO SET ID = 2147480000 WHERE ID = 2");
+}
+
+// Whatever ends the load before its commit, the table is exactly as it was
+// and no list of flagged lines is left.
+void TestFastLoad::loadThatDoesNotEndStoresNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Observer, during);
+    QFETCH(LoadEnd, end);
+    QFETCH(QString, damage);
+    AddPeopleWithIds(*m_t, {1, 2});
+    if (!damage.isEmpty()) {
+        Db db(QStringLiteral("PEO.db"));
+        QVERIFY(db.exec(damage.toUtf8()));
+    }
+    const QStringList before = StoredPeople();
+    WriteFile(QStringLiteral("gente.txt"), bytes);
+    std::atomic<bool> stop{false};
+    bool seen = false;
+    const LoadOutcome out = load(
+        QStringLiteral("gente.txt"),
+        [&](long long lines) {
+            if (during && !seen && lines >= 1024) {
+                seen = true;
+                during(lines, stop);
+            }
+        },
+        &stop);
+    QCOMPARE(out.end, end);
+    QCOMPARE(out.records, 0);
+    QCOMPARE(StoredPeople(), before);
+    QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
+    QCOMPARE(integrity(), QStringLiteral("ok"));
+    if (end == LoadEnd::TableFailed) {
+        QCOMPARE(out.failedLine, 4990);
+        QVERIFY(out.failure.driverText.contains(QLatin1String("refused")));
+    }
+}
+
+void TestFastLoad::othersReadTheTableAsItWasUntilTheCommit()
+{
+    AddPeopleWithIds(*m_t, {1, 2});
+    WriteFile(QStringLiteral("gente.txt"), people(3000));
+    Gate gate;
+    QStringList seenDuring;
+    std::thread loading([&] {
+        load(QStringLiteral("gente.txt"), [&](long long lines) {
+            if (lines >= 2048 && !gate.waiting())
+                gate.wait();
+        });
+    });
+    QVERIFY(QTest::qWaitFor([&] { return gate.waiting(); }, 10000));
+    seenDuring = RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), max(ID) FROM PEO"));
+    gate.open();
+    loading.join();
+    QCOMPARE(seenDuring, QStringList{QStringLiteral("2|2")});
+    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), max(ID) FROM PEO")),
+             QStringList{QStringLiteral("3002|3002")});
+}
+
+// A record form's insert while the load holds the table waits for it, and
+// takes the number after the load's last; it never lands in between. (The
+// form's table is open already, as the window that inserts has it open.)
+void TestFastLoad::writerOfAnotherWindowWaitsAndNumbersAfterTheLoad()
+{
+    WriteFile(QStringLiteral("gente.txt"), people(3000));
+    m_t->Relate.people->Open();
+    QCOMPARE(m_t->Access.people->UseFile(), fw::Benign);
+    Gate gate;
+    std::thread loading([&] {
+        load(QStringLiteral("gente.txt"), [&](long long lines) {
+            if (lines >= 1024 && !gate.waiting())
+                gate.wait();
+        });
+    });
+    QVERIFY(QTest::qWaitFor([&] { return gate.waiting(); }, 10000));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.open();
+    });
+    BoxScript boxes;
+    m_t->PEO = PEO::RECORD();
+    m_t->PEO.FIRSTNAME = "Otra";
+    m_t->PEO.LASTNAME = "Ventana";
+    const fw::Level inserted = m_t->Access.people->Insert();
+    m_t->Relate.people->Close();
+    opener.join();
+    loading.join();
+    QCOMPARE(inserted, fw::Benign);
+    QVERIFY(boxes.shown().isEmpty());
+    const QStringList rows = StoredPeople();
+    QCOMPARE(rows.size(), 3001);
+    QCOMPARE(rows[2999], QStringLiteral("3000|Nombre3000|Apellido3000|M"));
+    QCOMPARE(rows[3000], QStringLiteral("3001|Otra|Ventana|"));
+}
+
+// Another program writing the table: the load waits for it as a manager's
+// open does, then is refused as the managers refuse it ("Acceso Denegado"),
+// and nothing changes.
+void TestFastLoad::tableHeldByAnotherProgramRefusesTheLoad()
+{
+    AddPeopleWithIds(*m_t, {1});
+    Holder holder({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
+    QVERIFY(holder.held());
+    WriteFile(QStringLiteral("gente.txt"), people(10));
+    const LoadOutcome out = load(QStringLiteral("gente.txt"));
+    QCOMPARE(out.end, LoadEnd::TableFailed);
+    QCOMPARE(out.message, fw::Msg::WriteDenied);
+    QCOMPARE(out.failure.code, drv::AccessDenied);
+    QVERIFY(holder.release());
+    QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|Nombre 1|Apellido|F")});
+}
+
+void TestFastLoad::killedLoadLeavesTheTableAsItWas_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("into an empty table, its keys set aside") << true;
+    QTest::newRow("into a table holding people") << false;
+}
+
+// Killed with rows written (and, into an empty table, pages already in the
+// log), the program leaves a file that SQLite recovers to what it was:
+// sound, its keys as before, and without a row of the load.
+void TestFastLoad::killedLoadLeavesTheTableAsItWas()
+{
+    QFETCH(bool, empty);
+    if (empty) {
+        drv::KeyedFile file(m_t->Session, Dct::people(), &m_t->PEO);
+        QVERIFY(file.create().ok());
+    } else {
+        AddPeopleWithIds(*m_t, {1, 2});
+    }
+    const QStringList before = StoredPeople();
+    const QStringList keys = indexDefinitions();
+    WriteFile(QStringLiteral("gente.txt"), people(150000));
+    QProcess child;
+    child.start(QStringLiteral(HELPER_DIR "/helper_fastload"),
+                {QStringLiteral("load"), QStringLiteral("gente.txt"), QStringLiteral("120000")});
+    QDeadlineTimer deadline(60000);
+    QByteArray said;
+    while (!said.contains("loading") && !said.contains("done") && !deadline.hasExpired()
+           && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(50);
+        said += child.readAllStandardOutput();
+    }
+    QVERIFY2(said.contains("loading"), said.constData());
+    // Into an empty table the rows outgrow the page cache: the load's pages are in the log.
+    if (empty)
+        QVERIFY(QFileInfo(QStringLiteral("PEO.db-wal")).size() > 1000000);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(5000));
+    QCOMPARE(integrity(), QStringLiteral("ok"));
+    QCOMPARE(StoredPeople(), before);
+    QCOMPARE(indexDefinitions(), keys);
+    drv::KeyedFile file(m_t->Session, Dct::people(), &m_t->PEO);
+    QVERIFY(file.open().ok());
+}
+
+QTEST_MAIN(TestFastLoad)
+#include "tst_fastload.moc"

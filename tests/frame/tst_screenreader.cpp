@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -233,6 +234,9 @@ void TestScreenReader::aFormNamesItsControlsAsTheUserSeesThem_data()
                                                       << "Nombre" << QString();
     QTest::newRow("a prompt without an access key") << "?CIUDAD"
                                                     << "Ciudad" << QString();
+    QTest::newRow("a prompt with help by its own text, the help read as description") << "?CIUDAD:PROMPT"
+                                                                                      << "Ciudad:"
+                                                                                      << "Ciudad donde vive";
     QTest::newRow("a drop-down by its prompt, its tooltip read as description") << "?SEPARADOR"
                                                                                 << "Separador"
                                                                                 << "Separador de campos del archivo";
@@ -257,7 +261,8 @@ void TestScreenReader::aFormNamesItsControlsAsTheUserSeesThem()
     QWidget *client = openForm([this](fw::Controls &c) {
         c.prompt(QStringLiteral("?NOMBRE:PROMPT"), QStringLiteral("&Nombre:"), {4, 4, 0, 0});
         c.entry(QStringLiteral("?NOMBRE"), {50, 4, 100, 10}, m_form->nombre, QStringLiteral("@s20"));
-        c.prompt(QStringLiteral("?CIUDAD:PROMPT"), QStringLiteral("Ciudad:"), {4, 18, 0, 0});
+        QWidget *ciudad = c.prompt(QStringLiteral("?CIUDAD:PROMPT"), QStringLiteral("Ciudad:"), {4, 18, 0, 0});
+        fw::Controls::SetTip(ciudad, QStringLiteral("Ciudad donde vive"), QStringLiteral("Ciudad donde vive"));
         c.entry(QStringLiteral("?CIUDAD"), {50, 18, 100, 10}, m_form->ciudad, QStringLiteral("@s20"));
         c.prompt(QStringLiteral("?SEPARADOR:PROMPT"), QStringLiteral("Separador:"), {4, 32, 0, 0});
         QWidget *separador =

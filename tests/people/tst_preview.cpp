@@ -12,6 +12,8 @@
 #include "platform/runtime/PrintDialog.h"
 
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,8 @@ private slots:
     void zoomPresets_data();
     void zoomPresets();
     void typedZoom();
+    void aZoomShowsThePageFromItsTop_data();
+    void aZoomShowsThePageFromItsTop();
     void movingThroughThePages();
     void placementKeptInTheIniFile();
     void pagesDialogPlacementKeptInTheIniFile();
@@ -271,6 +275,48 @@ void TestPreview::typedZoom()
     QTest::keyClick(list->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(list->currentText(), QStringLiteral("150% Zoom"));
     QCOMPARE(report.statusZone(3), QStringLiteral("Zoom: 150%"));
+}
+
+void TestPreview::aZoomShowsThePageFromItsTop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("100% from the zoom menu") << "?ZOOM:5";
+    QTest::newRow("300% from the zoom menu") << "?ZOOM:7";
+    QTest::newRow("page width from the zoom menu") << "?ZOOM:2";
+    QTest::newRow("the zoom button") << "?TBARZOOM";
+}
+
+// Zoomed in, the user starts reading at the title, not in the middle of the page.
+void TestPreview::aZoomShowsThePageFromItsTop()
+{
+    QFETCH(QString, how);
+    AddPeople(*m_t, PeopleForPages(3, "Mora"));
+    RunningReport report(*m_t, "Mora");
+    fw::PrintPreviewClass *preview = report.preview();
+    QVERIFY(preview);
+    report.action("?NEXT")->trigger();
+    QTRY_COMPARE(preview->pane()->shownPages(), std::vector<int>{2});
+    if (how.startsWith(QLatin1String("?ZOOM:")))
+        report.action(how.toLatin1().constData())->trigger();
+    else
+        report.control<QToolButton>(how.toLatin1().constData())->click();
+    QTRY_VERIFY(preview->zoom() != fw::ZoomTiled);
+    QCOMPARE(preview->pane()->shownPages(), std::vector<int>{2});
+    QGraphicsView *view = nullptr;
+    for (QGraphicsView *v : preview->window()->findChildren<QGraphicsView *>()) {
+        if (v->isVisible())
+            view = v;
+    }
+    QVERIFY(view);
+    // The paper's top left corner is in sight, the title just below it. The scene holds the one page shown.
+    const auto pageCornerInSight = [view] {
+        const QList<QGraphicsItem *> pages = view->scene()->items();
+        const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
+        return pages.size() == 1 && seen.contains(pages.front()->scenePos() + QPointF(1, 1));
+    };
+    QTRY_VERIFY(pageCornerInSight());
+    QTest::qWait(50);
+    QVERIFY(pageCornerInSight());
 }
 
 void TestPreview::movingThroughThePages()

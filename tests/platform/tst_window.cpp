@@ -6,6 +6,7 @@
 #include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -53,11 +54,16 @@ public:
     QPushButton *ok = nullptr;
     QLineEdit *entry = nullptr;
     rt::String<20> text;
+    bool plain = false;     // a window of its own, not a child of the frame
+    bool offScreen = false; // never shown, as a progress window kept out of sight
 
     fw::Level Init() override
     {
         WindowManager::Init();
-        CreateWindow({QStringLiteral("QuickWindow"), m_caption, QSize(120, 60)});
+        fw::WindowSpec spec{QStringLiteral("QuickWindow"), m_caption, QSize(120, 60)};
+        spec.mdiChild = !plain;
+        CreateWindow(spec);
+        topLevel()->setAttribute(Qt::WA_DontShowOnScreen, offScreen);
         fw::Controls c(*this);
         entry = c.entry(QStringLiteral("?TEXT"), {4, 4, 80, 10}, text, QStringLiteral("@S20"));
         call = c.button(QStringLiteral("?CALL"), QStringLiteral("&Call"), {4, 20, 40, 14});
@@ -102,6 +108,18 @@ QCoro::Task<> run(fw::WindowManager &w, fw::Response &out, bool &done)
 QCoro::Task<fw::Response> procedure(TestThread &t, Window *&open, const QString &name)
 {
     Window w(t, name, name);
+    open = &w;
+    co_await w.Run();
+    open = nullptr;
+    co_return fw::Response(t.GlobalResponse);
+}
+
+// A procedure whose window is a plain one, on screen or never shown.
+QCoro::Task<fw::Response> plainProcedure(TestThread &t, Window *&open, bool offScreen)
+{
+    Window w(t, QStringLiteral("Plain"), QStringLiteral("Plain"));
+    w.plain = true;
+    w.offScreen = offScreen;
     open = &w;
     co_await w.Run();
     open = nullptr;
@@ -235,6 +253,8 @@ private slots:
     void calledWindowIsAwaited();
     void threadsEndInAnyOrder_data();
     void threadsEndInAnyOrder();
+    void theCallerTakesOverFromAPlainWindow_data();
+    void theCallerTakesOverFromAPlainWindow();
     void closeIsDecidedByTheLoop();
     void timerWaitsOnceDuringMessage();
     void entryAcceptedOnlyWhenChanged();
@@ -374,6 +394,49 @@ void TestWindow::threadsEndInAnyOrder()
     a.topLevel()->close();
     b.topLevel()->close();
     QTRY_VERIFY(doneA && doneB);
+}
+
+void TestWindow::theCallerTakesOverFromAPlainWindow_data()
+{
+    QTest::addColumn<bool>("offScreen");
+    QTest::newRow("a window the user closes, as a preview") << false;
+    QTest::newRow("a window never shown that ends by itself, as a hidden progress") << true;
+}
+
+// While the plain window has the caller wait, another thread's window is
+// there; when it ends, the user is back in the window that called it.
+void TestWindow::theCallerTakesOverFromAPlainWindow()
+{
+    QFETCH(bool, offScreen);
+    TestThread t1, t2;
+    Window other(t2, QStringLiteral("Other"), QStringLiteral("Other"));
+    Window caller(t1, QStringLiteral("Caller"), QStringLiteral("Caller"));
+    Window *callee = nullptr;
+    caller.onCall = [&] { return plainProcedure(t1, callee, offScreen); };
+    fw::Response outOther = fw::NoResponse, outCaller = fw::NoResponse;
+    bool doneOther = false, doneCaller = false;
+    run(other, outOther, doneOther);
+    run(caller, outCaller, doneCaller);
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    QTRY_COMPARE(m_area->activeSubWindow(), caller.subWindow());
+
+    QTest::mouseClick(caller.call, Qt::LeftButton);
+    QTRY_VERIFY(callee && callee->isOpen());
+    if (offScreen) {
+        callee->Post(fw::Event::Accepted, callee->ok);
+    } else {
+        QVERIFY(QTest::qWaitForWindowActive(callee->topLevel()));
+        QTest::mouseClick(callee->ok, Qt::LeftButton);
+    }
+    QTRY_VERIFY(!caller.inCall);
+    QCOMPARE(caller.called, fw::RequestCompleted);
+    QTRY_COMPARE(m_area->activeSubWindow(), caller.subWindow());
+    QTRY_VERIFY(caller.subWindow()->isAncestorOf(QApplication::focusWidget()));
+
+    caller.topLevel()->close();
+    other.topLevel()->close();
+    QTRY_VERIFY(doneCaller && doneOther);
 }
 
 // Qt's close is only a request: the window's loop decides, and a refusal keeps it open.

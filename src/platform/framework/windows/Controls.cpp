@@ -35,13 +35,15 @@ QString spoken(const QString &text)
     return out.trimmed();
 }
 
-// A button's or a box's own text is what a screen reader speaks for it.
+// A button's, a box's or a prompt's own text is what a screen reader speaks for it.
 bool showsItsName(const QWidget *control)
 {
     if (const auto *b = qobject_cast<const QAbstractButton *>(control))
         return !b->text().isEmpty();
     if (const auto *g = qobject_cast<const QGroupBox *>(control))
         return !g->title().isEmpty();
+    if (const auto *l = qobject_cast<const QLabel *>(control))
+        return !l->text().isEmpty();
     return false;
 }
 

@@ -36,10 +36,10 @@ class WindowManager;
 // Screen readers: every control a user can reach must have an accessible
 // name, and these builders give it one. A control without text of its own
 // (an entry, a list, a drop-down) is named by the prompt made just before
-// it; a button or check box by its own text; a control still unnamed by its
-// tooltip, else its status text (SetTip, SetStatusText). The tooltip, else
-// the status text, is its description. What has none of these (a button
-// that shows only an image) is named with Name(). A window that builds a
+// it; a button, check box or prompt by its own text; a control still
+// unnamed by its tooltip, else its status text (SetTip, SetStatusText).
+// The tooltip, else the status text, is its description. What has none of
+// these (a button that shows only an image) is named with Name(). A window that builds a
 // control by other means names it with Name() too; Unnamed() lists what a
 // window still lacks, and the windows' tests check that it lists nothing.
 class Controls {

@@ -4,6 +4,7 @@
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/PrintPreviewDialogs.h"
 #include "platform/framework/windows/PrintPreviewPane.h"
+#include "platform/framework/windows/StandardImages.h"
 #include "platform/framework/windows/WindowPlacement.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/PrintDialog.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -36,48 +36,6 @@ const QString kSection = QStringLiteral("_PreviewWindow_");
 constexpr int kZoomTextLength = 16;
 constexpr int kMinUserZoom = 10;
 constexpr int kMaxUserZoom = 999;
-
-enum class Glyph { Print, Exit, Zoom };
-
-// Small drawn images, so that the toolbar needs no icon theme.
-QIcon glyph(Glyph g)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.2));
-    switch (g) {
-    case Glyph::Print:
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));
-        p.setBrush(QColor(160, 160, 160));
-        p.drawRect(QRectF(1.5, 6.5, 13, 6));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 10.5, 7, 4));
-        break;
-    case Glyph::Exit:
-        p.setPen(QPen(QColor(170, 20, 20), 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(4, 4), QPointF(12, 12));
-        p.drawLine(QPointF(12, 4), QPointF(4, 12));
-        break;
-    case Glyph::Zoom:
-        p.setBrush(QColor(210, 230, 255));
-        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
-        p.setPen(QPen(Qt::black, 2.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
-        break;
-    }
-    return QIcon(pm);
-}
-
-QString withoutAccessKey(QString text)
-{
-    text.remove(QLatin1Char('&'));
-    if (text.endsWith(QLatin1Char(':')))
-        text.chop(1);
-    return text;
-}
 
 void setHelp(QWidget *control, const QString &help)
 {
@@ -255,19 +213,18 @@ void PrintPreviewClass::buildMenus(QWidget *client)
 int PrintPreviewClass::buildToolbar(int top)
 {
     Controls c(*this);
-    const auto toolButton = [&](const char *name, Glyph g, const QString &help, int left) {
+    const auto toolButton = [&](const char *name, StandardImage image, const QString &help, int left) {
         auto *b = new QToolButton;
-        b->setIcon(glyph(g));
+        b->setIcon(StandardIcon(image));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::StrongFocus);
         c.place(b, QString::fromLatin1(name), {left, top, 16, 14});
         setHelp(b, help);
-        b->setAccessibleName(help);
         return b;
     };
-    m_tbarPrint = toolButton("?TBARPRINT", Glyph::Print, QStringLiteral("Print this report"), 2);
-    m_tbarExit = toolButton("?TBAREXIT", Glyph::Exit, QStringLiteral("Exit without printing the report"), 19);
-    m_tbarZoom = toolButton("?TBARZOOM", Glyph::Zoom, QStringLiteral("Zoom in on a page of the report"), 36);
+    m_tbarPrint = toolButton("?TBARPRINT", StandardImage::Print, QStringLiteral("Print this report"), 2);
+    m_tbarExit = toolButton("?TBAREXIT", StandardImage::Close, QStringLiteral("Exit without printing the report"), 19);
+    m_tbarZoom = toolButton("?TBARZOOM", StandardImage::Zoom, QStringLiteral("Zoom in on a page of the report"), 36);
     m_tbarZoom->setCheckable(true);
     AddItem(m_tbarExit, RequestCancelled);
 
@@ -280,7 +237,6 @@ int PrintPreviewClass::buildToolbar(int top)
         box->setRange(1, maximum);
         c.place(box, QString::fromLatin1(name),
                 {left + units().toX(label->sizeHint().width()) + 3, top + 1, width, 12});
-        box->setAccessibleName(withoutAccessKey(prompt));
         setHelp(label, help);
         setHelp(box, help);
         // The arrows change the pages shown at once, not only when the box is left.
@@ -304,7 +260,6 @@ int PrintPreviewClass::buildToolbar(int top)
     m_zoomList->lineEdit()->setValidator(new ZoomTextValidator(m_zoomList));
     c.place(m_zoomList, QStringLiteral("?ZOOMLIST"),
             {left + units().toX(zoomPrompt->sizeHint().width()) + 3, top + 1, 96, 12});
-    m_zoomList->setAccessibleName(QStringLiteral("Zoom"));
     // A typed zoom is taken on Enter; a preset as soon as it is chosen.
     connect(m_zoomList->lineEdit(), &QLineEdit::returnPressed, this, [this] { Post(Event::Accepted, m_zoomList); });
     setHelp(zoomPrompt, QStringLiteral("Set zoom to standard or user defined value"));

@@ -150,8 +150,6 @@ Level PreviewDisplayDialog::Init()
     c.prompt(QStringLiteral("?DOWN:PROMPT"), QStringLiteral("Down"), {36, 31, 0, 0});
     QSpinBox *down = numberBox(c, QStringLiteral("?DOWN"), {76, 29, 30, 12}, 99);
     Bind(down, Variable(m_down));
-    across->setAccessibleName(QStringLiteral("Across"));
-    down->setAccessibleName(QStringLiteral("Down"));
     m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {65, 52, 50, 14});
     AddItem(m_ok, RequestCompleted);
     FirstField = across;

@@ -1,6 +1,8 @@
 #include "platform/framework/windows/PrintPreviewPane.h"
 
 #include <QEvent>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
 #include <QPageLayout>
@@ -144,6 +146,12 @@ void PrintPreviewPane::showZoomed(int page, int percent)
     } else {
         t.view->setZoomMode(QPrintPreviewWidget::CustomZoom);
         t.view->setZoomFactor(percent / 100.0);
+    }
+    // A zoom keeps the view's centre; the reader starts at the top left corner of the paper.
+    for (QGraphicsView *v : t.view->findChildren<QGraphicsView *>()) {
+        const QList<QGraphicsItem *> pages = v->scene() ? v->scene()->items() : QList<QGraphicsItem *>();
+        if (!pages.isEmpty())
+            v->ensureVisible(QRectF(pages.front()->scenePos(), QSizeF()));
     }
 }
 

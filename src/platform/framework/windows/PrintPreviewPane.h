@@ -28,7 +28,7 @@ public:
 
     // Pages from first (counted from 1), across by down, each fitted in its place.
     void showTiled(int first, int across, int down);
-    // The one page at the zoom in percent; 0 fits the page's width.
+    // The one page at the zoom in percent (0 fits the page's width), from the top left corner of its paper.
     void showZoomed(int page, int percent);
     // The pages on show, from 1.
     std::vector<int> shownPages() const;

@@ -10,6 +10,7 @@ enum class StandardImage {
     Ok,    // a check mark: accept
     Close, // a red cross: close, cancel
     Zoom,  // a magnifier: zoom, look up
+    Print, // a printer
 };
 
 QIcon StandardIcon(StandardImage image);

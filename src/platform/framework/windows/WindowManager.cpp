@@ -195,7 +195,13 @@ void WindowManager::endWindow()
     auto &open = openWindows();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     if (d->top) {
-        const bool wasActive = d->sub && d->sub->mdiArea() && d->sub->mdiArea()->activeSubWindow() == d->sub;
+        // This window had the user: the sub-window the frame shows active, a
+        // window of its own that is active, or one kept out of sight while
+        // the user waited (the focus went elsewhere when its caller stopped
+        // taking input).
+        const bool hadUser = d->sub
+            ? d->sub->mdiArea() && d->sub->mdiArea()->activeSubWindow() == d->sub
+            : d->top->isActiveWindow() || !d->top->isVisible() || d->top->testAttribute(Qt::WA_DontShowOnScreen);
         if (d->opened)
             m_thread.popWindow(d->top);
         d->allowClose = true;
@@ -204,17 +210,27 @@ void WindowManager::endWindow()
         } else {
             d->top->deleteLater();
         }
-        // The caller's window takes over where this one was.
-        if (wasActive) {
-            if (auto *caller = qobject_cast<QMdiSubWindow *>(m_thread.topWindow())) {
-                if (caller->mdiArea())
-                    caller->mdiArea()->setActiveSubWindow(caller);
-            }
-        }
+        if (hadUser)
+            giveUserToCaller();
     }
     Dead = true;
     CloseDown::windowClosed();
     emit closed();
+}
+
+// The caller's window takes over where this one was: in front, with the focus it had.
+void WindowManager::giveUserToCaller()
+{
+    QWidget *caller = m_thread.topWindow();
+    if (!caller || !caller->isVisible())
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(caller); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    QWidget *focus =
+        d->callerFocus && caller->isAncestorOf(d->callerFocus) ? d->callerFocus.data() : caller->focusWidget();
+    if (focus)
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    caller->window()->activateWindow();
 }
 
 void WindowManager::forgetProcedure()
@@ -460,6 +476,9 @@ void WindowManager::Open()
     if (!d->top || d->opened)
         return;
     d->opened = true;
+    // Taking input from the caller moves its focus away; it gets it back when this window ends.
+    if (QWidget *caller = m_thread.topWindow(); caller && caller->isAncestorOf(QApplication::focusWidget()))
+        d->callerFocus = QApplication::focusWidget();
     const QList<QWidget *> controls = d->client->findChildren<QWidget *>();
     for (QWidget *w : controls) {
         if (w->objectName().startsWith(QLatin1Char('?')))

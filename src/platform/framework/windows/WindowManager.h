@@ -178,6 +178,7 @@ private:
     Level deleteRecord();
     Level cancelForm();
     void endWindow();
+    void giveUserToCaller();
     void forgetProcedure();
     void selectFirstField();
     void wake();

@@ -43,6 +43,7 @@ struct WindowManager::Impl {
     bool closing = false;
     bool allowClose = false;
     bool procedureRegistered = false;
+    QPointer<QWidget> callerFocus; // the control that had the focus in the caller's window when this one opened
 
     std::deque<WindowEvent> queue;
     bool timerPending = false;

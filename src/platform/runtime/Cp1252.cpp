@@ -105,11 +105,17 @@ QByteArray Upper(const QByteArray &bytes)
 void AppendUtf8(std::string &out, const char *bytes, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            continue;
+        // A run of ASCII goes over as it is, in one piece.
+        std::size_t run = i;
+        while (run < size && static_cast<unsigned char>(bytes[run]) < 0x80)
+            ++run;
+        if (run > i) {
+            out.append(bytes + i, run - i);
+            i = run;
+            if (i == size)
+                break;
         }
+        const auto b = static_cast<unsigned char>(bytes[i]);
         const char16_t u = ToUnicode(b);
         if (u < 0x800) {
             out.push_back(static_cast<char>(0xC0 | (u >> 6)));

@@ -349,8 +349,10 @@ void ThisWindow::showProgress()
     const long long total = m_loadProgress.total.load();
     if (total > 0)
         m_loadBar->setValue(int(1000 * std::min(done, total) / total));
-    m_state->setText(loader::LoadProgressText(loader::LoadPhase(m_loadProgress.phase.load()), done, total,
-                                              double(m_since.nsecsElapsed()) / 1e9));
+    const auto phase = loader::LoadPhase(m_loadProgress.phase.load());
+    m_state->setText(loader::LoadProgressText(phase, done, total, double(m_since.nsecsElapsed()) / 1e9));
+    // Once every line is written the keys are built and the load committed: too late to stop.
+    m_stopButton->setEnabled(phase == loader::LoadPhase::Opening || phase == loader::LoadPhase::Loading);
 }
 
 void ThisWindow::workEnded()

@@ -12,6 +12,8 @@
 // Best of several rounds, taken turn about.
 //
 //   bench_fastload [lines=1000000] [rounds=3]
+//   bench_fastload --load <file> <lines>   one load into PEO.db of the current
+//                                          directory as it is, for a profiler
 #include "core/Dictionary.h"
 #include "core/Records.h"
 #include "loader/FastLoadCheck.h"
@@ -200,6 +202,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--rss") == 0)
         return rssChild(QString::fromLocal8Bit(argv[2]), std::atol(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--load") == 0) {
+        QElapsedTimer t;
+        t.start();
+        load(QString::fromLocal8Bit(argv[2]), std::atol(argv[3]));
+        std::printf("%.3f s\n", seconds(t));
+        return 0;
+    }
 
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;

@@ -159,17 +159,16 @@ void ThisWindow::createControls()
     m_kinds->header()->resizeSection(0, units().x(240));
     m_kinds->header()->resizeSection(1, units().x(40));
 
-    m_load = c.button(QStringLiteral("?BCARGAR"), QStringLiteral("&Cargar"), {6, 202, 60, 16});
+    m_load = c.button(QStringLiteral("?BCARGAR"), QStringLiteral("&Cargar"), {290, 202, 60, 16});
     fw::Controls::SetTip(m_load, QStringLiteral("Cargar todas las líneas del archivo en la tabla"),
                          QStringLiteral("Cargar todas las líneas del archivo en la tabla, todas o ninguna"));
-    m_stopButton = c.button(QStringLiteral("?BDETENER"), QStringLiteral("&Detener"), {70, 202, 60, 16});
+    m_stopButton = c.button(QStringLiteral("?BDETENER"), QStringLiteral("&Detener"), {354, 202, 60, 16});
     fw::Controls::SetTip(m_stopButton, QStringLiteral("Detener sin guardar nada"),
                          QStringLiteral("Detener: la tabla queda como estaba"));
-    m_loadBar =
-        static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESO"), {136, 205, 278, 10}));
+    m_loadBar = static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESO"), {6, 205, 278, 10}));
     fw::Controls::Name(m_loadBar, QStringLiteral("Progreso de la carga"));
-    m_state = c.prompt(QStringLiteral("?ESTADO"), QString(), {6, 222, 408, 10});
-    m_result = c.prompt(QStringLiteral("?RESULTADO"), QString(), {6, 236, 408, 34});
+    m_state = c.prompt(QStringLiteral("?ESTADO"), QString(), {6, 222, 400, 10});
+    m_result = c.prompt(QStringLiteral("?RESULTADO"), QString(), {6, 236, 400, 34});
     m_result->setWordWrap(true);
     m_result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -197,6 +196,13 @@ fw::Level ThisWindow::Init()
     FileLookup.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
     FileLookup.WindowTitle = QStringLiteral("Elegir Archivo");
     Open();
+    // Only the list of the check grows with the window; what is above it
+    // keeps its height, what is below it goes down with the bottom edge.
+    using Resize = fw::WindowResizeClass;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_mapList, m_checkBar})
+        Resize::SetKind(w, Resize::Entry);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_loadBar, m_state, m_result})
+        Resize::SetKind(w, Resize::Button);
     Resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
     Display();
     setWorking(false);

@@ -5,13 +5,27 @@
 
 #include <QStringList>
 
+#include <cstdint>
+#include <cstring>
+
 namespace loader {
 
 namespace {
 
 bool HasControlBytes(std::string_view line)
 {
-    for (const char c : line) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    // Eight bytes at a time: a byte below 0x20, or a DEL, sets a high bit.
+    for (; i + 8 <= line.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + i, 8);
+        const std::uint64_t del = word ^ (ones * 0x7F);
+        if ((((word - ones * 0x20) & ~word) | ((del - ones) & ~del)) & highs)
+            break;
+    }
+    for (const char c : line.substr(i)) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F)
             return true;

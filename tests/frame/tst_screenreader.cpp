@@ -158,9 +158,9 @@ void TestScreenReader::theFrameAndTheWindowsItStartsNameEveryControl()
 
     const auto childCount = [] { return int(fw::WindowManager::OpenWindows().size()); };
     const int before = childCount();
-    for (const char *entry : {"?BROWSEPEOPLE", "?BROWSEOTROS"})
+    for (const char *entry : {"?BROWSEPEOPLE", "?BROWSEOTROS", "?BROWSERAPIDA"})
         frame()->findChild<QAction *>(QString::fromLatin1(entry))->trigger();
-    QTRY_COMPARE(childCount(), before + 2);
+    QTRY_COMPARE(childCount(), before + 3);
     QCOMPARE(unnamed(frame()), QStringList());
 
     for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {

@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "frame/Main.h"
 #include "loader/CargaRapida.h"
+#include "people/Browsepeople.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/FrameRegistry.h"
 
@@ -53,6 +54,12 @@ QCoro::Task<> runMain(Thread &t, bool &done)
     done = true;
 }
 
+QCoro::Task<> runBrowse(Thread &t, bool &done)
+{
+    co_await Browsepeople(t);
+    done = true;
+}
+
 QString integrity()
 {
     return RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
@@ -85,6 +92,7 @@ private slots:
     void opensFromTheBrowseMenuOnAThreadOfItsOwn();
     void checkTellsTheFlaggedLinesBeforeAnythingIsWritten();
     void loadStoresEveryLineAndTellsTheTally();
+    void openBrowseShowsTheLoadOnceCommitted();
     void stopLeavesTheTableAsItWas();
     void closingDuringALoadLeavesTheTableAsItWas();
     void fileThatCannotBeReadIsRefused_data();
@@ -178,6 +186,32 @@ void TestCargaRapida::loadStoresEveryLineAndTellsTheTally()
     QCOMPARE(w.control<QProgressBar>("?PROGRESO")->value(), w.control<QProgressBar>("?PROGRESO")->maximum());
     // The file is in the table: another load asks for another look first.
     QVERIFY(!w.control<QPushButton>("?BCARGAR")->isEnabled());
+}
+
+// The people browse of another thread lists the table as it was during the
+// load, then follows it by itself once the load has committed.
+void TestCargaRapida::openBrowseShowsTheLoadOnceCommitted()
+{
+    AddPeopleWithIds(*m_t, {1, 2});
+    WriteFile(QStringLiteral("gente.txt"), people(500));
+    std::unique_ptr<Thread> other = NewThread();
+    bool browseDone = false;
+    runBrowse(*other, browseDone);
+    fw::WindowManager *browse = OpenWindow(QStringLiteral("QuickWindow"));
+    QVERIFY(browse);
+    auto *list = ControlOf<QAbstractItemView>(browse, "?BROWSE:1");
+    QVERIFY(list);
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    {
+        RunningFastLoad w(*m_t);
+        QVERIFY(w.check(QStringLiteral("gente.txt")));
+        w.load();
+        QVERIFY(w.loaded());
+        QVERIFY(w.text("?RESULTADO").startsWith(QStringLiteral("Carga terminada.")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 502, 10000);
+    browse->topLevel()->close();
+    QTRY_VERIFY(browseDone);
 }
 
 void TestCargaRapida::stopLeavesTheTableAsItWas()

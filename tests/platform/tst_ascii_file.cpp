@@ -126,6 +126,23 @@ private slots:
             << block + Utf8(u"ñ\n") << 255 << Lines{block + "\xF1"};
         QTest::newRow("CR LF across a block boundary") << block + "\r\nb" << 255 << Lines{block, "b"};
         QTest::newRow("lone CR at the end of a block") << block + "\rb" << 255 << Lines{block, "b"};
+
+        // Lines are scanned and decoded eight bytes at a time: a line end or
+        // an accented letter at every place of those eight, and after them.
+        QByteArray everyPlace;
+        Lines everyLine;
+        const char *const ends[] = {"\n", "\r", "\r\n"};
+        for (int length = 0; length < 20; ++length) {
+            QByteArray utf8(length, 'a');
+            QByteArray w1252 = utf8;
+            if (length > 0) {
+                utf8.replace(length / 2, 1, "\xC3\xB1");
+                w1252[length / 2] = '\xF1';
+            }
+            everyPlace += utf8 + ends[length % 3];
+            everyLine << w1252;
+        }
+        QTest::newRow("line ends and letters at every place of a word") << everyPlace << 255 << everyLine;
     }
 
     void lines()

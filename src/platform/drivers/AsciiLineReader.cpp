@@ -3,6 +3,7 @@
 #include "platform/runtime/Cp1252.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
@@ -33,6 +34,26 @@ std::size_t IncompleteTail(const char *bytes, std::size_t size)
         return len > k ? k : 0;
     }
     return 0;
+}
+
+// The first CR or LF in [p, end), or end: eight bytes at a time, then one by one.
+const char *FindLineEnd(const char *p, const char *end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t lf = word ^ (ones * '\n');
+        const std::uint64_t cr = word ^ (ones * '\r');
+        // Non-zero exactly when one of the bytes is zero, that is LF or CR.
+        if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs)
+            break;
+        p += 8;
+    }
+    while (p != end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -73,9 +94,7 @@ bool AsciiLineReader::nextLine(std::string &line, int &error)
         any = true;
         const char *begin = m_buffer.data() + m_pos;
         const char *end = m_buffer.data() + m_end;
-        const char *p = begin;
-        while (p != end && *p != '\n' && *p != '\r')
-            ++p;
+        const char *p = FindLineEnd(begin, end);
         line.append(begin, p);
         if (p == end) {
             m_pos = m_end;

@@ -83,7 +83,8 @@ void KeyedBulkInsert::Impl::prepare()
         if (sql::Step(db(), stmt.get()))
             last = sqlite3_column_int64(stmt.get(), 1 + t.keys[static_cast<std::size_t>(key)].fields.front());
     }
-    empty = sql::QueryInt(db(), keyedsql::Count(t, schema())) == 0;
+    // Whether any row is there, without counting them all.
+    empty = sql::QueryInt(db(), "SELECT NOT EXISTS (SELECT 1 FROM " + keyedsql::TableName(t, schema()) + ")") != 0;
     if (!empty) {
         cacheBefore = sql::QueryInt(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size");
         sql::Exec(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size = -" + std::to_string(kLoadCacheKiB));

@@ -1,5 +1,8 @@
 #include "platform/runtime/Cp1252.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <array>
 
 namespace cp1252 {
@@ -32,6 +35,14 @@ struct UpperTable {
     }
 };
 constexpr UpperTable kUpper;
+
+// Whether any of the eight bytes at p is beyond ASCII.
+inline bool HasHighBit(const unsigned char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080ULL) != 0;
+}
 
 } // namespace
 
@@ -118,6 +129,14 @@ std::size_t FromUtf8(std::string_view utf8, char *out, std::size_t capacity)
     const std::size_t size = utf8.size();
     std::size_t i = 0;
     while (i < size && n < capacity) {
+        // Runs of ASCII, most of any text, eight bytes at a time.
+        while (i + 8 <= size && n + 8 <= capacity && !HasHighBit(s + i)) {
+            std::memcpy(out + n, s + i, 8);
+            i += 8;
+            n += 8;
+        }
+        if (i == size || n == capacity)
+            break;
         const unsigned char b = s[i];
         if (b < 0x80) {
             out[n++] = static_cast<char>(b);
@@ -159,6 +178,10 @@ bool IsValidUtf8(const char *bytes, std::size_t size)
     const auto *s = reinterpret_cast<const unsigned char *>(bytes);
     std::size_t i = 0;
     while (i < size) {
+        while (i + 8 <= size && !HasHighBit(s + i))
+            i += 8;
+        if (i == size)
+            break;
         const unsigned char b = s[i];
         std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
         if (len == 0 || i + len > size || (len == 2 && b < 0xC2))

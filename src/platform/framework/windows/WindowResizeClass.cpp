@@ -45,6 +45,11 @@ int scaled(int value, int now, int design)
 
 } // namespace
 
+void WindowResizeClass::SetKind(QWidget *control, Kind kind)
+{
+    control->setProperty(kKind, int(kind));
+}
+
 WindowResizeClass::Kind WindowResizeClass::KindOf(const QWidget *w)
 {
     if (const QVariant k = w->property(kKind); k.isValid())

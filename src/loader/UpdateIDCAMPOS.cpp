@@ -28,7 +28,6 @@ public:
 
     QCoro::Task<> Ask() override;
     fw::Level Init() override;
-    fw::Level Kill() override;
     void PrimeFields() override;
     QCoro::Task<fw::Level> TakeAccepted() override;
 
@@ -39,7 +38,6 @@ private:
     Thread &m_t;
     fw::WindowResizeClass Resizer;
     fw::ToolbarClass Toolbar;
-    bool m_mapOpened = false;
 
     QWidget *m_panel = nullptr;
     QLineEdit *m_tabla = nullptr;
@@ -69,8 +67,7 @@ fw::Level ThisWindow::Init()
     AddHistoryField(m_campo, CampoField);
     AddUpdateFile(*m_t.Access.IDCAMPOS);
     AddItem(m_cancel, fw::RequestCancelled);
-    m_t.Relate.IDCAMPOS->Open();
-    m_mapOpened = true;
+    OpenRelation(*m_t.Relate.IDCAMPOS);
     Primary = m_t.Relate.IDCAMPOS;
     CancelAction = fw::CancelQuery;
     OkControl = m_ok;
@@ -166,16 +163,6 @@ QCoro::Task<> ThisWindow::pickField()
         m_t.IDCAMPOS.CAMPO = std::string_view(GLO::NOMCAMPO.data, GLO::NOMCAMPO.length());
         Display();
     }
-}
-
-fw::Level ThisWindow::Kill()
-{
-    if (WindowManager::Kill() != fw::Benign)
-        return fw::Notify;
-    if (m_mapOpened)
-        m_t.Relate.IDCAMPOS->Close();
-    m_mapOpened = false;
-    return fw::Benign;
 }
 
 } // namespace

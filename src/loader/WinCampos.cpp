@@ -40,7 +40,6 @@ private:
     Thread &m_t;
     fw::QueueList m_entries; // ?LIST over ESTTBL
     fw::ToolbarClass Toolbar;
-    bool m_peopleOpened = false;
     bool m_picked = false;
 
     fw::BrowseView *m_list = nullptr;
@@ -65,8 +64,7 @@ fw::Level ThisWindow::Init()
     FirstField = m_list;
     Toolbar.Init(*this);
     AddItem(m_cancel, fw::RequestCancelled);
-    m_t.Relate.people->Open();
-    m_peopleOpened = true;
+    OpenRelation(*m_t.Relate.people);
     ID_CAMPOS();
     std::vector<ESTTBL::RECORD> &queue = ESTTBL_QUEUE();
     m_entries.Init(
@@ -132,12 +130,7 @@ fw::Level ThisWindow::Kill()
     // Cancel, the close box, or the frame closing: the form keeps its row as it was.
     if (!m_picked)
         GLO::IDCAMPO = -1;
-    if (WindowManager::Kill() != fw::Benign)
-        return fw::Notify;
-    if (m_peopleOpened)
-        m_t.Relate.people->Close();
-    m_peopleOpened = false;
-    return fw::Benign;
+    return WindowManager::Kill();
 }
 
 } // namespace

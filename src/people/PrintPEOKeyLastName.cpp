@@ -49,7 +49,6 @@ public:
     }
 
     fw::Level Init() override;
-    fw::Level Kill() override;
 
 private:
     void openProgressWindow();
@@ -65,7 +64,6 @@ private:
     ReportProcess ThisReport{REPORT, Detail};
     fw::PrintPreviewClass Previewer;
     QByteArray m_lastName; // the range: the last name in the buffer when the report was asked for
-    bool m_peopleOpened = false;
 
     QProgressBar *m_thermometer = nullptr;
     QLabel *m_userString = nullptr;
@@ -93,8 +91,7 @@ fw::Level ThisWindow::Init()
 {
     if (const fw::Level l = ReportManager::Init(); l != fw::Benign)
         return l;
-    m_t.Relate.people->Open();
-    m_peopleOpened = true;
+    OpenRelation(*m_t.Relate.people);
     openProgressWindow();
     FirstField = m_thermometer;
     SetTimer(10);
@@ -173,16 +170,6 @@ void ThisWindow::layOutReport()
     fw::ReportBand &footer = REPORT.Footer;
     footer.at = QRect(1000, 9000, 6000, 219);
     footer.AddPageNumber(QStringLiteral("pPage <<<#p"), {5250, 30, 700, 135}, arial(8));
-}
-
-fw::Level ThisWindow::Kill()
-{
-    if (ReportManager::Kill() != fw::Benign)
-        return fw::Notify;
-    if (m_peopleOpened)
-        m_t.Relate.people->Close();
-    m_peopleOpened = false;
-    return fw::Benign;
 }
 
 } // namespace

@@ -29,7 +29,6 @@ public:
     }
 
     fw::Level Init() override;
-    fw::Level Kill() override;
     QCoro::Task<fw::Level> TakeAccepted() override;
 
 private:
@@ -39,7 +38,6 @@ private:
     fw::BrowseClass BRW1;
     fw::WindowResizeClass Resizer;
     fw::ToolbarClass Toolbar;
-    bool m_peopleOpened = false;
 
     fw::BrowseView *m_list = nullptr;
     QPushButton *m_select = nullptr;
@@ -79,8 +77,7 @@ fw::Level ThisWindow::Init()
     FirstField = m_list;
     Toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
-    m_t.Relate.people->Open();
-    m_peopleOpened = true;
+    OpenRelation(*m_t.Relate.people);
     BRW1.Init(m_list, *m_t.Relate.people, *this);
     BRW1.SelectControl = m_select;
     BRW1.HideSelect = true;
@@ -123,16 +120,6 @@ QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
         fw::StandardActions::Help(ProcedureName);
     }
     co_return result;
-}
-
-fw::Level ThisWindow::Kill()
-{
-    if (WindowManager::Kill() != fw::Benign)
-        return fw::Notify;
-    if (m_peopleOpened)
-        m_t.Relate.people->Close();
-    m_peopleOpened = false;
-    return fw::Benign;
 }
 
 } // namespace

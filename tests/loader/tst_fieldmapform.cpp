@@ -243,6 +243,9 @@ void tst_FieldMapForm::pickOfTheSecondEntry()
     QTRY_VERIFY(m_done);
     QCOMPARE(storedMap(), QStringList{QStringLiteral("PEO|1|2|PEO:FIRSTNAME")});
     QCOMPARE(boxes.shown().size(), 0);
+    // The tables the form and the picker opened are closed again.
+    QVERIFY(!m_t->Access.IDCAMPOS->isFileOpen());
+    QVERIFY(!m_t->Access.people->isFileOpen());
 }
 
 void tst_FieldMapForm::repeatedOrderOrFieldIsRefused_data()
@@ -383,6 +386,8 @@ void tst_FieldMapForm::deleteAsksAndOpensNoWindow()
     QTRY_VERIFY(m_done);
     rt::SetMessageBoxHandler({});
     m_t->Relate.IDCAMPOS->Close();
+    // Opened for the delete and closed again, as the list's own open is.
+    QVERIFY(!m_t->Access.IDCAMPOS->isFileOpen());
 
     QCOMPARE(asked, (QStringList{"Confirmar Borrado", "¿ Está seguro que desea eliminar el registro seleccionado?"}));
     QVERIFY(!windowSeen);

@@ -6,6 +6,7 @@
 #include "people/support/ReportFixture.h"
 
 #include "core/Globals.h"
+#include "core/TableManagers.h"
 #include "platform/framework/windows/PrintPreviewDialogs.h"
 #include "platform/runtime/PrintDialog.h"
 
@@ -104,6 +105,7 @@ void TestReport::printsThePeopleOfTheLastNameInKeyOrder()
         QCOMPARE(name.toUpper(), QString::fromLatin1(lastName).toUpper());
     QVERIFY(report.close());
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCompleted));
+    QVERIFY(!m_t->Access.people->isFileOpen());
 }
 
 void TestReport::detailLineAsDesigned()
@@ -315,6 +317,7 @@ void TestReport::cancelStopsTheRunWithoutAPreview()
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCancelled));
     QVERIFY(!ProgressWindowOnScreen());
     QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!m_t->Access.people->isFileOpen());
 }
 
 QTEST_MAIN(TestReport)

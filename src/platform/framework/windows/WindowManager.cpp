@@ -93,6 +93,7 @@ WindowManager::~WindowManager()
     if (!d->killed) {
         d->killed = true;
         endWindow();
+        closeRelations();
     }
     forgetProcedure();
     if (d->top && !d->adopted)
@@ -182,7 +183,20 @@ Level WindowManager::Kill()
     for (WindowComponent *c : d->components)
         c->Kill();
     endWindow();
+    closeRelations();
     return Benign;
+}
+
+void WindowManager::OpenRelation(RelationManager &relation)
+{
+    relation.Open();
+    d->relations.push_back(&relation);
+}
+
+void WindowManager::closeRelations()
+{
+    for (RelationManager *r : std::exchange(d->relations, {}))
+        r->Close();
 }
 
 // The window leaves the screen and the lists of open windows; its caller's window takes over.

@@ -124,6 +124,9 @@ public:
     void AddItem(WindowComponent &component);
     // The control ends the window with the given response when accepted.
     void AddItem(QWidget *control, Response response);
+    // Opens a table's relation manager for as long as the window lives: it
+    // is closed once the window has ended, however the window ends.
+    void OpenRelation(RelationManager &relation);
 
     // Forms: prepares the request after Primary is set. Insert: PrimeFields
     // and a copy of the record for the cancel check; change: the copy;
@@ -178,6 +181,7 @@ private:
     Level deleteRecord();
     Level cancelForm();
     void endWindow();
+    void closeRelations();
     void giveUserToCaller();
     void forgetProcedure();
     void selectFirstField();

@@ -51,6 +51,7 @@ struct WindowManager::Impl {
     QTimer *timer = nullptr;
 
     std::vector<WindowComponent *> components;
+    std::vector<RelationManager *> relations; // opened with the window, closed after it
     std::vector<std::pair<QPointer<QWidget>, Response>> closeItems;
     std::vector<Binding> bindings;
     std::map<const QWidget *, std::function<bool()>> validations;

@@ -23,26 +23,10 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-class TestPreview : public QObject {
+class TestPreview : public ReportSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
-    void init()
-    {
-        m_cwd = std::make_unique<ScratchDir>();
-        m_t = NewThread();
-        INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
-    }
-    void cleanup()
-    {
-        rt::SetPrintDialogHandler({});
-        QTRY_VERIFY(!OpenPreview());
-        INIMgr.Kill();
-        m_t.reset();
-        m_cwd.reset();
-    }
-
     void previewTexts_data();
     void previewTexts();
     void everyControlHasAName();
@@ -54,10 +38,6 @@ private slots:
     void movingThroughThePages();
     void placementKeptInTheIniFile();
     void pagesDialogPlacementKeptInTheIniFile();
-
-private:
-    std::unique_ptr<ScratchDir> m_cwd;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestPreview::previewTexts_data()

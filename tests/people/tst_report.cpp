@@ -29,26 +29,10 @@ std::vector<Person> people(std::initializer_list<Person> list)
 
 } // namespace
 
-class TestReport : public QObject {
+class TestReport : public ReportSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
-    void init()
-    {
-        m_cwd = std::make_unique<ScratchDir>();
-        m_t = NewThread();
-        INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
-    }
-    void cleanup()
-    {
-        rt::SetPrintDialogHandler({});
-        QTRY_VERIFY(!OpenPreview());
-        INIMgr.Kill();
-        m_t.reset();
-        m_cwd.reset();
-    }
-
     void printsThePeopleOfTheLastNameInKeyOrder_data();
     void printsThePeopleOfTheLastNameInKeyOrder();
     void detailLineAsDesigned();
@@ -58,10 +42,6 @@ private slots:
     void printsToAPdfFile_data();
     void printsToAPdfFile();
     void cancelStopsTheRunWithoutAPreview();
-
-private:
-    std::unique_ptr<ScratchDir> m_cwd;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestReport::printsThePeopleOfTheLastNameInKeyOrder_data()

@@ -1,7 +1,9 @@
 #include "people/support/ReportFixture.h"
 
+#include "core/Globals.h"
 #include "people/PrintPEOKeyLastName.h"
 #include "platform/framework/windows/DialogUnits.h"
+#include "platform/runtime/PrintDialog.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -287,4 +289,25 @@ QStringList UnnamedControls(QWidget *window, int &focusable)
                                                   : w->objectName());
     }
     return unnamed;
+}
+
+void ReportSuite::initTestCase()
+{
+    InitServices();
+}
+
+void ReportSuite::init()
+{
+    m_cwd = std::make_unique<ScratchDir>();
+    m_t = NewThread();
+    INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
+}
+
+void ReportSuite::cleanup()
+{
+    rt::SetPrintDialogHandler({});
+    QTRY_VERIFY(!OpenPreview());
+    INIMgr.Kill();
+    m_t.reset();
+    m_cwd.reset();
 }

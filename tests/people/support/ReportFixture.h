@@ -1,8 +1,9 @@
 #pragma once
 
-// What the report suites share: the report run as the browse's Print runs
-// it, what a page puts on paper (rendered through a recording paint device
-// of 1000 dots an inch), and the preview's dialogs, INI sections and names.
+// What the report suites share: the start and end of each test, the report
+// run as the browse's Print runs it, what a page puts on paper (rendered
+// through a recording paint device of 1000 dots an inch), and the preview's
+// dialogs, INI sections and names.
 
 #include "people/support/PeopleFixture.h"
 
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,6 +93,22 @@ QStringList IniSection(const QString &section);
 QStringList PlacementLines(const QWidget *window, bool maximized);
 // The focusable controls of a window that a screen reader would find without a name.
 QStringList UnnamedControls(QWidget *window, int &focusable);
+
+// What every report suite starts each test with: a scratch directory, a
+// thread, the INI manager on traspaso.INI there; and ends it with: the real
+// print dialog back, no preview left open.
+class ReportSuite : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<ScratchDir> m_cwd;
+    std::unique_ptr<Thread> m_t;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+};
 
 // The newest window of the process, once it is an open dialog of that kind.
 template <typename Dialog>

@@ -46,7 +46,6 @@ public:
     virtual Level TakeRecord();
     // Shows the progress in the percentage text and the thermometer.
     void UpdateProgress();
-    int Percentile() const { return m_percentile; }
 
     int RecordsProcessed = 0;
     int RecordsPerCycle = 1;

@@ -36,9 +36,6 @@ public:
     // Highlights entry `choice` (from 1); 0 highlights none.
     void Select(int choice);
 
-    BrowseView *list() const { return m_list; }
-    const BrowseModel &model() const { return m_model; }
-
 private:
     void read();
 

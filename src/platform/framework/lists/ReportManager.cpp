@@ -151,7 +151,7 @@ QCoro::Task<> ReportManager::finish()
     if (topLevel())
         topLevel()->hide();
     if (!SkipPreview && m_preview)
-        m_printed = co_await AskPreview();
+        co_await AskPreview();
     response = RequestCompleted;
     Post(Event::CloseWindow);
 }
@@ -161,10 +161,9 @@ void ReportManager::TakeNoRecords()
     errors().Throw(Msg::NothingToProcess);
 }
 
-QCoro::Task<bool> ReportManager::AskPreview()
+QCoro::Task<> ReportManager::AskPreview()
 {
-    const bool printed = co_await m_preview->Display(*m_report);
-    co_return printed;
+    co_await m_preview->Display(*m_report);
 }
 
 Level ReportManager::Kill()

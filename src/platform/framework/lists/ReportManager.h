@@ -36,15 +36,13 @@ public:
 
     // No record in range.
     virtual void TakeNoRecords();
-    // After the last record: the preview, unless skipped. True when the report was printed.
-    virtual QCoro::Task<bool> AskPreview();
+    // After the last record: the preview, unless skipped.
+    virtual QCoro::Task<> AskPreview();
 
     bool SkipPreview = false;
     bool WaitCursor = false;
     int DeferWindow = 0; // seconds; 65535 for never
     static constexpr int DeferForever = 65535;
-
-    bool printed() const { return m_printed; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,7 +63,6 @@ private:
     bool m_finished = false;
     bool m_revealed = false;
     bool m_cursorOn = false;
-    bool m_printed = false;
 };
 
 } // namespace fw

@@ -97,15 +97,13 @@ PrintPreviewClass::PrintPreviewClass(rt::LogicalThread &thread, Errors errors) :
 
 PrintPreviewClass::~PrintPreviewClass() = default;
 
-QCoro::Task<bool> PrintPreviewClass::Display(const ReportLayout &report)
+QCoro::Task<> PrintPreviewClass::Display(const ReportLayout &report)
 {
     m_report = &report;
-    m_printed = false;
     m_current = 1;
     m_pagesToPrint = QStringLiteral("1-%1").arg(pageCount());
     co_await Run();
     m_report = nullptr;
-    co_return m_printed;
 }
 
 int PrintPreviewClass::pageCount() const
@@ -432,8 +430,7 @@ bool PrintPreviewClass::print()
     const int count = pageCount();
     std::vector<int> pages = ParsePageList(m_pagesToPrint, count).value_or(std::vector<int>{});
     QPrinter printer(QPrinter::HighResolution);
-    const QSize paper = m_report->Paper;
-    printer.setPageSize(QPageSize(QSizeF(paper.width() / 1000.0, paper.height() / 1000.0), QPageSize::Inch));
+    printer.setPageSize(PaperSize(m_report->Paper));
     printer.setFullPage(true);
     printer.setDocName(topLevel()->windowTitle());
     const rt::PrintChoice choice = rt::AskPrinter(printer, count, topLevel());
@@ -460,7 +457,6 @@ bool PrintPreviewClass::print()
         PaintReportPage(painter, m_report->pages()[std::size_t(p - 1)]);
     }
     painter.end();
-    m_printed = true;
     return true;
 }
 

@@ -44,15 +44,14 @@ public:
     // A zoom the user types into the zoom list is taken.
     bool AllowUserZoom = false;
 
-    // Shows the report until the user prints it or leaves; true when printed.
-    QCoro::Task<bool> Display(const ReportLayout &report);
+    // Shows the report until the user prints it or leaves.
+    QCoro::Task<> Display(const ReportLayout &report);
 
     Level Init() override;
     Level Kill() override;
     QCoro::Task<Level> TakeAccepted() override;
 
     int pageCount() const;
-    int currentPage() const { return m_current; }
     int zoom() const { return m_zoom; }
     PrintPreviewPane *pane() const { return m_pane; }
     // The report on show, while the preview is open.
@@ -76,7 +75,6 @@ private:
 
     INIClass *m_ini = nullptr;
     const ReportLayout *m_report = nullptr;
-    bool m_printed = false;
     int m_current = 1;
     int m_zoom = ZoomTiled;
     int m_lastZoom = 100; // the zoom the zoom button goes back to

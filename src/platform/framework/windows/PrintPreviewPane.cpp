@@ -17,7 +17,20 @@
 namespace fw {
 
 namespace {
+
 constexpr char kPageProperty[] = "fw.page";
+
+// A PDF printer: the preview needs no print system, and the pages come out as the printer gets them.
+std::unique_ptr<QPrinter> newPrinter(QSize paper)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinterInfo(), QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setPageSize(PaperSize(paper));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setFullPage(true);
+    return printer;
+}
+
 } // namespace
 
 struct PrintPreviewPane::Tile {
@@ -40,23 +53,12 @@ PrintPreviewPane::~PrintPreviewPane()
         delete tile->view;
 }
 
-std::unique_ptr<QPrinter> PrintPreviewPane::NewPrinter(QSize paper)
-{
-    // A PDF printer: the preview needs no print system, and the pages come out as the printer gets them.
-    auto printer = std::make_unique<QPrinter>(QPrinterInfo(), QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setPageSize(QPageSize(QSizeF(paper.width() / 1000.0, paper.height() / 1000.0), QPageSize::Inch));
-    printer->setPageOrientation(QPageLayout::Portrait);
-    printer->setFullPage(true);
-    return printer;
-}
-
 void PrintPreviewPane::setPages(const std::vector<ReportPage> *pages, QSize paper)
 {
     m_pages = pages;
     m_paper = paper;
     for (auto &tile : m_tiles) {
-        tile->printer->setPageSize(QPageSize(QSizeF(paper.width() / 1000.0, paper.height() / 1000.0), QPageSize::Inch));
+        tile->printer->setPageSize(PaperSize(paper));
         tile->page = 0;
     }
 }
@@ -70,7 +72,7 @@ void PrintPreviewPane::ensureTiles(int count)
 {
     while (int(m_tiles.size()) < count) {
         auto tile = std::make_unique<Tile>();
-        tile->printer = NewPrinter(m_paper);
+        tile->printer = newPrinter(m_paper);
         tile->view = new QPrintPreviewWidget(tile->printer.get(), this);
         tile->view->setViewMode(QPrintPreviewWidget::SinglePageView);
         const int index = int(m_tiles.size());
@@ -80,7 +82,6 @@ void PrintPreviewPane::ensureTiles(int count)
             if (m_pages && t.page >= 1 && t.page <= pageCount())
                 PaintReportPage(painter, (*m_pages)[std::size_t(t.page - 1)]);
             painter.end();
-            emit pageRendered(t.page);
         });
         for (QGraphicsView *v : tile->view->findChildren<QGraphicsView *>()) {
             v->viewport()->installEventFilter(this);

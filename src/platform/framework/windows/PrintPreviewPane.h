@@ -33,13 +33,8 @@ public:
     // The pages on show, from 1.
     std::vector<int> shownPages() const;
 
-    // A preview printer as the printed pages will be laid out (paper, full page).
-    static std::unique_ptr<QPrinter> NewPrinter(QSize paper);
-
 signals:
     void pageDoubleClicked(int page);
-    // A page has been drawn into its view.
-    void pageRendered(int page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -65,7 +65,6 @@ public:
     // Ends the last page.
     void Close();
 
-    bool isOpen() const { return m_open; }
     int pageCount() const { return int(m_pages.size()); }
     const std::vector<ReportPage> &pages() const { return m_pages; }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPageSize>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -31,6 +32,8 @@ struct ReportPage {
 
 // Letter paper, in thousandths of an inch.
 inline constexpr QSize kLetterPaper{8500, 11000};
+// Paper of that size in thousandths of an inch, as a printer takes it.
+QPageSize PaperSize(QSize paper);
 
 // Draws the page on the painter's device at the device's own resolution, so
 // that a preview and a printer show the same page. The device's origin is

@@ -79,7 +79,6 @@ private:
     fw::WindowResizeClass Resizer;
     fw::ToolbarClass Toolbar;
     fw::SelectFileClass FileLookup;
-    bool m_filesOpened = false;
 
     rt::String<255> LOC_ARCHIVO;
     rt::CString<20> LOC_SEPARADOR{";"};
@@ -188,9 +187,8 @@ fw::Level ThisWindow::Init()
     FirstField = m_file;
     Toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
-    m_t.Relate.IDCAMPOS->Open();
-    m_t.Relate.people->Open();
-    m_filesOpened = true;
+    OpenRelation(*m_t.Relate.IDCAMPOS);
+    OpenRelation(*m_t.Relate.people);
     FileLookup.Init();
     FileLookup.ClearOnCancel = false;
     FileLookup.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
@@ -216,14 +214,7 @@ fw::Level ThisWindow::Init()
 fw::Level ThisWindow::Kill()
 {
     stopWork();
-    if (WindowManager::Kill() != fw::Benign)
-        return fw::Notify;
-    if (m_filesOpened) {
-        m_t.Relate.IDCAMPOS->Close();
-        m_t.Relate.people->Close();
-    }
-    m_filesOpened = false;
-    return fw::Benign;
+    return WindowManager::Kill();
 }
 
 void ThisWindow::showMap()

@@ -122,11 +122,11 @@ fw::Level ThisWindow::Init()
 
 void ThisWindow::openProgressWindow()
 {
-    fw::WindowSpec spec(QStringLiteral("ProgressWindow"), QStringLiteral("Progress..."), {142, 59});
-    spec.font = QApplication::font();
-    spec.mdiChild = false;
-    spec.resizable = false;
-    CreateWindow(spec);
+    fw::WindowSpec design(QStringLiteral("ProgressWindow"), QStringLiteral("Progress..."), {142, 59});
+    design.font = QApplication::font();
+    design.mdiChild = false;
+    design.resizable = false;
+    CreateWindow(design);
     fw::Controls c(*this);
     m_thermometer = static_cast<QProgressBar *>(
         c.place(new QProgressBar, QStringLiteral("?Progress:Thermometer"), {15, 15, 111, 12}));

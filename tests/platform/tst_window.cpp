@@ -60,9 +60,9 @@ public:
     fw::Level Init() override
     {
         WindowManager::Init();
-        fw::WindowSpec spec{QStringLiteral("QuickWindow"), m_caption, QSize(120, 60)};
-        spec.mdiChild = !plain;
-        CreateWindow(spec);
+        fw::WindowSpec design{QStringLiteral("QuickWindow"), m_caption, QSize(120, 60)};
+        design.mdiChild = !plain;
+        CreateWindow(design);
         topLevel()->setAttribute(Qt::WA_DontShowOnScreen, offScreen);
         fw::Controls c(*this);
         entry = c.entry(QStringLiteral("?TEXT"), {4, 4, 80, 10}, text, QStringLiteral("@S20"));

@@ -115,9 +115,9 @@ Level PrintPreviewClass::Init()
 {
     if (const Level l = WindowManager::Init(); l != Benign)
         return l;
-    WindowSpec spec(QStringLiteral("PreviewWindow"), QStringLiteral("Report Preview"), {500, 340});
-    spec.mdiChild = false;
-    QWidget *client = CreateWindow(spec);
+    WindowSpec design(QStringLiteral("PreviewWindow"), QStringLiteral("Report Preview"), {500, 340});
+    design.mdiChild = false;
+    QWidget *client = CreateWindow(design);
 
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -22,10 +22,10 @@ const QString kPagesSection = QStringLiteral("_PreviewAskPagesWindow_");
 
 WindowSpec dialogSpec(const QString &name, const QString &caption, QSize size)
 {
-    WindowSpec spec(name, caption, size);
-    spec.mdiChild = false;
-    spec.resizable = false;
-    return spec;
+    WindowSpec design(name, caption, size);
+    design.mdiChild = false;
+    design.resizable = false;
+    return design;
 }
 
 // A dialog of the preview: no minimise or maximise box, centred over the

@@ -179,9 +179,9 @@ fw::Level ThisWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    fw::WindowSpec spec{QStringLiteral("CargaRapidaWindow"), QStringLiteral("Carga Rápida Desde Archivo"),
-                        QSize(420, 294)};
-    CreateWindow(spec);
+    fw::WindowSpec design{QStringLiteral("CargaRapidaWindow"), QStringLiteral("Carga Rápida Desde Archivo"),
+                          QSize(420, 294)};
+    CreateWindow(design);
     LOC_ARCHIVO = GLO::ARCTMP.text();
     createControls();
     FirstField = m_file;

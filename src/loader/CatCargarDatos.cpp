@@ -73,7 +73,6 @@ private:
     bool ViewerActive1 = false;
     fw::SelectFileClass FileLookup3;
     fw::ToolbarClass Toolbar;
-    bool m_filesOpened = false;
 
     rt::CString<20> LOC_TABLA;
     rt::CString<20> LOC_SEPARADOR{";"};
@@ -165,17 +164,16 @@ fw::Level ThisWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    fw::WindowSpec spec{QStringLiteral("ViewWindow"), QStringLiteral("Cargar Datos Desde Archivo"), QSize(505, 326)};
-    spec.position = QPoint(3, 7);
-    spec.resizable = false;
-    CreateWindow(spec);
+    fw::WindowSpec design{QStringLiteral("ViewWindow"), QStringLiteral("Cargar Datos Desde Archivo"), QSize(505, 326)};
+    design.position = QPoint(3, 7);
+    design.resizable = false;
+    CreateWindow(design);
     createControls();
     Toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
-    m_t.Relate.A_PEOPLE->Open();
-    m_t.Relate.IDCAMPOS->Open();
-    m_t.Relate.people->Open();
-    m_filesOpened = true;
+    OpenRelation(*m_t.Relate.A_PEOPLE);
+    OpenRelation(*m_t.Relate.IDCAMPOS);
+    OpenRelation(*m_t.Relate.people);
     BRW4.Init(m_list, *m_t.Relate.IDCAMPOS, *this);
     Open();
     if (!GLO::ARCTMP.isBlank())
@@ -226,12 +224,6 @@ fw::Level ThisWindow::Kill()
     if (ViewerActive1)
         Viewer1.Kill();
     ViewerActive1 = false;
-    if (m_filesOpened) {
-        m_t.Relate.A_PEOPLE->Close();
-        m_t.Relate.IDCAMPOS->Close();
-        m_t.Relate.people->Close();
-    }
-    m_filesOpened = false;
     return fw::Benign;
 }
 

@@ -8,13 +8,11 @@
 
 namespace loader {
 
-std::vector<MapRow> ReadFieldMap(Thread &t, const QByteArray &tabla)
+void WalkFieldMap(Thread &t, std::string_view table, const std::function<bool()> &visit)
 {
     Hide::Access::IDCAMPOS &map = *t.Access.IDCAMPOS;
     IDCAMPOS::RECORD &row = t.IDCAMPOS;
-    const std::string_view table = ClipLine(std::string_view(tabla.constData(), std::size_t(tabla.size())));
     const IDCAMPOS::RECORD kept = row;
-    std::vector<MapRow> rows;
 
     map.Open();
     if (map.UseFile() == fw::Benign) {
@@ -23,13 +21,22 @@ std::vector<MapRow> ReadFieldMap(Thread &t, const QByteArray &tabla)
         row.ORDEN = std::numeric_limits<std::int16_t>::min();
         map.SetKeyFrom(IDCAMPOS::IDCAMPOSTABLA);
         while (map.Next() == fw::Benign) {
-            if (std::string_view(row.TABLA.data, row.TABLA.length()) != table)
+            if (std::string_view(row.TABLA.data, row.TABLA.length()) != table || !visit())
                 break;
-            rows.push_back({row.ORDEN, row.IDCAMPO, row.CAMPO.text()});
         }
     }
     map.Close();
     row = kept;
+}
+
+std::vector<MapRow> ReadFieldMap(Thread &t, const QByteArray &tabla)
+{
+    const IDCAMPOS::RECORD &row = t.IDCAMPOS;
+    std::vector<MapRow> rows;
+    WalkFieldMap(t, ClipLine(std::string_view(tabla.constData(), std::size_t(tabla.size()))), [&] {
+        rows.push_back({row.ORDEN, row.IDCAMPO, row.CAMPO.text()});
+        return true;
+    });
     return rows;
 }
 

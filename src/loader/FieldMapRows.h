@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 class Thread;
@@ -16,6 +18,12 @@ struct MapRow {
     std::int16_t idcampo = 0; // the people field that receives the row's piece
     QString campo;            // its name, for the user
 };
+
+// Walks the field-map rows of table name `table` in ascending order number
+// through the thread's IDCAMPOS manager, each row in the thread's IDCAMPOS
+// buffer while `visit` runs; `visit` returns false to stop. A read error
+// (which the manager reports) ends the walk. The buffer is left as it was.
+void WalkFieldMap(Thread &t, std::string_view table, const std::function<bool()> &visit);
 
 // The field-map rows of table name `tabla`, in ascending order number, read
 // through the thread's IDCAMPOS manager exactly as the loader's split walks

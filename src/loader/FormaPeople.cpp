@@ -26,7 +26,6 @@ public:
 
     QCoro::Task<> Ask() override;
     fw::Level Init() override;
-    fw::Level Kill() override;
     QCoro::Task<fw::Level> TakeAccepted() override;
     QCoro::Task<fw::Level> TakeWindowEvent() override;
 
@@ -36,7 +35,6 @@ private:
     Thread &m_t;
     fw::WindowResizeClass Resizer;
     fw::ToolbarClass Toolbar;
-    bool m_peopleOpened = false;
 
     std::int16_t LOC_CNT = 0; // timer events seen since the window opened
     QString ActionMessage;
@@ -91,8 +89,7 @@ fw::Level ThisWindow::Init()
     Toolbar.Init(*this);
     AddUpdateFile(*m_t.Access.people);
     AddItem(m_cancel, fw::RequestCancelled);
-    m_t.Relate.people->Open();
-    m_peopleOpened = true;
+    OpenRelation(*m_t.Relate.people);
     Primary = m_t.Relate.people;
     InsertAction = fw::InsertReturn;
     CancelAction = fw::CancelQuery;
@@ -110,16 +107,6 @@ QCoro::Task<> ThisWindow::Ask()
 {
     SetCaption(ActionMessage);
     co_await WindowManager::Ask();
-}
-
-fw::Level ThisWindow::Kill()
-{
-    if (WindowManager::Kill() != fw::Benign)
-        return fw::Notify;
-    if (m_peopleOpened)
-        m_t.Relate.people->Close();
-    m_peopleOpened = false;
-    return fw::Benign;
 }
 
 QCoro::Task<fw::Level> ThisWindow::TakeAccepted()

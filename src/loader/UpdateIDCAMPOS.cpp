@@ -53,9 +53,9 @@ fw::Level ThisWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    fw::WindowSpec spec{QStringLiteral("QuickWindow"), QStringLiteral("Form IDCAMPOS"), QSize(190, 112)};
-    spec.font = fw::WindowFont(QStringLiteral("Arial"), 9);
-    CreateWindow(spec);
+    fw::WindowSpec design{QStringLiteral("QuickWindow"), QStringLiteral("Form IDCAMPOS"), QSize(190, 112)};
+    design.font = fw::WindowFont(QStringLiteral("Arial"), 9);
+    CreateWindow(design);
     createControls();
 
     FirstField = m_panel;

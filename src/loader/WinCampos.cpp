@@ -51,9 +51,9 @@ fw::Level ThisWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    fw::WindowSpec spec{QStringLiteral("Window"), QStringLiteral("Caption"), QSize(268, 199)};
-    spec.resizable = false;
-    CreateWindow(spec);
+    fw::WindowSpec design{QStringLiteral("Window"), QStringLiteral("Caption"), QSize(268, 199)};
+    design.resizable = false;
+    CreateWindow(design);
     fw::Controls c(*this);
     m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?LIST"), {4, 4, 257, 169}));
     m_list->setFormat(QString::fromLatin1(kListFormat));

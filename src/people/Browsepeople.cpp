@@ -58,7 +58,6 @@ public:
     }
 
     fw::Level Init() override;
-    fw::Level Kill() override;
     using fw::WindowManager::Run;
     QCoro::Task<fw::Response> Run(int number, fw::Request asked) override;
 
@@ -70,7 +69,6 @@ private:
     BrowseByTab BRW1;
     fw::WindowResizeClass Resizer;
     fw::ToolbarClass Toolbar;
-    bool m_peopleOpened = false;
 
     QTabWidget *m_sheet = nullptr;
     fw::BrowseView *m_list = nullptr;
@@ -112,8 +110,7 @@ fw::Level ThisWindow::Init()
     FirstField = m_list;
     Toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
-    m_t.Relate.people->Open();
-    m_peopleOpened = true;
+    OpenRelation(*m_t.Relate.people);
     BRW1.Init(m_list, *m_t.Relate.people, *this);
     BRW1.sheet = m_sheet;
     // Editing in the rows: Up and Down save and go on in the same column of
@@ -171,16 +168,6 @@ QCoro::Task<fw::Response> ThisWindow::Run(int number, fw::Request asked)
     if (number == kPrintProcedure)
         co_await PrintPEO::KeyLastName(m_t);
     co_return fw::Response(m_t.GlobalResponse);
-}
-
-fw::Level ThisWindow::Kill()
-{
-    if (WindowManager::Kill() != fw::Benign)
-        return fw::Notify;
-    if (m_peopleOpened)
-        m_t.Relate.people->Close();
-    m_peopleOpened = false;
-    return fw::Benign;
 }
 
 } // namespace

@@ -53,7 +53,6 @@ public:
 private:
     void openProgressWindow();
     void layOutReport();
-    int fieldNumber(const void *field) const;
     // The buffer's field at that place, by reference (the record is packed).
     fw::Variable field(const void *at) const;
 
@@ -71,20 +70,10 @@ private:
     QPushButton *m_cancel = nullptr;
 };
 
-int ThisWindow::fieldNumber(const void *field) const
-{
-    const fw::FileManager &file = *m_t.Access.people;
-    for (int n = 1; n <= fw::HowManyFields(file.Table()); ++n) {
-        if (fw::WhatField(file.Buffer(), file.Table(), n).data() == field)
-            return n;
-    }
-    return 0;
-}
-
 fw::Variable ThisWindow::field(const void *at) const
 {
     const fw::FileManager &file = *m_t.Access.people;
-    return fw::Variable(fw::WhatField(file.Buffer(), file.Table(), fieldNumber(at)));
+    return fw::Variable(file.Field(file.FieldNumber(at)));
 }
 
 fw::Level ThisWindow::Init()
@@ -97,7 +86,7 @@ fw::Level ThisWindow::Init()
     SetTimer(10);
 
     ProgressMgr.Init(fw::StepStringClass::LettersAndDigits, false);
-    const int lastName = fieldNumber(&m_t.PEO.LASTNAME);
+    const int lastName = m_t.Access.people->FieldNumber(&m_t.PEO.LASTNAME);
     ThisReport.Init(*m_t.Relate.people, m_pctText, m_thermometer, ProgressMgr, lastName, true);
     ThisReport.AddSortOrder(PEO::KeyLastName);
 

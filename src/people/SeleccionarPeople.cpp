@@ -52,11 +52,11 @@ fw::Level ThisWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    fw::WindowSpec spec;
-    spec.name = QStringLiteral("QuickWindow");
-    spec.caption = QStringLiteral("Browse the people File");
-    spec.size = {240, 198};
-    CreateWindow(spec);
+    fw::WindowSpec design;
+    design.name = QStringLiteral("QuickWindow");
+    design.caption = QStringLiteral("Browse the people File");
+    design.size = {240, 198};
+    CreateWindow(design);
     fw::Controls c(*this);
     m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?BROWSE:1"), {8, 40, 224, 114}));
     m_list->setFormat(QString::fromLatin1(kListFormat));

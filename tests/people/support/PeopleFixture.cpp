@@ -18,11 +18,11 @@ fw::Level ListWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    fw::WindowSpec spec;
-    spec.name = QStringLiteral("ListWindow");
-    spec.caption = QStringLiteral("List");
-    spec.size = {263, 207};
-    CreateWindow(spec);
+    fw::WindowSpec design;
+    design.name = QStringLiteral("ListWindow");
+    design.caption = QStringLiteral("List");
+    design.size = {263, 207};
+    CreateWindow(design);
     fw::Controls c(*this);
     list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?BROWSE:1"), {8, 8, 247, 142}));
     list->setFormat(m_format);

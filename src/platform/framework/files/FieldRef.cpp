@@ -195,4 +195,13 @@ int HowManyFields(const drv::TableDef &table)
     return int(table.fields.size());
 }
 
+int FieldNumber(const void *record, const drv::TableDef &table, const void *field)
+{
+    for (int n = 1; n <= HowManyFields(table); ++n) {
+        if (WhatField(const_cast<void *>(record), table, n).data() == field)
+            return n;
+    }
+    return 0;
+}
+
 } // namespace fw

@@ -102,6 +102,7 @@ public:
     void *Buffer() const { return m_file->record(); }
     Errors &errors() { return m_errors; }
     FieldRef Field(int number) const { return WhatField(Buffer(), Table(), number); }
+    int FieldNumber(const void *field) const { return fw::FieldNumber(Buffer(), Table(), field); }
     int autoNumberKey() const;
     QString keyDescription(int key) const;
 

@@ -143,11 +143,7 @@ void BrowseClass::AddEditControl(int column, bool editor)
 
 int BrowseClass::FieldNumber(const void *field) const
 {
-    for (int n = 1; n <= HowManyFields(File().Table()); ++n) {
-        if (File().Field(n).data() == field)
-            return n;
-    }
-    return 0;
+    return File().FieldNumber(field);
 }
 
 BrowseClass::SortInfo *BrowseClass::sortInfo()

@@ -1,7 +1,8 @@
 // What a screen reader speaks: every control a user can reach has a name, in
-// the frame and the windows it starts, the people picker, the record form and
-// a form built with the framework's controls; message boxes are read with
-// their caption and text. Read through Qt's accessibility interface, as a reader reads it.
+// the frame and the windows it starts, the people picker, the record form,
+// the field-map form, the field picker and a form built with the framework's
+// controls; message boxes are read with their caption and text. Read through
+// Qt's accessibility interface, as a reader reads it.
 
 #include "common/Fixture.h"
 
@@ -11,6 +12,8 @@
 #include "core/Thread.h"
 #include "frame/Main.h"
 #include "loader/FormaPeople.h"
+#include "loader/UpdateIDCAMPOS.h"
+#include "loader/WinCampos.h"
 #include "people/SeleccionarPeople.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/FrameRegistry.h"
@@ -183,6 +186,11 @@ void TestScreenReader::theProgramsWindowsNameEveryControl_data()
     QTest::newRow("the record form") << Procedure(&FormaPeople) << int(fw::InsertRecord) << "?CANCEL"
                                      << QStringList{"?PEO:FIRSTNAME", "?PEO:GENDER"}
                                      << QStringList{"First Name", "Gender"};
+    QTest::newRow("the field-map form") << Procedure(&UpdateIDCAMPOS) << int(fw::InsertRecord) << "?CANCEL"
+                                        << QStringList{"?IDCAMPOS:ORDEN", "?IDCAMPOS:IDCAMPO", "?BCAMPO"}
+                                        << QStringList{"Orden", "Id. Campo", "Elegir campo"};
+    QTest::newRow("the field picker") << Procedure(&WinCampos) << 0 << "?CANCELBUTTON"
+                                      << QStringList{"?LIST", "?BELEJIR"} << QStringList{"Campos", "Elejir"};
 }
 
 void TestScreenReader::theProgramsWindowsNameEveryControl()

@@ -230,7 +230,7 @@ void TestReport::printsToAPdfFile()
     for (int i = 0; i < 60; ++i)
         table.push_back({i + 1, "Nombre", "Vega", "M"});
     AddPeople(*m_t, table);
-    const QString pdf = QDir(m_cwd->path()).filePath(QStringLiteral("report.pdf"));
+    const QString pdf = QDir(m_dir->path()).filePath(QStringLiteral("report.pdf"));
     int asked = 0;
     rt::SetPrintDialogHandler([&](QPrinter &printer, int lastPage) {
         ++asked;

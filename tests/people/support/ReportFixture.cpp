@@ -291,15 +291,9 @@ QStringList UnnamedControls(QWidget *window, int &focusable)
     return unnamed;
 }
 
-void ReportSuite::initTestCase()
-{
-    InitServices();
-}
-
 void ReportSuite::init()
 {
-    m_cwd = std::make_unique<ScratchDir>();
-    m_t = NewThread();
+    PeopleSuite::init();
     INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
 }
 
@@ -308,6 +302,5 @@ void ReportSuite::cleanup()
     rt::SetPrintDialogHandler({});
     QTRY_VERIFY(!OpenPreview());
     INIMgr.Kill();
-    m_t.reset();
-    m_cwd.reset();
+    PeopleSuite::cleanup();
 }

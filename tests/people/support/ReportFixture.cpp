@@ -185,8 +185,7 @@ fw::PrintPreviewClass *RunningReport::preview()
 
 QWidget *RunningReport::control(const char *name)
 {
-    fw::PrintPreviewClass *p = preview();
-    return p ? p->window()->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+    return ControlOf(preview(), name);
 }
 
 QAction *RunningReport::action(const char *name)

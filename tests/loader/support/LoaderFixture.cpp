@@ -1,9 +1,11 @@
 #include "loader/support/LoaderFixture.h"
 
+#include "core/Globals.h"
 #include "loader/CatCargarDatos.h"
 #include "platform/runtime/StopDialog.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +13,28 @@
 #include <QFile>
 
 #include <stdexcept>
+
+void LoaderSuite::initTestCase()
+{
+    InitServices();
+    // A case closes every window it opens; the next case still needs the application.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void LoaderSuite::init()
+{
+    m_cwd = std::make_unique<ScratchDir>();
+    GLO::ARCTMP = "";
+    m_t = NewThread();
+    if (m_map == Map::Names)
+        AddNamesMap(*m_t);
+}
+
+void LoaderSuite::cleanup()
+{
+    m_t.reset();
+    m_cwd.reset();
+}
 
 void AddNamesMap(Thread &t)
 {

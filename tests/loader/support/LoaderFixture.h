@@ -7,10 +7,35 @@
 #include <QCoro/QCoroTask>
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+// What every case of a loader suite starts from: a scratch folder of its own
+// as the current directory, no file chosen in any loader yet, and a fresh
+// thread, gone before the folder it works in. Suites whose loads all go
+// through the names map have it made for each case.
+class LoaderSuite : public QObject {
+    Q_OBJECT
+public:
+    enum class Map { None, Names };
+    explicit LoaderSuite(Map map = Map::None) : m_map(map) { }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+protected:
+    std::unique_ptr<ScratchDir> m_cwd;
+    std::unique_ptr<Thread> m_t;
+
+private:
+    Map m_map;
+};
 
 // The map of "PEO" that most loads use: first name, last name, gender.
 void AddNamesMap(Thread &t);

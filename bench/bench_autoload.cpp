@@ -6,9 +6,9 @@
 // forms and their windows must be freed as the run goes.
 //
 //   bench_autoload [lines=500]
-#include "core/DefaultErrors.h"
-#include "core/Globals.h"
-#include "core/TableManagers.h"
+#include "BenchSupport.h"
+#include "Measure.h"
+
 #include "core/Thread.h"
 #include "loader/CatCargarDatos.h"
 #include "platform/drivers/W1252Collation.h"
@@ -29,21 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 namespace {
-
-// Resident memory in KiB, as the kernel counts it.
-long residentKiB()
-{
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Counts the record forms as they are shown, and takes the memory when the
 // form after line 50 shows (50 forms have come and gone by then).
@@ -58,7 +45,7 @@ protected:
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("QuickWindow")) {
             ++forms;
             if (forms == 51)
-                afterLine50 = residentKiB();
+                afterLine50 = StatusKiB("VmRSS:");
         }
         return QObject::eventFilter(watched, event);
     }
@@ -132,9 +119,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
 
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    auto first = StartFirstThread();
     auto t = std::make_unique<Thread>(25000);
     writeMap(*t);
     writeLines(QStringLiteral("gente.txt"), lines);
@@ -145,7 +130,7 @@ int main(int argc, char **argv)
     rt::SetMessageBoxHandler([&](const rt::MessageBoxRequest &r) {
         if (r.text == QLatin1String("Proceso terminado")) {
             ended = clock.elapsed();
-            afterLast = residentKiB();
+            afterLast = StatusKiB("VmRSS:");
         } else {
             std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
         }

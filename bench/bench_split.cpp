@@ -5,7 +5,8 @@
 // walks the field map in its table for every line.
 //
 //   bench_split [lines=1000000] [rounds=7] [tableLines=20000]
-#include "core/DefaultErrors.h"
+#include "BenchSupport.h"
+
 #include "core/Globals.h"
 #include "core/TableManagers.h"
 #include "loader/AsignarValores.h"
@@ -163,9 +164,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const long tableLines = argc > 3 ? std::atol(argv[3]) : 20000;
 
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    auto first = StartFirstThread();
 
     const Lines lines = makeLines(n);
     std::size_t accented = 0;

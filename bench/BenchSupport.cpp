@@ -54,6 +54,27 @@ void FillPeople(Thread &t, long count, const std::function<std::string_view(long
     sqlite3_close(db);
 }
 
+void WriteNamesMap(Thread &t)
+{
+    drv::KeyedFile &file = t.Files.IDCAMPOS;
+    if (!file.create() || !file.open())
+        std::abort();
+    const struct {
+        std::int16_t orden, idcampo;
+        const char *campo;
+    } rows[] = {{1, 2, "PEO:FIRSTNAME"}, {2, 3, "PEO:LASTNAME"}, {3, 4, "PEO:GENDER"}};
+    for (const auto &r : rows) {
+        t.IDCAMPOS.TABLA = "PEO";
+        t.IDCAMPOS.ORDEN = r.orden;
+        t.IDCAMPOS.IDCAMPO = r.idcampo;
+        t.IDCAMPOS.CAMPO = r.campo;
+        if (!file.add())
+            std::abort();
+    }
+    file.close();
+    t.IDCAMPOS = IDCAMPOS::RECORD();
+}
+
 void PressKey(QWidget *widget, int key, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the benches that drive the program share: its first thread, the
-// people table filled fast, a key pressed in a window.
+// people table filled fast, the field map of the loads, a key pressed in a
+// window.
 
 #include <QString>
 
@@ -24,6 +25,10 @@ std::unique_ptr<Thread> StartFirstThread();
 // one transaction: "Nombre n", the last name given for n (a view of text
 // that outlives the call), F and M by turns.
 void FillPeople(Thread &t, long count, const std::function<std::string_view(long id)> &lastName);
+
+// The field map of "PEO" that the loads use, written into IDCAMPOS.db: the
+// first three pieces of a line are the first name, the last name and the gender.
+void WriteNamesMap(Thread &t);
 
 // A key press sent straight to the widget, as the keyboard would send it.
 void PressKey(QWidget *widget, int key, const QString &text = {});

@@ -57,27 +57,6 @@ QCoro::Task<> runLoader(Thread &t, bool &done)
     done = true;
 }
 
-void writeMap(Thread &t)
-{
-    drv::KeyedFile &file = t.Files.IDCAMPOS;
-    if (!file.create() || !file.open())
-        std::abort();
-    const struct {
-        std::int16_t orden, idcampo;
-        const char *campo;
-    } rows[] = {{1, 2, "PEO:FIRSTNAME"}, {2, 3, "PEO:LASTNAME"}, {3, 4, "PEO:GENDER"}};
-    for (const auto &r : rows) {
-        t.IDCAMPOS.TABLA = "PEO";
-        t.IDCAMPOS.ORDEN = r.orden;
-        t.IDCAMPOS.IDCAMPO = r.idcampo;
-        t.IDCAMPOS.CAMPO = r.campo;
-        if (!file.add())
-            std::abort();
-    }
-    file.close();
-    t.IDCAMPOS = IDCAMPOS::RECORD();
-}
-
 void writeLines(const QString &name, int count)
 {
     QFile f(name);
@@ -121,7 +100,7 @@ int main(int argc, char **argv)
 
     auto first = StartFirstThread();
     auto t = std::make_unique<Thread>(25000);
-    writeMap(*t);
+    WriteNamesMap(*t);
     writeLines(QStringLiteral("gente.txt"), lines);
 
     QElapsedTimer clock;

@@ -133,15 +133,8 @@ double throughTheTable(Thread &t, const Lines &l, long n)
     QDir::setCurrent(dir.path());
     double s = 0;
     {
+        WriteNamesMap(t);
         t.Relate.IDCAMPOS->Open();
-        for (int i = 1; i <= 3; ++i) {
-            t.IDCAMPOS = IDCAMPOS::RECORD{};
-            t.IDCAMPOS.TABLA = "PEO";
-            t.IDCAMPOS.ORDEN = std::int16_t(i);
-            t.IDCAMPOS.IDCAMPO = std::int16_t(i + 1);
-            if (t.Access.IDCAMPOS->Insert() != fw::Benign)
-                std::abort();
-        }
         QElapsedTimer timer;
         timer.start();
         for (long i = 0; i < n && i < long(l.lines.size()); ++i) {

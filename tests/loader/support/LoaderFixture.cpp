@@ -58,6 +58,13 @@ QString WriteFile(const QString &name, const QByteArray &bytes)
     return name;
 }
 
+void ChooseByValue(QComboBox *combo, const QString &value)
+{
+    const int index = combo->findData(value);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
 QString HelperPath()
 {
     return QStringLiteral(HELPER_DIR "/helper_loader");
@@ -82,12 +89,8 @@ QCoro::Task<> RunningLoader::run(Thread &t)
 
 void RunningLoader::choose(const char *name, const QString &value)
 {
-    auto *combo = control<QComboBox>(name);
-    if (!combo)
-        return;
-    const int index = combo->findData(value);
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    if (auto *combo = control<QComboBox>(name))
+        ChooseByValue(combo, value);
 }
 
 void RunningLoader::setFileName(const QString &name)

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
+
 // What every case of a loader suite starts from: a scratch folder of its own
 // as the current directory, no file chosen in any loader yet, and a fresh
 // thread, gone before the folder it works in. Suites whose loads all go
@@ -45,6 +47,10 @@ QStringList StoredPeople();
 
 // Writes the bytes as a file in the current directory; returns its name.
 QString WriteFile(const QString &name, const QByteArray &bytes);
+
+// Picks the drop-down's entry of that value (";", "A") as the user does, the
+// choice told to the window as a user's would be.
+void ChooseByValue(QComboBox *combo, const QString &value);
 
 // The loader window running on a thread of the test, driven by its controls.
 class RunningLoader {

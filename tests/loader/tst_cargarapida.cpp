@@ -221,6 +221,8 @@ void TestCargaRapida::closingDuringALoadLeavesTheTableAsItWas()
         RunningFastLoad w(*m_t);
         QVERIFY(w.check(QStringLiteral("gente.txt")));
         w.load();
+        // Closed while the load runs, not before it has begun.
+        QTRY_VERIFY(w.control<QPushButton>("?BDETENER")->isEnabled());
         w.window()->topLevel()->close();
         QTRY_VERIFY(w.ended());
     }

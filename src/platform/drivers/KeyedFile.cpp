@@ -465,7 +465,7 @@ Result KeyedFile::add()
     return Guarded([&]() -> Result {
         sqlite3_stmt *stmt = d->prepared(d->insert, keyedsql::Insert(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
-        codec::BindFields(d->db(), stmt, 1, d->def, d->record);
+        codec::BindFields(d->db(), stmt, 1, d->def, d->record, d->texts);
         sql::Step(d->db(), stmt);
         d->position = sqlite3_last_insert_rowid(d->db());
         d->remember(d->record);
@@ -495,7 +495,7 @@ Result KeyedFile::put()
         }
         sqlite3_stmt *stmt = d->prepared(d->update, keyedsql::Update(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
-        codec::BindFields(d->db(), stmt, 1, d->def, d->record);
+        codec::BindFields(d->db(), stmt, 1, d->def, d->record, d->texts);
         sql::Check(d->db(), sqlite3_bind_int64(stmt, static_cast<int>(d->def.fields.size()) + 1, d->position));
         sql::Step(d->db(), stmt);
         scope.commit();

@@ -96,15 +96,21 @@ bool IsText(FieldType type)
     return type == FieldType::String || type == FieldType::CString;
 }
 
-void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image)
+void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
+                std::vector<std::string> &texts)
 {
+    texts.resize(def.fields.size());
     int param = firstParam;
-    for (const FieldDef &field : def.fields) {
-        if (IsText(field.type))
-            BindText(db, stmt, param, TextOf(field, image));
-        else
+    for (std::size_t i = 0; i < def.fields.size(); ++i, ++param) {
+        const FieldDef &field = def.fields[i];
+        if (!IsText(field.type)) {
             sql::Check(db, sqlite3_bind_int64(stmt, param, ReadNumber(field, image)));
-        ++param;
+            continue;
+        }
+        std::string &text = texts[i];
+        text.clear();
+        cp1252::AppendUtf8(text, image + field.offset, TextLength(field, image));
+        sql::Check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
     }
 }
 
@@ -140,16 +146,6 @@ void Canonicalize(const TableDef &def, char *image)
         const std::size_t n = TextLength(field, image);
         std::memset(image + field.offset + n, 0, static_cast<std::size_t>(field.size) - n);
     }
-}
-
-void AppendStoredText(std::string &out, const FieldDef &field, const char *image)
-{
-    cp1252::AppendUtf8(out, image + field.offset, TextLength(field, image));
-}
-
-std::int64_t StoredNumber(const FieldDef &field, const char *image)
-{
-    return ReadNumber(field, image);
 }
 
 KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image)

@@ -47,11 +47,9 @@ struct KeyedBulkInsert::Impl {
     sql::StmtPtr insert;
     std::vector<std::string> texts; // the record's texts, bound where they lie
     std::optional<std::int64_t> last;
-    bool empty = false;
-    bool indexesAside = false;
+    bool empty = false; // at begin(); its indexes are then set aside until commit()
     bool active = false;
-    bool cacheSet = false;
-    long long cacheBefore = 0;
+    std::optional<long long> cacheBefore; // the connection's own page cache, while the load has a larger one
 
     KeyedFile::Impl &f() const { return *file.d; }
     sqlite3 *db() const { return f().db(); }
@@ -65,11 +63,12 @@ struct KeyedBulkInsert::Impl {
 
 void KeyedBulkInsert::Impl::restoreCache()
 {
-    if (!cacheSet)
+    if (!cacheBefore)
         return;
-    cacheSet = false;
-    sqlite3_exec(db(), ("PRAGMA " + sql::Quote(schema()) + ".cache_size = " + std::to_string(cacheBefore)).c_str(),
-                 nullptr, nullptr, nullptr);
+    const long long before = *cacheBefore;
+    cacheBefore.reset();
+    sqlite3_exec(db(), ("PRAGMA " + sql::Quote(schema()) + ".cache_size = " + std::to_string(before)).c_str(), nullptr,
+                 nullptr, nullptr);
 }
 
 void KeyedBulkInsert::Impl::prepare()
@@ -86,12 +85,11 @@ void KeyedBulkInsert::Impl::prepare()
     // Whether any row is there, without counting them all.
     empty = sql::QueryInt(db(), "SELECT NOT EXISTS (SELECT 1 FROM " + keyedsql::TableName(t, schema()) + ")") != 0;
     if (!empty) {
-        cacheBefore = sql::QueryInt(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size");
+        const long long before = sql::QueryInt(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size");
         sql::Exec(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size = -" + std::to_string(kLoadCacheKiB));
-        cacheSet = true;
+        cacheBefore = before;
     } else {
         schema::DropKeys(db(), schema(), t);
-        indexesAside = true;
     }
     insert = sql::Prepare(db(), keyedsql::Insert(t, schema()), true);
 }
@@ -169,7 +167,7 @@ Result KeyedBulkInsert::commit()
         return Fail(DriverError, "no load is active");
     d->insert.reset();
     Result r = Guarded([&]() -> Result {
-        if (d->indexesAside)
+        if (d->empty)
             d->buildIndexes();
         return {};
     });

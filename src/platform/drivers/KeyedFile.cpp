@@ -2,7 +2,6 @@
 #include "platform/drivers/KeyedImpl.h"
 #include "platform/drivers/KeyedSchema.h"
 #include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/W1252Collation.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -261,19 +260,9 @@ Result KeyedFile::create()
     if (!d->session)
         return Fail(FileNotOpen, "the session of this file has ended");
     // A connection of its own, allowed to make the file: the session's never are.
-    sqlite3 *raw = nullptr;
-    const std::string uri = KeyedConnection::Uri(TableFileName(d->def), "rwc");
-    const int rc = sqlite3_open_v2(
-        uri.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    sql::DbPtr db(raw);
     return Guarded([&]() -> Result {
-        if (rc != SQLITE_OK)
-            throw sql::Error::FromDb(raw, rc);
-        sqlite3_extended_result_codes(raw, 1);
-        sqlite3_busy_timeout(raw, d->session->busyMs);
-        sql::Check(raw, RegisterNoCaseCollation(raw));
-        schema::ConfigureConnection(raw, "main");
-        const schema::Inspection found = schema::Create(raw, "main", d->def);
+        const KeyedConnection maker(d->def, d->session->busyMs, KeyedConnection::Reach::Create);
+        const schema::Inspection found = schema::Create(maker.db(), "main", d->def);
         if (found.state == schema::State::Foreign)
             return Fail(InvalidRecordDeclaration, found.problem + "; the file was left as it is");
         return {};

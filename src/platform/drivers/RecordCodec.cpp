@@ -3,7 +3,6 @@
 #include "platform/drivers/Sqlite.h"
 #include "platform/runtime/Cp1252.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace drv::codec {
@@ -61,29 +60,6 @@ std::string TextOf(const FieldDef &field, const char *image)
     return utf8;
 }
 
-// Stored text into at most capacity Windows-1252 bytes; ASCII, the common
-// case, is copied eight bytes at a time.
-std::size_t DecodeText(const char *utf8, std::size_t bytes, char *out, std::size_t capacity)
-{
-    const std::size_t limit = std::min(bytes, capacity);
-    std::size_t n = 0;
-    while (n + 8 <= limit) {
-        std::uint64_t word;
-        std::memcpy(&word, utf8 + n, 8);
-        if (word & 0x8080808080808080ULL)
-            break;
-        std::memcpy(out + n, &word, 8);
-        n += 8;
-    }
-    while (n < limit && static_cast<unsigned char>(utf8[n]) < 0x80) {
-        out[n] = utf8[n];
-        ++n;
-    }
-    if (n == bytes || n == capacity)
-        return n;
-    return n + cp1252::FromUtf8(std::string_view(utf8 + n, bytes - n), out + n, capacity - n);
-}
-
 void BindText(sqlite3 *db, sqlite3_stmt *stmt, int param, const std::string &text)
 {
     sql::Check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
@@ -128,11 +104,11 @@ void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *
         const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
         ++column;
         if (field.type == FieldType::String) {
-            const std::size_t n = text ? DecodeText(text, bytes, out, size) : 0;
+            const std::size_t n = text ? cp1252::FromUtf8({text, bytes}, out, size) : 0;
             std::memset(out + n, ' ', size - n);
         } else {
             const std::size_t capacity = size > 0 ? size - 1 : 0;
-            const std::size_t n = text ? DecodeText(text, bytes, out, capacity) : 0;
+            const std::size_t n = text ? cp1252::FromUtf8({text, bytes}, out, capacity) : 0;
             std::memset(out + n, 0, size - n);
         }
     }

@@ -6,9 +6,9 @@
 // forms and their windows must be freed as the run goes.
 //
 //   bench_autoload [lines=500]
-#include "core/DefaultErrors.h"
-#include "core/Globals.h"
-#include "core/TableManagers.h"
+#include "BenchSupport.h"
+#include "Measure.h"
+
 #include "core/Thread.h"
 #include "loader/CatCargarDatos.h"
 #include "platform/drivers/W1252Collation.h"
@@ -29,21 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 namespace {
-
-// Resident memory in KiB, as the kernel counts it.
-long residentKiB()
-{
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Counts the record forms as they are shown, and takes the memory when the
 // form after line 50 shows (50 forms have come and gone by then).
@@ -58,7 +45,7 @@ protected:
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("QuickWindow")) {
             ++forms;
             if (forms == 51)
-                afterLine50 = residentKiB();
+                afterLine50 = StatusKiB("VmRSS:");
         }
         return QObject::eventFilter(watched, event);
     }
@@ -68,27 +55,6 @@ QCoro::Task<> runLoader(Thread &t, bool &done)
 {
     co_await CatCargarDatos(t);
     done = true;
-}
-
-void writeMap(Thread &t)
-{
-    drv::KeyedFile &file = t.Files.IDCAMPOS;
-    if (!file.create() || !file.open())
-        std::abort();
-    const struct {
-        std::int16_t orden, idcampo;
-        const char *campo;
-    } rows[] = {{1, 2, "PEO:FIRSTNAME"}, {2, 3, "PEO:LASTNAME"}, {3, 4, "PEO:GENDER"}};
-    for (const auto &r : rows) {
-        t.IDCAMPOS.TABLA = "PEO";
-        t.IDCAMPOS.ORDEN = r.orden;
-        t.IDCAMPOS.IDCAMPO = r.idcampo;
-        t.IDCAMPOS.CAMPO = r.campo;
-        if (!file.add())
-            std::abort();
-    }
-    file.close();
-    t.IDCAMPOS = IDCAMPOS::RECORD();
 }
 
 void writeLines(const QString &name, int count)
@@ -132,11 +98,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
 
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    auto first = StartFirstThread();
     auto t = std::make_unique<Thread>(25000);
-    writeMap(*t);
+    WriteNamesMap(*t);
     writeLines(QStringLiteral("gente.txt"), lines);
 
     QElapsedTimer clock;
@@ -145,7 +109,7 @@ int main(int argc, char **argv)
     rt::SetMessageBoxHandler([&](const rt::MessageBoxRequest &r) {
         if (r.text == QLatin1String("Proceso terminado")) {
             ended = clock.elapsed();
-            afterLast = residentKiB();
+            afterLast = StatusKiB("VmRSS:");
         } else {
             std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
         }

@@ -10,9 +10,10 @@
 // again), so that peak memory belongs to what is measured.
 //
 //   bench_browse [people=1000000] [runs=3]
-#include "core/DefaultErrors.h"
-#include "core/Globals.h"
-#include "core/TableManagers.h"
+#include "BenchSupport.h"
+#include "Measure.h"
+
+#include "core/Thread.h"
 #include "people/Browsepeople.h"
 #include "platform/drivers/W1252Collation.h"
 #include "platform/framework/lists/BrowseView.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -31,7 +31,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,19 +40,6 @@
 #include <vector>
 
 namespace {
-
-// Resident memory of this process now and at its peak, in kB.
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').front().toLong();
-    }
-    return -1;
-}
 
 // Last names with the letters of Spanish names, thousands of them, in many
 // people each; first names all different.
@@ -72,37 +58,6 @@ std::vector<std::string> lastNames()
     return out;
 }
 
-// The people table as the driver creates it, filled in one transaction.
-void fillPeople(Thread &t, long n)
-{
-    drv::KeyedFile &file = t.Files.people;
-    if (!file.create() || !file.open())
-        std::abort();
-    file.close();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READWRITE, nullptr);
-    drv::RegisterNoCaseCollation(db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(?, ?, ?, ?)", -1, &st, nullptr);
-    const std::vector<std::string> lasts = lastNames();
-    std::uint64_t seed = 12345;
-    for (long i = 1; i <= n; ++i) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        const std::string first = "Nombre " + std::to_string(i);
-        const std::string &last = lasts[(seed >> 33) % lasts.size()];
-        sqlite3_bind_int64(st, 1, i);
-        sqlite3_bind_text(st, 2, first.c_str(), int(first.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, last.c_str(), int(last.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, i % 2 ? "F" : "M", 1, SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
 // --- In a process of its own -------------------------------------------------------
 
 struct RawRow {
@@ -115,7 +70,7 @@ struct RawRow {
 // A SELECT of the four columns into a vector, as a program without a list would read them.
 int rawChild(const char *order)
 {
-    const long before = statusKb("VmRSS:");
+    const long before = StatusKiB("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     sqlite3 *db = nullptr;
@@ -131,26 +86,17 @@ int rawChild(const char *order)
     const double ms = timer.nsecsElapsed() / 1e6;
     sqlite3_finalize(st);
     sqlite3_close(db);
-    std::printf("%.3f %ld %ld %zu\n", ms, statusKb("VmHWM:"), before, rows.size());
+    std::printf("%.3f %ld %ld %zu\n", ms, StatusKiB("VmHWM:"), before, rows.size());
     return 0;
-}
-
-void key(QWidget *w, int k, const QString &text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
 }
 
 // Opens the browse; then the last-name tab, then filter keystrokes.
 int browseChild(int argc, char **argv)
 {
-    const long start = statusKb("VmRSS:");
     QApplication app(argc, argv);
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    auto first = StartFirstThread();
     auto t = std::make_unique<Thread>(0);
-    const long before = statusKb("VmRSS:");
+    const long before = StatusKiB("VmRSS:");
 
     QElapsedTimer timer;
     timer.start();
@@ -160,7 +106,7 @@ int browseChild(int argc, char **argv)
     auto *list = w->window()->findChild<fw::BrowseView *>(QStringLiteral("?BROWSE:1"));
     const double open = timer.nsecsElapsed() / 1e6;
     const int rows = list->model()->rowCount();
-    const long openPeak = statusKb("VmHWM:");
+    const long openPeak = StatusKiB("VmHWM:");
     (void)list->grab();
     const double painted = timer.nsecsElapsed() / 1e6;
 
@@ -177,20 +123,20 @@ int browseChild(int argc, char **argv)
 
     list->setFocus();
     timer.restart();
-    key(list, Qt::Key_E, QStringLiteral("e"));
+    PressKey(list, Qt::Key_E, QStringLiteral("e"));
     const double keystroke = timer.nsecsElapsed() / 1e6;
     const int afterE = list->model()->rowCount();
     timer.restart();
-    key(list, Qt::Key_Z, QStringLiteral("z"));
+    PressKey(list, Qt::Key_Z, QStringLiteral("z"));
     const double second = timer.nsecsElapsed() / 1e6;
     const int afterZ = list->model()->rowCount();
     timer.restart();
-    key(list, Qt::Key_Backspace);
+    PressKey(list, Qt::Key_Backspace);
     const double backspace = timer.nsecsElapsed() / 1e6;
     const int afterBackspace = list->model()->rowCount();
 
-    std::printf("%.3f %ld %ld %d %.3f %.3f %.3f %.3f %.3f %d %d %d %ld %s\n", open, openPeak, before, rows, painted,
-                lastNameTab, keystroke, second, backspace, afterE, afterZ, afterBackspace, start,
+    std::printf("%.3f %ld %ld %d %.3f %.3f %.3f %.3f %.3f %d %d %d %s\n", open, openPeak, before, rows, painted,
+                lastNameTab, keystroke, second, backspace, afterE, afterZ, afterBackspace,
                 firstLast.toUtf8().constData());
     std::fflush(stdout);
     w->window()->findChild<QPushButton *>(QStringLiteral("?CLOSE"))->click();
@@ -209,20 +155,13 @@ QList<QByteArray> runChild(const QStringList &arguments)
     return p.readAllStandardOutput().trimmed().split(' ');
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--raw") == 0)
         return rawChild(argv[2]);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenWithoutDisplay();
     if (argc > 1 && std::strcmp(argv[1], "--browse") == 0)
         return browseChild(argc, argv);
 
@@ -237,15 +176,18 @@ int main(int argc, char **argv)
     if (!kept.isEmpty() && QFile::exists(QStringLiteral("PEO.db"))) {
         std::printf("people of %s/PEO.db\n", kept.toUtf8().constData());
     } else {
-        auto first = std::make_unique<Thread>(0);
-        GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-        DctInit(*first);
+        auto first = StartFirstThread();
         auto t = std::make_unique<Thread>(0);
         QElapsedTimer setup;
         setup.start();
-        fillPeople(*t, people);
+        const std::vector<std::string> lasts = lastNames();
+        std::uint64_t seed = 12345;
+        FillPeople(*t, people, [&](long) -> std::string_view {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return lasts[(seed >> 33) % lasts.size()];
+        });
         std::printf("%ld people written in %.1f s (%zu last names)\n", people, setup.nsecsElapsed() / 1e9,
-                    lastNames().size());
+                    lasts.size());
     }
 
     std::vector<double> open, painted, tab, e, z, back, rawId, rawTable, rawLast;
@@ -258,7 +200,7 @@ int main(int argc, char **argv)
         raw.push_back(r[1].toDouble());
         rawGrowth.push_back(r[1].toDouble() - r[2].toDouble());
         b = runChild({QStringLiteral("--browse")});
-        if (b.size() < 14) {
+        if (b.size() < 13) {
             std::printf("the browse did not report: %s\n", b.join(' ').constData());
             return 1;
         }
@@ -282,15 +224,15 @@ int main(int argc, char **argv)
     auto line = [](const char *what, double ours, double ref, const char *unit) {
         std::printf("%-52s ours %10.1f %s   raw %10.1f %s   ratio %5.2f\n", what, ours, unit, ref, unit, ours / ref);
     };
-    line("open: the list holds every person", median(open), median(rawId), "ms");
-    line("open: and painted", median(painted), median(rawId), "ms");
-    line("open: peak resident memory of the process", median(peak) / 1024, median(raw) / 1024, "MB");
-    line("open: memory grown while reading", median(growth) / 1024, median(rawGrowth) / 1024, "MB");
-    line("last-name tab, against the raw id-order read", median(tab), median(rawId), "ms");
+    line("open: the list holds every person", Median(open), Median(rawId), "ms");
+    line("open: and painted", Median(painted), Median(rawId), "ms");
+    line("open: peak resident memory of the process", Median(peak) / 1024, Median(raw) / 1024, "MB");
+    line("open: memory grown while reading", Median(growth) / 1024, Median(rawGrowth) / 1024, "MB");
+    line("last-name tab, against the raw id-order read", Median(tab), Median(rawId), "ms");
     std::printf("%-52s raw %10.1f ms (raw table order %.1f ms); first after sorting: %s\n",
-                "raw read through the last-name index", median(rawLast), median(rawTable), b[13].constData());
+                "raw read through the last-name index", Median(rawLast), Median(rawTable), b[12].constData());
     std::printf(
         "filter keystroke \"e\": %.1f ms (%s rows), then \"z\": %.1f ms (%s rows), Backspace: %.1f ms (%s rows)\n",
-        median(e), b[9].constData(), median(z), b[10].constData(), median(back), b[11].constData());
+        Median(e), b[9].constData(), Median(z), b[10].constData(), Median(back), b[11].constData());
     return 0;
 }

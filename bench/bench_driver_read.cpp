@@ -5,6 +5,7 @@
 // same durability. Prints rows per second and the ratio; asserts nothing.
 //   bench_driver_read [rows]
 
+#include "core/Dictionary.h"
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/KeyedSql.h"
 #include "platform/drivers/W1252Collation.h"
@@ -27,30 +28,6 @@
 using namespace drv;
 
 namespace {
-
-const TableDef &People()
-{
-    static const TableDef def{
-        "people",
-        "PEO",
-        "PEO",
-        65,
-        {{"PEO:ID", "ID", FieldType::Long, 0, 4},
-         {"PEO:FIRSTNAME", "FIRSTNAME", FieldType::String, 4, 30},
-         {"PEO:LASTNAME", "LASTNAME", FieldType::String, 34, 30},
-         {"PEO:GENDER", "GENDER", FieldType::String, 64, 1}},
-        {KeyDef{.label = "PEO:KeyId",
-                .name = "KeyId",
-                .fields = {0},
-                .unique = true,
-                .noCase = true,
-                .excludeEmpty = true,
-                .autoNumber = true},
-         KeyDef{.label = "PEO:KeyLastName", .name = "KeyLastName", .fields = {2}, .noCase = true}},
-        Journal::Wal,
-        ""};
-    return def;
-}
 
 const char *const kFirst[] = {"Ana", "José", "María", "Luis", "Carmen", "Íñigo", "Pilar", "Juan"};
 const char *const kLast[] = {"García",  "Fernández", "López",  "Martínez", "Sánchez", "Pérez", "Gómez",   "Muñoz",
@@ -78,7 +55,7 @@ bool Fill(int rows)
 {
     KeyedSession session;
     char record[65];
-    KeyedFile file(session, People(), record);
+    KeyedFile file(session, Dct::people(), record);
     if (!file.create() || !file.open())
         return false;
     if (!session.begin({&file}, 5000))
@@ -184,7 +161,7 @@ Figure DriverRead(int key, int closeEvery = 0)
 {
     KeyedSession session;
     char record[65];
-    KeyedFile file(session, People(), record);
+    KeyedFile file(session, Dct::people(), record);
     file.open(ReadOnly | DenyNone);
     Stopwatch timer;
     Figure f;
@@ -235,7 +212,7 @@ Figure DriverInsert(int rows, int round)
 {
     KeyedSession session;
     char record[65];
-    KeyedFile file(session, People(), record);
+    KeyedFile file(session, Dct::people(), record);
     file.open();
     Stopwatch timer;
     Figure f;
@@ -276,7 +253,7 @@ int main(int argc, char **argv)
     std::printf("filled %d people in one transaction through the driver in %.1f s\n", rows,
                 static_cast<double>(fill.elapsed()) / 1000.0);
 
-    const TableDef &def = People();
+    const TableDef &def = Dct::people();
     const std::string byId = keyedsql::Select(def, "main", 0, keyedsql::Read::First);
     const std::string byName = keyedsql::Select(def, "main", 1, keyedsql::Read::First);
     const std::string byRowid = keyedsql::Select(def, "main", -1, keyedsql::Read::First);
@@ -311,7 +288,7 @@ int main(int argc, char **argv)
     {
         KeyedSession session;
         char record[65];
-        KeyedFile file(session, People(), record);
+        KeyedFile file(session, Dct::people(), record);
         file.create();
     }
     Print("add() one per transaction, WAL, synchronous=FULL",

@@ -14,6 +14,8 @@
 //   bench_fastload [lines=1000000] [rounds=3]
 //   bench_fastload --load <file> <lines>   one load into PEO.db of the current
 //                                          directory as it is, for a profiler
+#include "Measure.h"
+
 #include "core/Dictionary.h"
 #include "core/Records.h"
 #include "loader/FastLoadCheck.h"
@@ -160,25 +162,13 @@ double seconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-long long peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
-    }
-    return -1;
-}
-
 // In a process of its own: the load of `file` into an empty PEO, then the peak resident memory.
 int rssChild(const QString &file, long lines)
 {
     makeEmptyPeople();
-    const long long before = peakRssKiB();
+    const long before = StatusKiB("VmHWM:");
     load(file, lines);
-    std::printf("%lld %lld\n", before, peakRssKiB());
+    std::printf("%ld %ld\n", before, StatusKiB("VmHWM:"));
     return 0;
 }
 

@@ -4,9 +4,10 @@
 // reading the same rows of the same file.
 //
 //   bench_picker [people=1000000] [runs=5] [pages=1000]
-#include "core/DefaultErrors.h"
-#include "core/Globals.h"
-#include "core/TableManagers.h"
+#include "BenchSupport.h"
+#include "Measure.h"
+
+#include "core/Thread.h"
 #include "people/SeleccionarPeople.h"
 #include "platform/drivers/W1252Collation.h"
 #include "platform/framework/lists/BrowseView.h"
@@ -15,13 +16,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -29,51 +28,11 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void report(const char *what, const std::vector<double> &ours, const std::vector<double> &raw)
 {
-    const double o = median(ours), r = median(raw);
+    const double o = Median(ours), r = Median(raw);
     std::printf("%-38s ours %8.3f ms (first run %8.3f)   raw %8.3f ms (first run %8.3f)   ratio %5.1f\n", what, o * 1e3,
                 ours.front() * 1e3, r * 1e3, raw.front() * 1e3, o / r);
-}
-
-// The people table as the driver creates it, filled in one transaction.
-void fillPeople(Thread &t, long n)
-{
-    drv::KeyedFile &file = t.Files.people;
-    if (!file.create() || !file.open())
-        std::abort();
-    file.close();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READWRITE, nullptr);
-    drv::RegisterNoCaseCollation(db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(?, ?, ?, ?)", -1, &st, nullptr);
-    static const char *const lasts[] = {"Garcia", "Lopez", "Martinez", "Gomez", "Perez", "Sanchez", "Diaz", "Ruiz"};
-    for (long i = 1; i <= n; ++i) {
-        const QByteArray first = "Nombre " + QByteArray::number(qlonglong(i));
-        sqlite3_bind_int64(st, 1, i);
-        sqlite3_bind_text(st, 2, first.constData(), int(first.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, lasts[i % 8], -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 4, i % 2 ? "F" : "M", 1, SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-void key(QWidget *w, int k)
-{
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
 }
 
 struct PickerTimes {
@@ -101,11 +60,11 @@ PickerTimes runPicker(Thread &t, int pages)
 
     timer.restart();
     for (int i = 0; i < pages; ++i)
-        key(list, Qt::Key_PageDown);
+        PressKey(list, Qt::Key_PageDown);
     r.pageDown = timer.nsecsElapsed() / 1e9 / pages;
 
     timer.restart();
-    key(list, Qt::Key_End);
+    PressKey(list, Qt::Key_End);
     r.end = timer.nsecsElapsed() / 1e9;
     r.lastId = list->model()->index(list->model()->rowCount() - 1, PeopleList::Id).data().toInt();
 
@@ -179,8 +138,7 @@ RawTimes runRaw(int page, int pages)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const long people = argc > 1 ? std::atol(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -188,14 +146,13 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    auto first = StartFirstThread();
     auto t = std::make_unique<Thread>(0);
 
     QElapsedTimer setup;
     setup.start();
-    fillPeople(*t, people);
+    static const char *const lasts[] = {"Garcia", "Lopez", "Martinez", "Gomez", "Perez", "Sanchez", "Diaz", "Ruiz"};
+    FillPeople(*t, people, [](long id) { return std::string_view(lasts[id % 8]); });
     std::printf("%ld people written in %.1f s\n", people, setup.nsecsElapsed() / 1e9);
 
     std::vector<double> ours[4], raw[3];

@@ -5,9 +5,11 @@
 // a PDF file through the preview.
 //
 //   bench_report [people of the name=10000] [other people=90000] [runs=5]
-#include "core/DefaultErrors.h"
+#include "BenchSupport.h"
+#include "Measure.h"
+
 #include "core/Globals.h"
-#include "core/TableManagers.h"
+#include "core/Thread.h"
 #include "people/PrintPEOKeyLastName.h"
 #include "platform/drivers/W1252Collation.h"
 #include "platform/framework/windows/PrintPreviewClass.h"
@@ -25,7 +27,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -35,47 +36,11 @@ namespace {
 
 const char *const kName = "Garcia";
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void report(const char *what, const std::vector<double> &ours, const std::vector<double> &raw)
 {
-    const double o = median(ours), r = median(raw);
+    const double o = Median(ours), r = Median(raw);
     std::printf("%-40s ours %8.1f ms (first run %8.1f)   raw %7.1f ms   ratio %5.1f\n", what, o * 1e3,
                 ours.front() * 1e3, r * 1e3, o / r);
-}
-
-// The people table as the driver creates it: the people of the name among others, in one transaction.
-void fillPeople(Thread &t, long named, long others)
-{
-    drv::KeyedFile &file = t.Files.people;
-    if (!file.create() || !file.open())
-        std::abort();
-    file.close();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READWRITE, nullptr);
-    drv::RegisterNoCaseCollation(db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(?, ?, ?, ?)", -1, &st, nullptr);
-    static const char *const lasts[] = {"Lopez", "Martinez", "Gomez", "Perez", "Sanchez", "Diaz", "Ruiz", "Abad"};
-    for (long i = 1; i <= named + others; ++i) {
-        const QByteArray first = "Nombre " + QByteArray::number(qlonglong(i));
-        // The people of the name spread over the table, as years of loading leave them.
-        const bool ofName = (i * named) / (named + others) != ((i - 1) * named) / (named + others);
-        sqlite3_bind_int64(st, 1, i);
-        sqlite3_bind_text(st, 2, first.constData(), int(first.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, ofName ? kName : lasts[i % 8], -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 4, i % 2 ? "F" : "M", 1, SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 fw::PrintPreviewClass *openPreview()
@@ -168,8 +133,7 @@ double runRaw(long &rows)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const long named = argc > 1 ? std::atol(argv[1]) : 10000;
     const long others = argc > 2 ? std::atol(argv[2]) : 90000;
@@ -177,12 +141,15 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
+    auto first = StartFirstThread();
     INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
-    DctInit(*first);
     auto t = std::make_unique<Thread>(0);
-    fillPeople(*t, named, others);
+    static const char *const lasts[] = {"Lopez", "Martinez", "Gomez", "Perez", "Sanchez", "Diaz", "Ruiz", "Abad"};
+    FillPeople(*t, named + others, [&](long id) {
+        // The people of the name spread over the table, as years of loading leave them.
+        const bool ofName = (id * named) / (named + others) != ((id - 1) * named) / (named + others);
+        return std::string_view(ofName ? kName : lasts[id % 8]);
+    });
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     rt::SetPrintDialogHandler([&](QPrinter &printer, int) {
         printer.setOutputFormat(QPrinter::PdfFormat);

@@ -5,7 +5,8 @@
 // walks the field map in its table for every line.
 //
 //   bench_split [lines=1000000] [rounds=7] [tableLines=20000]
-#include "core/DefaultErrors.h"
+#include "BenchSupport.h"
+
 #include "core/Globals.h"
 #include "core/TableManagers.h"
 #include "loader/AsignarValores.h"
@@ -132,15 +133,8 @@ double throughTheTable(Thread &t, const Lines &l, long n)
     QDir::setCurrent(dir.path());
     double s = 0;
     {
+        WriteNamesMap(t);
         t.Relate.IDCAMPOS->Open();
-        for (int i = 1; i <= 3; ++i) {
-            t.IDCAMPOS = IDCAMPOS::RECORD{};
-            t.IDCAMPOS.TABLA = "PEO";
-            t.IDCAMPOS.ORDEN = std::int16_t(i);
-            t.IDCAMPOS.IDCAMPO = std::int16_t(i + 1);
-            if (t.Access.IDCAMPOS->Insert() != fw::Benign)
-                std::abort();
-        }
         QElapsedTimer timer;
         timer.start();
         for (long i = 0; i < n && i < long(l.lines.size()); ++i) {
@@ -163,9 +157,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const long tableLines = argc > 3 ? std::atol(argv[3]) : 20000;
 
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    auto first = StartFirstThread();
 
     const Lines lines = makeLines(n);
     std::size_t accented = 0;

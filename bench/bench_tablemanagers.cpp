@@ -2,8 +2,8 @@
 // driver, each side by side with raw SQLite doing the same work in one run.
 //
 //   bench_tablemanagers [inserts=10000] [reads=100000,1000000]
-#include "core/DefaultErrors.h"
-#include "core/Globals.h"
+#include "BenchSupport.h"
+
 #include "core/TableManagers.h"
 #include "platform/drivers/W1252Collation.h"
 
@@ -179,9 +179,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
     QDir::setCurrent(dir.path());
 
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    auto first = StartFirstThread();
     first->Relate.people->Open();
     first->Access.people->UseFile();
 

@@ -1,9 +1,10 @@
 // Writes the program's icon for the desktop, from the very picture the
-// program shows: PNG sizes (each pixel a square of whole pixels, as the
-// small picture is drawn) and an SVG of the same squares, into
+// program shows: a PNG in each size given (each pixel a square of whole
+// pixels, as the small picture is drawn) and an SVG of the same squares, into
 // <out>/hicolor/<size>/apps/<name>.{png,svg}.
 #include "frame/AppIcon.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -48,8 +49,8 @@ bool writeSvg(const QImage &image, const QString &path)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: traspaso_icons OUT-DIR NAME\n", stderr);
+    if (argc < 4) {
+        std::fputs("usage: traspaso_icons OUT-DIR NAME SIZE...\n", stderr);
         return 2;
     }
     const QString out = QFile::decodeName(argv[1]);
@@ -58,7 +59,10 @@ int main(int argc, char **argv)
     if (image.isNull())
         return 1;
 
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int i = 3; i < argc; ++i) {
+        const int size = QByteArray(argv[i]).toInt();
+        if (size <= 0)
+            return 2;
         const QString dir = QStringLiteral("%1/hicolor/%2x%2/apps").arg(out).arg(size);
         const QImage scaled = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (!QDir().mkpath(dir) || !scaled.save(QStringLiteral("%1/%2.png").arg(dir, name), "PNG"))

@@ -28,9 +28,8 @@ public:
             return l;
         // The frame reads neither table; it only keeps them announced while it runs.
         m_t.Relate.MENUS->SetOpenRelated();
-        m_t.Relate.MENUS->Open();
+        OpenRelation(*m_t.Relate.MENUS);
         m_t.Access.USXMN->UseFile(fw::UseType::Benign);
-        m_filesOpened = true;
 
         QApplication::setWindowIcon(AppIcon());
         m_frame = std::make_unique<AppFrame>();
@@ -48,9 +47,6 @@ public:
     {
         if (WindowManager::Kill() != fw::Benign)
             return fw::Notify;
-        if (m_filesOpened)
-            m_t.Relate.MENUS->Close();
-        m_filesOpened = false;
         fw::FrameRegistry::ClearFrame();
         return fw::Benign;
     }
@@ -74,7 +70,6 @@ public:
 private:
     Thread &m_t;
     std::unique_ptr<AppFrame> m_frame;
-    bool m_filesOpened = false;
 };
 
 } // namespace

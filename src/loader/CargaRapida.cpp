@@ -88,7 +88,6 @@ private:
     std::vector<loader::MapRow> m_map;
     QString m_checkedFile;
     char m_checkedSeparator = ';';
-    long long m_checkedLines = 0;
     bool m_loadable = false;
 
     Work m_work = Work::None;
@@ -318,7 +317,7 @@ void ThisWindow::startLoad()
     load.fields = loader::FieldNumbers(m_map);
     load.buffer = m_t.PEO;
     load.flaggedPath = loader::FlaggedLinesPath(m_checkedFile);
-    load.expectedLines = m_checkedLines;
+    load.expectedLines = m_checkReport->lines;
     m_flaggedPath = load.flaggedPath;
     m_result->clear();
     m_loadBar->setRange(0, 1000);
@@ -380,7 +379,6 @@ void ThisWindow::checkEnded()
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, row.kind);
     }
-    m_checkedLines = report.lines;
     m_loadable = report.read.ok() && report.lines > 0;
 }
 

@@ -20,6 +20,12 @@ QString Seconds(double s)
     return Spanish().toString(s, 'f', s < 10 ? 2 : 1) + QStringLiteral(" s");
 }
 
+// Why a read or a write failed: the store's own words where it gave them.
+QString Reason(const drv::Result &r)
+{
+    return r.driverText.isEmpty() ? r.text : r.driverText;
+}
+
 const QString kNothingStored = QStringLiteral("No se guardó ningún registro: la tabla quedó como estaba.");
 
 } // namespace
@@ -57,8 +63,7 @@ QString CheckSummary(const CheckReport &report, const std::vector<MapRow> &map)
     }
     if (!report.read)
         parts << QStringLiteral("La lectura se detuvo en la línea %1: %2.")
-                     .arg(Count(report.lines + 1),
-                          report.read.driverText.isEmpty() ? report.read.text : report.read.driverText);
+                     .arg(Count(report.lines + 1), Reason(report.read));
     parts << (report.tally.flaggedLines == 0
                   ? QStringLiteral("Ninguna línea con observaciones.")
                   : QStringLiteral("%1 líneas con observaciones:").arg(Count(report.tally.flaggedLines)));
@@ -132,18 +137,17 @@ QString LoadResultText(const LoadOutcome &o, const QString &flaggedPath)
         return QStringLiteral("archivo NO abierto. ") + kNothingStored;
     case LoadEnd::FileFailed:
         return QStringLiteral("La lectura del archivo falló en la línea %1 (%2). ")
-                   .arg(Count(o.failedLine), o.failure.driverText.isEmpty() ? o.failure.text : o.failure.driverText)
+                   .arg(Count(o.failedLine), Reason(o.failure))
             + kNothingStored;
     case LoadEnd::FileChanged:
         return QStringLiteral("El archivo cambió mientras se cargaba. ") + kNothingStored;
     case LoadEnd::NumbersExhausted:
         return QStringLiteral("No quedan identificadores para la línea %1. ").arg(Count(o.failedLine)) + kNothingStored;
     case LoadEnd::TableFailed: {
-        QString why = o.failure.driverText.isEmpty() ? o.failure.text : o.failure.driverText;
         QString text = QStringLiteral("No se pudo escribir en la tabla");
         if (o.failedLine > 0)
             text += QStringLiteral(" en la línea %1").arg(Count(o.failedLine));
-        return text + QStringLiteral(" (%1). ").arg(why) + kNothingStored;
+        return text + QStringLiteral(" (%1). ").arg(Reason(o.failure)) + kNothingStored;
     }
     }
     return {};

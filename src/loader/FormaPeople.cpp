@@ -38,7 +38,6 @@ private:
 
     std::int16_t LOC_CNT = 0; // timer events seen since the window opened
     QString ActionMessage;
-    bool m_confirmedItself = false;
 
     QLabel *m_idPrompt = nullptr;
     QPushButton *m_ok = nullptr;
@@ -125,10 +124,9 @@ QCoro::Task<fw::Level> ThisWindow::TakeWindowEvent()
     if (event() != fw::Event::Timer)
         co_return result;
     ++LOC_CNT;
-    // Once per form: when the insert fails, the form waits for the user like a manual one.
-    if (OriginalRequest == fw::InsertRecord && m_t.GLO.OPERACION.bytes() == "A" && LOC_CNT == 2 && !m_confirmedItself) {
-        m_confirmedItself = true;
-        // The insert may raise a message box, whose own loop would let the timer run on.
+    if (OriginalRequest == fw::InsertRecord && m_t.GLO.OPERACION.bytes() == "A" && LOC_CNT == 2) {
+        // The insert may raise a message box, whose own loop would let the timer run on. With the timer
+        // stopped the form confirms itself once: when the insert fails, it waits for the user like a manual one.
         SetTimer(0);
         Select(m_ok);
         Post(fw::Event::Accepted, m_ok);

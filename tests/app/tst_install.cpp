@@ -133,8 +133,13 @@ void TestInstall::theIconsAreTheProgramsPicture()
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const QImage png(installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(icon)));
         QCOMPARE(png.size(), QSize(size, size));
-        QCOMPARE(png.convertToFormat(QImage::Format_ARGB32),
-                 picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        // Each pixel of the picture a square of whole pixels, nothing blended.
+        QImage squares(size, size, QImage::Format_ARGB32);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x)
+                squares.setPixel(x, y, picture.pixel(x * 16 / size, y * 16 / size));
+        }
+        QCOMPARE(png.convertToFormat(QImage::Format_ARGB32), squares);
     }
     QCOMPARE(paintSvg(installed(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(icon))), picture);
 }

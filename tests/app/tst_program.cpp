@@ -30,7 +30,9 @@ private:
     // Where a window would fail to start: a run that gets past the command
     // line says so with exit code 1.
     QProcessEnvironment noDisplay() const;
+    // The desktop's full-window dragging, as the program finds it and leaves it.
     int dragging() const;
+    void setDragging(int value) const;
 };
 
 QProcessEnvironment TestProgram::environment() const
@@ -57,6 +59,12 @@ int TestProgram::dragging() const
 {
     QSettings s(m_config.filePath(QStringLiteral("traspaso-desktop.conf")), QSettings::IniFormat);
     return s.value(QStringLiteral("Desktop/DragFullWindows"), 1).toInt();
+}
+
+void TestProgram::setDragging(int value) const
+{
+    QSettings s(m_config.filePath(QStringLiteral("traspaso-desktop.conf")), QSettings::IniFormat);
+    s.setValue(QStringLiteral("Desktop/DragFullWindows"), value);
 }
 
 void TestProgram::helpAndVersionNeedNoDisplay_data()
@@ -113,8 +121,7 @@ void TestProgram::aBadCommandLineIsRefusedBeforeAnyWindow()
     QFile notes(work.filePath(QStringLiteral("notes.txt")));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.close();
-    QSettings(m_config.filePath(QStringLiteral("traspaso-desktop.conf")), QSettings::IniFormat)
-        .setValue(QStringLiteral("Desktop/DragFullWindows"), 1);
+    setDragging(1);
 
     QProcess p;
     p.setWorkingDirectory(work.path());
@@ -156,8 +163,7 @@ void TestProgram::aDisplayThatCannotBeReachedIsSaidInOneLine()
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
-    QSettings(m_config.filePath(QStringLiteral("traspaso-desktop.conf")), QSettings::IniFormat)
-        .setValue(QStringLiteral("Desktop/DragFullWindows"), 1);
+    setDragging(1);
 
     QProcess p;
     p.setWorkingDirectory(m_work.path());
@@ -184,8 +190,7 @@ void TestProgram::aTerminationSignalGivesTheDraggingSettingBack_data()
 void TestProgram::aTerminationSignalGivesTheDraggingSettingBack()
 {
     QFETCH(int, signal);
-    QSettings(m_config.filePath(QStringLiteral("traspaso-desktop.conf")), QSettings::IniFormat)
-        .setValue(QStringLiteral("Desktop/DragFullWindows"), 1);
+    setDragging(1);
 
     QProcess p;
     p.setWorkingDirectory(m_work.path());

@@ -130,7 +130,7 @@ private:
     std::unique_ptr<Thread> m_formThread;
     std::unique_ptr<Form> m_form;
     std::optional<QCoro::Task<fw::Response>> m_formRun;
-    BoxScript m_boxes;
+    std::optional<BoxScript> m_boxes{std::in_place};
 };
 
 void TestScreenReader::initTestCase()
@@ -320,9 +320,11 @@ void TestScreenReader::aMessageBoxIsReadWithItsCaptionAndText()
         description = spokenDescription(box);
         box->button(QMessageBox::Ok)->click();
     });
-    rt::SetMessageBoxHandler({});
+    // The real box, this once; the script stands in for the user again afterwards.
+    m_boxes.reset();
     rt::Message({QStringLiteral("Archivo (PEO) no pudo ser abierto.|Error: Acceso Denegado."),
                  QStringLiteral("Error de Acceso"), rt::Icon::Hand, rt::BUTTON_OK, rt::BUTTON_OK});
+    m_boxes.emplace();
     QCOMPARE(name, QStringLiteral("Error de Acceso"));
     QCOMPARE(description, QStringLiteral("Archivo (PEO) no pudo ser abierto.\nError: Acceso Denegado."));
 }

@@ -8,7 +8,6 @@
 #include "support/FastLoadWindow.h"
 #include "support/LoaderFixture.h"
 
-#include "core/Globals.h"
 #include "frame/Main.h"
 #include "loader/CargaRapida.h"
 #include "people/Browsepeople.h"
@@ -67,28 +66,12 @@ QString integrity()
 
 } // namespace
 
-class TestCargaRapida : public QObject {
+class TestCargaRapida : public LoaderSuite {
     Q_OBJECT
+public:
+    TestCargaRapida() : LoaderSuite(Map::Names) { }
 
 private slots:
-    void initTestCase()
-    {
-        InitServices();
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    }
-    void init()
-    {
-        m_cwd = std::make_unique<ScratchDir>();
-        GLO::ARCTMP = "";
-        m_t = NewThread();
-        AddNamesMap(*m_t);
-    }
-    void cleanup()
-    {
-        m_t.reset();
-        m_cwd.reset();
-    }
-
     void opensFromTheBrowseMenuOnAThreadOfItsOwn();
     void checkTellsTheFlaggedLinesBeforeAnythingIsWritten();
     void loadStoresEveryLineAndTellsTheTally();
@@ -98,10 +81,6 @@ private slots:
     void fileThatCannotBeReadIsRefused_data();
     void fileThatCannotBeReadIsRefused();
     void tableHeldByAnotherProgramIsToldAndLeftAlone();
-
-private:
-    std::unique_ptr<ScratchDir> m_cwd;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestCargaRapida::opensFromTheBrowseMenuOnAThreadOfItsOwn()

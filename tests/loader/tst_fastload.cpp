@@ -82,22 +82,10 @@ private:
 
 } // namespace
 
-class TestFastLoad : public QObject {
+class TestFastLoad : public LoaderSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
-    void init()
-    {
-        m_cwd = std::make_unique<ScratchDir>();
-        m_t = NewThread();
-    }
-    void cleanup()
-    {
-        m_t.reset();
-        m_cwd.reset();
-    }
-
     void everyLineIsStoredInOrder();
     void numbersGoOnFromTheHighest();
     void keysOfAnEmptyTableAreBuiltAsDefined();
@@ -108,10 +96,6 @@ private slots:
     void tableHeldByAnotherProgramRefusesTheLoad();
     void killedLoadLeavesTheTableAsItWas_data();
     void killedLoadLeavesTheTableAsItWas();
-
-private:
-    std::unique_ptr<ScratchDir> m_cwd;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestFastLoad::everyLineIsStoredInOrder()

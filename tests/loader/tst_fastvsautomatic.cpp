@@ -25,6 +25,18 @@ QByteArray utf8(const char *text)
     return QByteArray(text);
 }
 
+// The current folder as both loads find it: the map, the people stored
+// before, the file as "gente.txt", no file chosen yet; and a thread to load it.
+std::unique_ptr<Thread> folderBeforeTheLoad(const QByteArray &bytes, const MapRows &map, const Ids &before)
+{
+    GLO::ARCTMP = "";
+    std::unique_ptr<Thread> t = NewThread();
+    AddFieldMap(*t, map);
+    AddPeopleWithIds(*t, before);
+    WriteFile(QStringLiteral("gente.txt"), bytes);
+    return t;
+}
+
 } // namespace
 
 class TestFastVsAutomatic : public QObject {
@@ -115,11 +127,7 @@ QStringList TestFastVsAutomatic::loadedAutomatically(const QByteArray &bytes, co
                                                      const QString &separator, const Ids &before)
 {
     ScratchDir folder;
-    GLO::ARCTMP = "";
-    std::unique_ptr<Thread> t = NewThread();
-    AddFieldMap(*t, map);
-    AddPeopleWithIds(*t, before);
-    WriteFile(QStringLiteral("gente.txt"), bytes);
+    std::unique_ptr<Thread> t = folderBeforeTheLoad(bytes, map, before);
     BoxScript boxes;
     {
         RunningLoader loader(*t);
@@ -139,11 +147,7 @@ QStringList TestFastVsAutomatic::loadedFast(const QByteArray &bytes, const MapRo
                                             const Ids &before)
 {
     ScratchDir folder;
-    GLO::ARCTMP = "";
-    std::unique_ptr<Thread> t = NewThread();
-    AddFieldMap(*t, map);
-    AddPeopleWithIds(*t, before);
-    WriteFile(QStringLiteral("gente.txt"), bytes);
+    std::unique_ptr<Thread> t = folderBeforeTheLoad(bytes, map, before);
     BoxScript boxes;
     RunningFastLoad w(*t);
     w.choose("?LOC:SEPARADOR", separator);

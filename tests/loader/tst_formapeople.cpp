@@ -73,22 +73,10 @@ void fill(Thread &t, int id, const char *first, const char *last, const char *ge
 
 } // namespace
 
-class TestFormaPeople : public QObject {
+class TestFormaPeople : public LoaderSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
-    void init()
-    {
-        m_cwd = std::make_unique<ScratchDir>();
-        m_t = NewThread();
-    }
-    void cleanup()
-    {
-        m_t.reset();
-        m_cwd.reset();
-    }
-
     void windowAndControlsAsDesigned();
     void modeDecidesWhetherTheFormConfirmsItself_data();
     void modeDecidesWhetherTheFormConfirmsItself();
@@ -98,10 +86,6 @@ private slots:
     void cancelAsksOnlyAfterAChange();
     void failedAutomaticInsertWaitsForTheUser();
     void historyKeyBringsBackThisThreadsLastRecord();
-
-private:
-    std::unique_ptr<ScratchDir> m_cwd;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestFormaPeople::windowAndControlsAsDesigned()

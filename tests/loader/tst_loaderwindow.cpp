@@ -44,27 +44,10 @@ QStringList entries(const QComboBox *combo)
 
 } // namespace
 
-class TestLoaderWindow : public QObject {
+class TestLoaderWindow : public LoaderSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        InitServices();
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    }
-    void init()
-    {
-        m_cwd = std::make_unique<ScratchDir>();
-        GLO::ARCTMP = "";
-        m_t = NewThread();
-    }
-    void cleanup()
-    {
-        m_t.reset();
-        m_cwd.reset();
-    }
-
     void windowAsDesigned();
     void controlsAsDesigned_data();
     void controlsAsDesigned();
@@ -75,10 +58,6 @@ private slots:
     void loaderOpenedLaterShowsTheFileChosenLast();
     void mapButtonsRunTheFieldMapForm();
     void peoplePickerRunsOnTheLoadersThread();
-
-private:
-    std::unique_ptr<ScratchDir> m_cwd;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestLoaderWindow::windowAsDesigned()

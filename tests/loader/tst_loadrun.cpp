@@ -96,28 +96,12 @@ QCoro::Task<> runMain(Thread &t, bool &done)
 
 } // namespace
 
-class TestLoadRun : public QObject {
+class TestLoadRun : public LoaderSuite {
     Q_OBJECT
+public:
+    TestLoadRun() : LoaderSuite(Map::Names) { }
 
 private slots:
-    void initTestCase()
-    {
-        InitServices();
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    }
-    void init()
-    {
-        m_cwd = std::make_unique<ScratchDir>();
-        GLO::ARCTMP = "";
-        m_t = NewThread();
-        AddNamesMap(*m_t);
-    }
-    void cleanup()
-    {
-        m_t.reset();
-        m_cwd.reset();
-    }
-
     void automaticRunInsertsEveryLine();
     void manualRunOpensOneFormPerLine();
     void blankLineReopensThePreviousValues();
@@ -139,9 +123,6 @@ private slots:
 private:
     // A loader of the test's thread, started on `file` in `mode`.
     void process(RunningLoader &loader, const QString &file, const char *mode);
-
-    std::unique_ptr<ScratchDir> m_cwd;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestLoadRun::process(RunningLoader &loader, const QString &file, const char *mode)

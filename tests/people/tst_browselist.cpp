@@ -138,22 +138,10 @@ void wheel(QWidget *viewport, int notches)
 
 } // namespace
 
-class TestBrowseList : public QObject {
+class TestBrowseList : public PeopleSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
-    void init()
-    {
-        m_dir = std::make_unique<ScratchDir>();
-        m_t = NewThread();
-    }
-    void cleanup()
-    {
-        m_t.reset();
-        m_dir.reset();
-    }
-
     void modelStaysConsistentWhileTheUserMoves();
     void pagesDownAndUpThroughTheWholeTable();
     void arrowKeysMoveOneRecordAtATime();
@@ -174,10 +162,6 @@ private slots:
     void popupEntriesStandForTheControls();
     void popupEntryRunsAsItsControl();
     void emptyTableShowsAnEmptyList();
-
-private:
-    std::unique_ptr<ScratchDir> m_dir;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestBrowseList::modelStaysConsistentWhileTheUserMoves()

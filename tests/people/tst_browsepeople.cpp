@@ -4,7 +4,7 @@
 // with what lands in PEO.db; two windows on two threads, a row changed
 // elsewhere meanwhile, and the list following the table.
 
-#include "people/support/PeopleFixture.h"
+#include "people/support/ReportFixture.h"
 
 #include "common/BoxScript.h"
 #include "common/Db.h"
@@ -25,10 +25,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -75,7 +77,7 @@ public:
     template <typename T = QWidget>
     T *control(const char *name) const
     {
-        return client() ? client()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        return ControlOf<T>(m_window, name);
     }
     fw::BrowseView *list() const { return control<fw::BrowseView>("?BROWSE:1"); }
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
@@ -98,21 +100,17 @@ public:
         QWidget *f = QApplication::focusWidget();
         return f ? f : m_window->topLevel()->focusWidget();
     }
-    // The editor the user types into, and its column; -1 when no row is edited.
-    int editingColumn() const
+    // The cell of the editor the user types into; invalid when no row is edited.
+    QModelIndex editingCell() const
     {
         auto *e = qobject_cast<QLineEdit *>(focused());
         if (!e || e->parentWidget() != list()->viewport())
-            return -1;
-        return list()->indexAt(e->geometry().center()).column();
+            return {};
+        return list()->indexAt(e->geometry().center());
     }
-    int editingRow() const
-    {
-        auto *e = qobject_cast<QLineEdit *>(focused());
-        if (!e || e->parentWidget() != list()->viewport())
-            return -1;
-        return list()->indexAt(e->geometry().center()).row();
-    }
+    // Its column and row; -1 when no row is edited.
+    int editingColumn() const { return editingCell().column(); }
+    int editingRow() const { return editingCell().row(); }
     bool editing() const
     {
         const auto editors = list()->viewport()->findChildren<QLineEdit *>();
@@ -185,26 +183,13 @@ QStringList OnDisk()
                     QStringLiteral("SELECT ID, FIRSTNAME, LASTNAME, GENDER FROM PEO ORDER BY ID"));
 }
 
-fw::PrintPreviewClass *OpenPreview()
-{
-    for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {
-        if (auto *p = dynamic_cast<fw::PrintPreviewClass *>(w); p && p->isOpen())
-            return p;
-    }
-    return nullptr;
-}
-
 // The identifiers printed on the report's pages, top to bottom: the texts
 // of the identifier column, below the page header.
 QStringList PrintedIds(fw::PrintPreviewClass &preview)
 {
     QStringList ids;
-    for (const fw::ReportPage &page : preview.report()->pages()) {
-        for (const fw::ReportItem &item : page.items) {
-            if (item.kind == fw::ReportItem::Kind::Text && item.at.left() == 1050 && item.at.top() >= 1540)
-                ids << item.text.trimmed();
-        }
-    }
+    for (const fw::ReportPage &page : preview.report()->pages())
+        ids << Render(page).column(kIdLeft, kDetailTop, kDetailBottom);
     return ids;
 }
 
@@ -216,22 +201,10 @@ const std::vector<Person> kThree = {
 
 } // namespace
 
-class TestBrowsePeople : public QObject {
+class TestBrowsePeople : public PeopleSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
-    void init()
-    {
-        m_dir = std::make_unique<ScratchDir>();
-        m_t = NewThread();
-    }
-    void cleanup()
-    {
-        m_t.reset();
-        m_dir.reset();
-    }
-
     void windowAndControlsAsDesigned();
     void emptyTableInsertsInTheFirstRow();
     void tabFromTheLastColumnAsks_data();
@@ -251,10 +224,6 @@ private slots:
     void listFollowsTheTable();
     void printListsThePeopleOfTheHighlightedLastName_data();
     void printListsThePeopleOfTheHighlightedLastName();
-
-private:
-    std::unique_ptr<ScratchDir> m_dir;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestBrowsePeople::windowAndControlsAsDesigned()
@@ -572,9 +541,20 @@ void TestBrowsePeople::filterKeepsTheNamesThatContainTheText()
     if (typed.compare(QStringLiteral("ez"), Qt::CaseInsensitive) == 0)
         expected.prepend(QStringLiteral("Eza")); // in last-name order
     QCOMPARE(b.column(LastNameColumn), expected);
-    // The text typed is not shown anywhere in the window.
-    for (QLineEdit *e : b.client()->findChildren<QLineEdit *>())
-        QVERIFY(!e->isVisible() || e->text() != typed);
+    // The text typed is not shown anywhere in the window: not in its title,
+    // nor in an entry, a label or a status bar.
+    QWidget *top = b.window()->topLevel();
+    QVERIFY(!top->windowTitle().contains(typed));
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        QString text;
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            text = e->text();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        else if (auto *bar = qobject_cast<QStatusBar *>(w))
+            text = bar->currentMessage();
+        QVERIFY2(!w->isVisible() || !text.contains(typed), qPrintable(w->objectName() + QLatin1Char('=') + text));
+    }
     for (int i = 0; i < typed.size(); ++i)
         QTest::keyClick(b.list(), Qt::Key_Backspace);
     QCOMPARE(b.column(LastNameColumn), everybody);

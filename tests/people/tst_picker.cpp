@@ -103,22 +103,10 @@ ProgramRun runPickerProgram()
 
 } // namespace
 
-class TestPicker : public QObject {
+class TestPicker : public PeopleSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
-    void init()
-    {
-        m_dir = std::make_unique<ScratchDir>();
-        m_t = NewThread();
-    }
-    void cleanup()
-    {
-        m_t.reset();
-        m_dir.reset();
-    }
-
     void windowAndControlsAsDesigned();
     void listColumnsAsDesigned();
     void sortOrderDropDownHoldsOneEmptyEntry();
@@ -136,10 +124,6 @@ private slots:
     void tableThatCannotBeOpenedIsReportedByItsManager();
     void closeReturnsToTheCaller();
     void helpSaysNoHelpIsInstalled();
-
-private:
-    std::unique_ptr<ScratchDir> m_dir;
-    std::unique_ptr<Thread> m_t;
 };
 
 void TestPicker::windowAndControlsAsDesigned()

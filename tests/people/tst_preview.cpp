@@ -317,9 +317,9 @@ void TestPreview::movingThroughThePages()
     QVERIFY(display);
     QCOMPARE(display->topLevel()->windowTitle(), QStringLiteral("Change the Report Display"));
     QCOMPARE(display->window()->findChild<QGroupBox *>()->title(), QStringLiteral("Pages Displayed"));
-    display->window()->findChild<QSpinBox *>(QStringLiteral("?ACROSS"))->setValue(2);
-    display->window()->findChild<QSpinBox *>(QStringLiteral("?DOWN"))->setValue(2);
-    display->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    ControlOf<QSpinBox>(display, "?ACROSS")->setValue(2);
+    ControlOf<QSpinBox>(display, "?DOWN")->setValue(2);
+    ControlOf<QPushButton>(display, "?OK")->click();
     QTRY_COMPARE(pane->shownPages(), (std::vector<int>{2, 3, 4, 5}));
     QCOMPARE(report.control<QSpinBox>("?PAGESACROSS")->value(), 2);
     report.action("?NEXT")->trigger();
@@ -338,22 +338,20 @@ void TestPreview::movingThroughThePages()
     QPointer<fw::PreviewJumpDialog> jump = AwaitDialog<fw::PreviewJumpDialog>();
     QVERIFY(jump);
     QCOMPARE(jump->topLevel()->windowTitle(), QStringLiteral("Jump to a Report Page"));
-    auto *entry = jump->window()->findChild<QLineEdit *>(QStringLiteral("?PAGE"));
+    auto *entry = ControlOf<QLineEdit>(jump, "?PAGE");
     QCOMPARE(entry->toolTip(), QStringLiteral("Select a page of the report"));
-    QCOMPARE(jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->toolTip(),
-             QStringLiteral("Jump to the selected page"));
-    QCOMPARE(jump->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->toolTip(),
-             QStringLiteral("Cancel this selection"));
+    QCOMPARE(ControlOf<QPushButton>(jump, "?OK")->toolTip(), QStringLiteral("Jump to the selected page"));
+    QCOMPARE(ControlOf<QPushButton>(jump, "?CANCEL")->toolTip(), QStringLiteral("Cancel this selection"));
     QCOMPARE(entry->maxLength(), 5);
     entry->setFocus();
     entry->selectAll();
     QTest::keyClicks(entry, QStringLiteral("9"));
-    jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    ControlOf<QPushButton>(jump, "?OK")->click();
     QTest::qWait(50);
     QVERIFY(jump->isOpen());
     entry->selectAll();
     QTest::keyClicks(entry, QStringLiteral("6"));
-    jump->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    ControlOf<QPushButton>(jump, "?OK")->click();
     QTRY_COMPARE(pane->shownPages(), (std::vector<int>{6, 7}));
     report.control<QToolButton>("?TBARZOOM")->click();
     QTRY_COMPARE(pane->shownPages(), std::vector<int>{6});
@@ -416,32 +414,31 @@ void TestPreview::pagesDialogPlacementKeptInTheIniFile()
     QPointer<fw::PreviewPagesDialog> dialog = AwaitDialog<fw::PreviewPagesDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->topLevel()->windowTitle(), QStringLiteral("Pages to Print"));
-    QCOMPARE(dialog->window()->findChild<QLabel *>(QStringLiteral("?PAGES:PROMPT"))->text(),
-             QStringLiteral("&Pages to Print:"));
-    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?RESET"))->text(), QStringLiteral("&Reset"));
-    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->text(), QStringLiteral("&Ok"));
-    QCOMPARE(dialog->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->text(), QStringLiteral("&Cancel"));
-    auto *entry = dialog->window()->findChild<QLineEdit *>(QStringLiteral("?PAGES"));
+    QCOMPARE(ControlOf<QLabel>(dialog, "?PAGES:PROMPT")->text(), QStringLiteral("&Pages to Print:"));
+    QCOMPARE(ControlOf<QPushButton>(dialog, "?RESET")->text(), QStringLiteral("&Reset"));
+    QCOMPARE(ControlOf<QPushButton>(dialog, "?OK")->text(), QStringLiteral("&Ok"));
+    QCOMPARE(ControlOf<QPushButton>(dialog, "?CANCEL")->text(), QStringLiteral("&Cancel"));
+    auto *entry = ControlOf<QLineEdit>(dialog, "?PAGES");
     QCOMPARE(entry->maxLength(), 255);
     // A page outside the report is refused; Reset gives every page again.
     entry->setFocus();
     entry->selectAll();
     QTest::keyClicks(entry, QStringLiteral("1,5"));
-    dialog->window()->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
+    ControlOf<QPushButton>(dialog, "?OK")->click();
     QTest::qWait(50);
     QVERIFY(dialog->isOpen());
-    dialog->window()->findChild<QPushButton *>(QStringLiteral("?RESET"))->click();
+    ControlOf<QPushButton>(dialog, "?RESET")->click();
     QTRY_COMPARE(entry->text(), QStringLiteral("1-2"));
     dialog->topLevel()->move(200, 150);
     const QStringList expected = PlacementLines(dialog->topLevel(), false);
-    dialog->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->click();
+    ControlOf<QPushButton>(dialog, "?CANCEL")->click();
     QTRY_VERIFY(!dialog);
     QTRY_COMPARE(IniSection(QStringLiteral("_PreviewAskPagesWindow_")), expected);
     report.action("?PAGESTOPRINT")->trigger();
     QPointer<fw::PreviewPagesDialog> again = AwaitDialog<fw::PreviewPagesDialog>();
     QVERIFY(again);
     QCOMPARE(PlacementLines(again->topLevel(), false), expected);
-    again->window()->findChild<QPushButton *>(QStringLiteral("?CANCEL"))->click();
+    ControlOf<QPushButton>(again, "?CANCEL")->click();
     QTRY_VERIFY(!again);
 }
 

@@ -230,7 +230,7 @@ void TestReport::printsToAPdfFile()
     for (int i = 0; i < 60; ++i)
         table.push_back({i + 1, "Nombre", "Vega", "M"});
     AddPeople(*m_t, table);
-    const QString pdf = QDir(m_cwd->path()).filePath(QStringLiteral("report.pdf"));
+    const QString pdf = QDir(m_dir->path()).filePath(QStringLiteral("report.pdf"));
     int asked = 0;
     rt::SetPrintDialogHandler([&](QPrinter &printer, int lastPage) {
         ++asked;
@@ -243,15 +243,15 @@ void TestReport::printsToAPdfFile()
     QVERIFY(report.preview());
     if (!pagesToPrint.isEmpty()) {
         report.action("?PAGESTOPRINT")->trigger();
-        QTRY_VERIFY(dynamic_cast<fw::PreviewPagesDialog *>(fw::WindowManager::OpenWindows().back()));
-        QWidget *dialog = fw::WindowManager::OpenWindows().back()->window();
-        auto *entry = dialog->findChild<QLineEdit *>(QStringLiteral("?PAGES"));
+        QPointer<fw::PreviewPagesDialog> dialog = AwaitDialog<fw::PreviewPagesDialog>();
+        QVERIFY(dialog);
+        auto *entry = ControlOf<QLineEdit>(dialog, "?PAGES");
         QCOMPARE(entry->text(), QStringLiteral("1-3"));
         entry->setFocus();
         entry->selectAll();
         QTest::keyClicks(entry, pagesToPrint);
-        dialog->findChild<QPushButton *>(QStringLiteral("?OK"))->click();
-        QTRY_VERIFY(!dynamic_cast<fw::PreviewPagesDialog *>(fw::WindowManager::OpenWindows().back()));
+        ControlOf<QPushButton>(dialog, "?OK")->click();
+        QTRY_VERIFY(!dialog);
     }
     report.control<QToolButton>("?TBARPRINT")->click();
     QVERIFY(report.waitEnd());

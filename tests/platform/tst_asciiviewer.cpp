@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -196,8 +197,18 @@ void TestAsciiViewer::linesAsTheLoadRunReadsThem()
     QTRY_VERIFY(s.window.viewer.finished());
     QCOMPARE(s.shown(), rows);
     QCOMPARE(s.window.viewer.CurrentLine(), rows.isEmpty() ? 0 : 1);
-    // Read-only: nothing the user does in the list changes the file.
-    QCOMPARE(s.window.list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Read-only: no editor opens on a line, and nothing typed reaches the list or the file.
+    QTreeView *list = s.window.list;
+    const QPoint firstLine = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, firstLine);
+    QTest::keyClick(list, Qt::Key_F2);
+    QTest::keyClicks(list, QStringLiteral("zz"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!list->findChild<QLineEdit *>());
+    QCOMPARE(s.shown(), rows);
+    QFile file(QStringLiteral("datos.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 void TestAsciiViewer::blankNameAsksForAFile_data()

@@ -179,7 +179,7 @@ public:
         AddHistoryField(city, 3);
         AddUpdateFile(m_table.access);
         AddItem(cancel, fw::RequestCancelled);
-        m_table.relate.Open();
+        OpenRelation(m_table.relate);
         Primary = &m_table.relate;
         OkControl = ok;
         FirstField = firstPrompt;
@@ -189,14 +189,6 @@ public:
             return fw::Notify;
         Open();
         opened = true;
-        return fw::Benign;
-    }
-
-    fw::Level Kill() override
-    {
-        if (WindowManager::Kill() != fw::Benign)
-            return fw::Notify;
-        m_table.relate.Close();
         return fw::Benign;
     }
 

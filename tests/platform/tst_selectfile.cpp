@@ -41,7 +41,9 @@ void TestSelectFile::askShowsTheSettings()
     // SetMask replaces; AddMask adds.
     chooser.SetMask(QStringLiteral("Csv"), QStringLiteral("*.csv"));
     chooser.AddMask(QStringLiteral("All files"), QStringLiteral("*.*"));
-    QCOMPARE(chooser.mask(), QStringLiteral("Csv|*.csv|All files|*.*"));
+    chooser.Ask(true);
+    QCOMPARE(user.asked().size(), 2);
+    QCOMPARE(user.asked()[1].filter, QStringLiteral("Csv|*.csv|All files|*.*"));
 }
 
 void TestSelectFile::cancelGivesBlankOrTheLastChoice_data()

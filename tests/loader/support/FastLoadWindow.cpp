@@ -1,6 +1,7 @@
 #include "FastLoadWindow.h"
 
 #include "loader/CargaRapida.h"
+#include "loader/support/LoaderFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -67,10 +68,7 @@ bool RunningFastLoad::checked()
 
 void RunningFastLoad::choose(const char *name, const QString &value)
 {
-    auto *combo = control<QComboBox>(name);
-    const int index = combo->findData(value);
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    ChooseByValue(control<QComboBox>(name), value);
 }
 
 void RunningFastLoad::load()

@@ -1,9 +1,11 @@
 #include "loader/support/LoaderFixture.h"
 
+#include "core/Globals.h"
 #include "loader/CatCargarDatos.h"
 #include "platform/runtime/StopDialog.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +13,28 @@
 #include <QFile>
 
 #include <stdexcept>
+
+void LoaderSuite::initTestCase()
+{
+    InitServices();
+    // A case closes every window it opens; the next case still needs the application.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void LoaderSuite::init()
+{
+    m_cwd = std::make_unique<ScratchDir>();
+    GLO::ARCTMP = "";
+    m_t = NewThread();
+    if (m_map == Map::Names)
+        AddNamesMap(*m_t);
+}
+
+void LoaderSuite::cleanup()
+{
+    m_t.reset();
+    m_cwd.reset();
+}
 
 void AddNamesMap(Thread &t)
 {
@@ -32,6 +56,13 @@ QString WriteFile(const QString &name, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write the test file");
     return name;
+}
+
+void ChooseByValue(QComboBox *combo, const QString &value)
+{
+    const int index = combo->findData(value);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 QString HelperPath()
@@ -58,12 +89,8 @@ QCoro::Task<> RunningLoader::run(Thread &t)
 
 void RunningLoader::choose(const char *name, const QString &value)
 {
-    auto *combo = control<QComboBox>(name);
-    if (!combo)
-        return;
-    const int index = combo->findData(value);
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    if (auto *combo = control<QComboBox>(name))
+        ChooseByValue(combo, value);
 }
 
 void RunningLoader::setFileName(const QString &name)

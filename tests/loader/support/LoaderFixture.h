@@ -7,10 +7,37 @@
 #include <QCoro/QCoroTask>
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class QComboBox;
+
+// What every case of a loader suite starts from: a scratch folder of its own
+// as the current directory, no file chosen in any loader yet, and a fresh
+// thread, gone before the folder it works in. Suites whose loads all go
+// through the names map have it made for each case.
+class LoaderSuite : public QObject {
+    Q_OBJECT
+public:
+    enum class Map { None, Names };
+    explicit LoaderSuite(Map map = Map::None) : m_map(map) { }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+protected:
+    std::unique_ptr<ScratchDir> m_cwd;
+    std::unique_ptr<Thread> m_t;
+
+private:
+    Map m_map;
+};
 
 // The map of "PEO" that most loads use: first name, last name, gender.
 void AddNamesMap(Thread &t);
@@ -20,6 +47,10 @@ QStringList StoredPeople();
 
 // Writes the bytes as a file in the current directory; returns its name.
 QString WriteFile(const QString &name, const QByteArray &bytes);
+
+// Picks the drop-down's entry of that value (";", "A") as the user does, the
+// choice told to the window as a user's would be.
+void ChooseByValue(QComboBox *combo, const QString &value);
 
 // The loader window running on a thread of the test, driven by its controls.
 class RunningLoader {

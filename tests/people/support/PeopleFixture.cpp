@@ -6,6 +6,23 @@
 
 #include <QTest>
 
+void PeopleSuite::initTestCase()
+{
+    InitServices();
+}
+
+void PeopleSuite::init()
+{
+    m_dir = std::make_unique<ScratchDir>();
+    m_t = NewThread();
+}
+
+void PeopleSuite::cleanup()
+{
+    m_t.reset();
+    m_dir.reset();
+}
+
 ListWindow::ListWindow(Thread &thread, fw::RelationManager &primaryRelation, const QString &format, Controls controls,
                        Setup setup)
     : WindowManager(thread, thread.Errors()), t(thread), primary(primaryRelation), m_format(format),

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QPushButton>
 #include <QString>
 
@@ -16,6 +17,21 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+// What every people suite starts each test with: a scratch directory made
+// the current one and a thread with its managers; both go when it ends.
+class PeopleSuite : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<ScratchDir> m_dir;
+    std::unique_ptr<Thread> m_t;
+
+protected slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+};
 
 // A window with one list for the tests to drive: the update controls asked
 // for, a list manager set up by the test, and an update procedure that

@@ -185,8 +185,7 @@ fw::PrintPreviewClass *RunningReport::preview()
 
 QWidget *RunningReport::control(const char *name)
 {
-    fw::PrintPreviewClass *p = preview();
-    return p ? p->window()->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+    return ControlOf(preview(), name);
 }
 
 QAction *RunningReport::action(const char *name)
@@ -291,15 +290,9 @@ QStringList UnnamedControls(QWidget *window, int &focusable)
     return unnamed;
 }
 
-void ReportSuite::initTestCase()
-{
-    InitServices();
-}
-
 void ReportSuite::init()
 {
-    m_cwd = std::make_unique<ScratchDir>();
-    m_t = NewThread();
+    PeopleSuite::init();
     INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
 }
 
@@ -308,6 +301,5 @@ void ReportSuite::cleanup()
     rt::SetPrintDialogHandler({});
     QTRY_VERIFY(!OpenPreview());
     INIMgr.Kill();
-    m_t.reset();
-    m_cwd.reset();
+    PeopleSuite::cleanup();
 }

@@ -94,18 +94,13 @@ QStringList PlacementLines(const QWidget *window, bool maximized);
 // The focusable controls of a window that a screen reader would find without a name.
 QStringList UnnamedControls(QWidget *window, int &focusable);
 
-// What every report suite starts each test with: a scratch directory, a
-// thread, the INI manager on traspaso.INI there; and ends it with: the real
-// print dialog back, no preview left open.
-class ReportSuite : public QObject {
+// What every report suite starts each test with besides a people suite's:
+// the INI manager on traspaso.INI in the scratch directory; and ends it
+// with: the real print dialog back, no preview left open.
+class ReportSuite : public PeopleSuite {
     Q_OBJECT
 
-protected:
-    std::unique_ptr<ScratchDir> m_cwd;
-    std::unique_ptr<Thread> m_t;
-
-private slots:
-    void initTestCase();
+protected slots:
     void init();
     void cleanup();
 };

@@ -373,11 +373,7 @@ void BrowseClass::loadAll()
     }
     m_order = order->valid() ? std::move(order) : nullptr;
     m_atTop = m_atBottom = true;
-    LocatorClass *l = currentLocator();
-    if (l && l->narrows())
-        m_model.endLoad([l](const char *record) { return l->Shows(record); });
-    else
-        m_model.endLoad({});
+    m_model.endLoad(locatorFilter());
     // A file made by this read is taken as seen once it exists.
     if (m_changes && !seen)
         m_changes->Forget();
@@ -389,10 +385,7 @@ void BrowseClass::FilterChanged(bool narrowing)
         ResetQueue(ResetMode::Top);
         return;
     }
-    LocatorClass *l = currentLocator();
-    BrowseModel::Predicate keep;
-    if (l && l->narrows())
-        keep = [l](const char *record) { return l->Shows(record); };
+    const BrowseModel::Predicate keep = locatorFilter();
     m_filling = true;
     if (narrowing && keep)
         m_model.narrowFilter(keep);
@@ -405,10 +398,6 @@ int BrowseClass::PlaceRow(int index)
 {
     if (!FileLoaded || !m_order || index < 0 || index >= m_model.size())
         return index;
-    LocatorClass *l = currentLocator();
-    BrowseModel::Predicate keep;
-    if (l && l->narrows())
-        keep = [l](const char *record) { return l->Shows(record); };
     m_filling = true;
     const int at = m_model.moveHeld(
         index,
@@ -416,9 +405,17 @@ int BrowseClass::PlaceRow(int index)
             return m_order->placeOf(m_model.heldData(0), m_model.heldPositions(), m_model.heldCount(), record,
                                     position);
         },
-        keep);
+        locatorFilter());
     m_filling = false;
     return at;
+}
+
+BrowseModel::Predicate BrowseClass::locatorFilter() const
+{
+    LocatorClass *l = currentLocator();
+    if (!l || !l->narrows())
+        return {};
+    return [l](const char *record) { return l->Shows(record); };
 }
 
 void BrowseClass::OwnWrite()

@@ -236,6 +236,8 @@ private:
     void takeThumbAction(int action);
     void highlightChanged();
     void loadAll();
+    // The rows the locator's text lets through, matched in memory; empty when it narrows nothing.
+    BrowseModel::Predicate locatorFilter() const;
     bool memorySorted() const;
     void showLocated();
     void followTick();

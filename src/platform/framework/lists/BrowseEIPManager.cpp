@@ -48,10 +48,15 @@ QLineEdit *BrowseEIPManager::editor(int column) const
     return qobject_cast<QLineEdit *>(list->indexWidget(m_browse.model().index(m_row, column)));
 }
 
+bool BrowseEIPManager::takesEditor(int column) const
+{
+    return column >= 0 && column < int(m_editable.size()) && m_editable[std::size_t(column)];
+}
+
 int BrowseEIPManager::nextEditable(int from, int step) const
 {
     for (int c = from + step; c >= 0 && c < int(m_editable.size()); c += step) {
-        if (m_editable[std::size_t(c)] && c < m_browse.model().columnCount())
+        if (takesEditor(c) && c < m_browse.model().columnCount())
             return c;
     }
     return -1;
@@ -83,7 +88,7 @@ void BrowseEIPManager::open(int row, int column)
     model.setEditing(row, m_editable);
     m_startTexts.assign(std::size_t(model.columnCount()), QString());
     for (int c = 0; c < model.columnCount(); ++c) {
-        if (c >= int(m_editable.size()) || !m_editable[std::size_t(c)])
+        if (!takesEditor(c))
             continue;
         const QModelIndex index = model.index(row, c);
         list->openPersistentEditor(index);
@@ -106,7 +111,7 @@ void BrowseEIPManager::close()
     m_column = -1;
     m_new = false;
     for (int c = 0; c < int(m_editable.size()) && row < model.size(); ++c) {
-        if (m_editable[std::size_t(c)])
+        if (takesEditor(c))
             list->closePersistentEditor(model.index(row, c));
     }
     model.setEditing(-1, {});
@@ -165,8 +170,7 @@ void BrowseEIPManager::Change(int column)
     const int row = m_browse.CurrentChoice();
     if (row < 0)
         return;
-    const bool editable = column >= 0 && column < int(m_editable.size()) && m_editable[std::size_t(column)];
-    const int at = editable ? column : firstEditable();
+    const int at = takesEditor(column) ? column : firstEditable();
     if (at < 0)
         return;
     m_new = false;
@@ -308,11 +312,8 @@ BrowseEIPManager::Saved BrowseEIPManager::save()
         file.RestoreBuffer(image);
         if (m_browse.Primary().Update() != Benign) {
             // Changed between the look and the write: the manager has said so.
-            if (file.errors().status().thread().lastError().code == drv::RecordChanged) {
-                close();
-                m_browse.ResetQueue(BrowseClass::ResetMode::Keep);
-                return Saved::Conflict;
-            }
+            if (file.errors().status().thread().lastError().code == drv::RecordChanged)
+                return readAgain();
             return Saved::Failed;
         }
     }
@@ -332,6 +333,11 @@ BrowseEIPManager::Saved BrowseEIPManager::refuse(int code, MessageId message)
     FileManager &file = m_browse.File();
     file.SetErrors(drv::Fail(code));
     file.Throw(message);
+    return readAgain();
+}
+
+BrowseEIPManager::Saved BrowseEIPManager::readAgain()
+{
     close();
     m_browse.ResetQueue(BrowseClass::ResetMode::Keep);
     return Saved::Conflict;

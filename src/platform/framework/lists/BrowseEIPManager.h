@@ -76,10 +76,13 @@ private:
     Saved save();
     void discard();
     Saved refuse(int code, MessageId message);
+    // The row closes unsaved and the list shows the table as it is now.
+    Saved readAgain();
     void moveTo(int column);
     void arrow(int step);
     void checkFocus();
     bool ownsFocus(const QWidget *w) const;
+    bool takesEditor(int column) const;
     int firstEditable() const;
     int nextEditable(int from, int step) const;
 

@@ -69,13 +69,13 @@ QVariant BrowseModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(qtAlignment(c.align));
     case Qt::ForegroundRole:
         // A column without an editor shows that it takes none while its row is edited.
-        if (index.row() == m_editing && !(column < m_editable.size() && m_editable[column]))
+        if (index.row() == m_editing && !editable(index.column()))
             return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return colours ? colour(colours->normalForeground) : QVariant();
     case Qt::BackgroundRole:
         return colours ? colour(colours->normalBackground) : QVariant();
     case SelectedForegroundRole:
-        if (index.row() == m_editing && !(column < m_editable.size() && m_editable[column]))
+        if (index.row() == m_editing && !editable(index.column()))
             return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return colours ? colour(colours->selectedForeground) : QVariant();
     case SelectedBackgroundRole:
@@ -115,8 +115,7 @@ Qt::ItemFlags BrowseModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    const auto column = std::size_t(index.column());
-    if (index.row() == m_editing && column < m_editable.size() && m_editable[column])
+    if (index.row() == m_editing && editable(index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -247,6 +246,11 @@ void BrowseModel::insertAt(int index, BrowseRow row)
     index = std::clamp(index, 0, size());
     // Among the held rows it goes just after the shown row before it.
     const std::size_t held = index < size() ? stored(index) : (index > 0 ? stored(index - 1) + 1 : m_positions.size());
+    insertShown(index, held, row);
+}
+
+void BrowseModel::insertShown(int index, std::size_t held, const BrowseRow &row)
+{
     beginInsertRows({}, index, index);
     insertHeld(held, {row}, 0, 1);
     if (m_filtered) {
@@ -405,35 +409,34 @@ void BrowseModel::reorderLoaded(const std::vector<int> &order)
 void BrowseModel::endLoad(const Predicate &keep)
 {
     if (keep) {
-        m_shown.clear();
-        const auto n = int(m_positions.size());
-        for (int held = 0; held < n; ++held) {
-            if (keep(heldData(held)))
-                m_shown.push_back(held);
-        }
+        m_shown = passing(keep);
         m_filtered = true;
     }
     endResetModel();
 }
 
-void BrowseModel::setFilter(const Predicate &keep)
+std::vector<int> BrowseModel::passing(const Predicate &keep) const
 {
-    beginResetModel();
-    m_editing = -1;
-    if (!keep) {
-        std::vector<int>().swap(m_shown);
-        m_filtered = false;
-        endResetModel();
-        return;
-    }
     std::vector<int> shown;
     const auto n = int(m_positions.size());
     for (int held = 0; held < n; ++held) {
         if (keep(heldData(held)))
             shown.push_back(held);
     }
-    m_shown = std::move(shown);
-    m_filtered = true;
+    return shown;
+}
+
+void BrowseModel::setFilter(const Predicate &keep)
+{
+    beginResetModel();
+    m_editing = -1;
+    if (keep) {
+        m_shown = passing(keep);
+        m_filtered = true;
+    } else {
+        std::vector<int>().swap(m_shown);
+        m_filtered = false;
+    }
     endResetModel();
 }
 
@@ -468,13 +471,7 @@ int BrowseModel::moveHeld(int index, const Placement &placeOf, const Predicate &
     int at = int(held);
     if (m_filtered)
         at = int(std::lower_bound(m_shown.begin(), m_shown.end(), int(held)) - m_shown.begin());
-    beginInsertRows({}, at, at);
-    insertHeld(held, {r}, 0, 1);
-    if (m_filtered) {
-        shiftShown(held, 1);
-        m_shown.insert(m_shown.begin() + at, int(held));
-    }
-    endInsertRows();
+    insertShown(at, held, r);
     return at;
 }
 

@@ -135,6 +135,15 @@ private:
     {
         return m_filtered ? std::size_t(m_shown[std::size_t(index)]) : std::size_t(index);
     }
+    // Whether the column takes an editor in the row being edited.
+    bool editable(int column) const
+    {
+        return column >= 0 && std::size_t(column) < m_editable.size() && m_editable[std::size_t(column)];
+    }
+    // The held rows that keep passes, ascending.
+    std::vector<int> passing(const Predicate &keep) const;
+    // Puts one row among the held rows at held, shown as row index.
+    void insertShown(int index, std::size_t held, const BrowseRow &row);
     void ensureRecordSize(const BrowseRow &row);
     void putRecord(std::size_t held, const QByteArray &record);
     std::unique_ptr<Extra> extraOf(const BrowseRow &row) const;

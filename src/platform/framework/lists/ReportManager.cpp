@@ -103,10 +103,7 @@ void ReportManager::start()
     }
     m_report->Open();
     if (m_process->Start() != Benign) {
-        m_finished = true;
-        setCursor(false);
-        response = RequestCancelled;
-        Post(Event::CloseWindow);
+        end(RequestCancelled);
         return;
     }
     // The first batch at once; the timer brings the others.
@@ -128,10 +125,7 @@ QCoro::Task<> ReportManager::takeTimer()
         co_return;
     }
     if (l == Fatal) {
-        m_finished = true;
-        setCursor(false);
-        response = RequestCancelled;
-        Post(Event::CloseWindow);
+        end(RequestCancelled);
         co_return;
     }
     co_await finish();
@@ -144,15 +138,21 @@ QCoro::Task<> ReportManager::finish()
     setCursor(false);
     if (m_process->RecordsProcessed == 0) {
         TakeNoRecords();
-        response = RequestCancelled;
-        Post(Event::CloseWindow);
+        end(RequestCancelled);
         co_return;
     }
     if (topLevel())
         topLevel()->hide();
     if (!SkipPreview && m_preview)
         co_await AskPreview();
-    response = RequestCompleted;
+    end(RequestCompleted);
+}
+
+void ReportManager::end(Response answer)
+{
+    m_finished = true;
+    setCursor(false);
+    response = answer;
     Post(Event::CloseWindow);
 }
 

@@ -51,6 +51,8 @@ private:
     void start();
     QCoro::Task<> takeTimer();
     QCoro::Task<> finish();
+    // The run is over: the window closes with that response.
+    void end(Response answer);
     void revealWindow();
     void setCursor(bool on);
 

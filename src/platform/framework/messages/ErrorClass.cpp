@@ -213,14 +213,10 @@ QString ErrorClass::SubsString(const ErrorStatusClass &status) const
     }
     // Codes 90 and 100 pass on an error of the file driver itself.
     const bool driverError = status.errorCode == 90 || status.errorCode == 100;
+    const QString text = driverError ? status.fileError : status.errorText;
+    const QString code = driverError ? status.fileErrorCode : QString::number(status.errorCode);
     // A failure the driver found itself has a text but no code of the store's.
-    QString errorText;
-    if (!driverError)
-        errorText = status.errorText + QStringLiteral(" (") + QString::number(status.errorCode) + QLatin1Char(')');
-    else if (status.fileErrorCode.isEmpty())
-        errorText = status.fileError;
-    else
-        errorText = status.fileError + QStringLiteral(" (") + status.fileErrorCode + QLatin1Char(')');
+    const QString errorText = code.isEmpty() ? text : text + QStringLiteral(" (") + code + QLatin1Char(')');
     // Every name comes before the shorter names it begins with.
     const Placeholder placeholders[] = {
         {QStringLiteral("%FileErrorCode"), status.fileErrorCode},

@@ -52,17 +52,4 @@ void AsciiViewerModel::Publish()
     endInsertRows();
 }
 
-void AsciiViewerModel::Clear()
-{
-    beginResetModel();
-    m_bytes.clear();
-    m_bytes.shrink_to_fit();
-    m_starts.assign(1, 0);
-    m_starts.shrink_to_fit();
-    m_shown = 0;
-    m_longest = 0;
-    m_longestRow = -1;
-    endResetModel();
-}
-
 } // namespace fw

@@ -23,20 +23,18 @@ public:
     // Lines kept but not yet shown; Publish shows them.
     void Append(const char *bytes, std::size_t size);
     void Publish();
-    void Clear();
 
     int lines() const { return int(m_shown); }
     // The line's text, from 0.
     QString line(int row) const;
-    // The number of characters of the longest line added so far, and its row.
-    std::size_t longest() const { return m_longest; }
+    // The row of the longest line added so far.
     int longestRow() const { return m_longestRow; }
 
 private:
     std::string m_bytes;
     std::vector<std::uint64_t> m_starts; // one per line, and one past the last
     std::size_t m_shown = 0;
-    std::size_t m_longest = 0;
+    std::size_t m_longest = 0; // its number of characters
     int m_longestRow = -1;
 };
 

@@ -122,8 +122,7 @@ Level PrintPreviewClass::Init()
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    buildMenus(client);
-    layout->setMenuBar(client->findChild<QMenuBar *>());
+    layout->setMenuBar(buildMenus(client));
     const int menuHeight = layout->menuBar()->sizeHint().height();
     const int toolbarHeight = buildToolbar(units().toY(menuHeight) + 2);
     layout->addSpacing(units().y(toolbarHeight + 4));
@@ -160,7 +159,7 @@ Level PrintPreviewClass::Init()
     return Benign;
 }
 
-void PrintPreviewClass::buildMenus(QWidget *client)
+QMenuBar *PrintPreviewClass::buildMenus(QWidget *client)
 {
     auto *bar = new QMenuBar(client);
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
@@ -205,6 +204,7 @@ void PrintPreviewClass::buildMenus(QWidget *client)
         Watch(a);
     for (QAction *a : m_zoomActions)
         Watch(a);
+    return bar;
 }
 
 // The toolbar's controls, at top (dialog units); returns their height.
@@ -379,7 +379,7 @@ QCoro::Task<Level> PrintPreviewClass::TakeAccepted()
         co_await jump();
     } else if (action == m_displayAction) {
         co_await changeDisplay();
-    } else if (action && action->data().isValid() && std::count(m_zoomActions.begin(), m_zoomActions.end(), action)) {
+    } else if (action && std::ranges::find(m_zoomActions, action) != m_zoomActions.end()) {
         setZoom(action->data().toInt());
     } else if (control == m_tbarZoom) {
         setZoom(m_tbarZoom->isChecked() ? m_lastZoom : ZoomTiled);

@@ -11,7 +11,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
-class QMenu;
+class QMenuBar;
 class QSpinBox;
 class QToolButton;
 
@@ -61,7 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildMenus(QWidget *client);
+    QMenuBar *buildMenus(QWidget *client);
     int buildToolbar(int top);
     void setZoom(int zoom);
     void goTo(int page);

@@ -2,31 +2,30 @@
 
 namespace fw {
 
+ReportBand::Control &ReportBand::addText(Source source, const QRect &where, const QFont &font, Qt::Alignment alignment)
+{
+    Control &c = m_controls.emplace_back();
+    c.item = {ReportItem::Kind::Text, where, {}, font, alignment, {}};
+    c.source = source;
+    return c;
+}
+
 void ReportBand::AddString(const QString &text, const QRect &where, const QFont &font, Qt::Alignment alignment)
 {
-    Control c;
-    c.item = {ReportItem::Kind::Text, where, text, font, alignment, {}};
-    m_controls.push_back(std::move(c));
+    addText(Source::Fixed, where, font, alignment).item.text = text;
 }
 
 void ReportBand::AddField(Variable variable, const QString &picture, const QRect &where, const QFont &font,
                           Qt::Alignment alignment)
 {
-    Control c;
-    c.item = {ReportItem::Kind::Text, where, {}, font, alignment, {}};
-    c.source = Source::Field;
+    Control &c = addText(Source::Field, where, font, alignment);
     c.variable = variable;
     c.picture = Picture(picture);
-    m_controls.push_back(std::move(c));
 }
 
 void ReportBand::AddPageNumber(const QString &picture, const QRect &where, const QFont &font, Qt::Alignment alignment)
 {
-    Control c;
-    c.item = {ReportItem::Kind::Text, where, {}, font, alignment, {}};
-    c.source = Source::PageNumber;
-    c.picture = Picture(picture);
-    m_controls.push_back(std::move(c));
+    addText(Source::PageNumber, where, font, alignment).picture = Picture(picture);
 }
 
 void ReportBand::AddBox(const QRect &where, const QColor &fill)

@@ -42,6 +42,7 @@ private:
         Variable variable;
         Picture picture;
     };
+    Control &addText(Source source, const QRect &at, const QFont &font, Qt::Alignment alignment);
     void place(std::vector<ReportItem> &items, QPoint origin, int pageNumber) const;
 
     std::vector<Control> m_controls;

@@ -16,7 +16,8 @@ void SelectFileClass::Init()
 
 void SelectFileClass::SetMask(const QString &description, const QString &pattern)
 {
-    m_mask = description + QLatin1Char('|') + pattern;
+    m_mask.clear();
+    AddMask(description, pattern);
 }
 
 void SelectFileClass::AddMask(const QString &description, const QString &pattern)

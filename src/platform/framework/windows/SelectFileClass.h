@@ -25,8 +25,6 @@ public:
     QString DefaultFile;
     bool ClearOnCancel = false;
 
-    QString mask() const { return m_mask; }
-
 private:
     QString m_mask; // "description|pattern|description|pattern"
     QString m_last;

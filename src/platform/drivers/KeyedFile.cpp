@@ -181,13 +181,13 @@ bool KeyedFile::Impl::nobodyCanWrite() const
         if (::stat((file + companion).c_str(), &info) == 0 || errno != ENOENT)
             return false;
     }
-    const std::string::size_type slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+    // Table files lie in the current directory.
+    const char *folder = ".";
     struct statvfs system { };
-    if (::statvfs(folder.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY))
+    if (::statvfs(folder, &system) == 0 && (system.f_flag & ST_RDONLY))
         return true;
     struct stat info { };
-    return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::stat(folder, &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 void KeyedFile::Impl::detach()

@@ -117,7 +117,7 @@ ListAction keyOnTheList(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoMod
 
 ListAction press(const char *button)
 {
-    return [=](ListWindow &w) { w.window()->findChild<QPushButton *>(QString::fromLatin1(button))->click(); };
+    return [=](ListWindow &w) { ControlOf<QPushButton>(&w, button)->click(); };
 }
 
 ListAction doubleClickRow(int row)

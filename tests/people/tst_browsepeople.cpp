@@ -768,7 +768,7 @@ void TestBrowsePeople::printListsThePeopleOfTheHighlightedLastName()
     fw::PrintPreviewClass *preview = OpenPreview();
     QCOMPARE(PrintedIds(*preview), printed);
     AddPeople(*NewThread(), {{4, "Rosa", "Vega", "F"}});
-    QTest::mouseClick(preview->window()->findChild<QToolButton *>(QStringLiteral("?TBAREXIT")), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QToolButton>(preview, "?TBAREXIT"), Qt::LeftButton);
     QTRY_VERIFY(!OpenPreview());
     QTRY_COMPARE(b.ids(), QList<int>({1, 2, 3, 4}));
     QCOMPARE(b.highlighted(), row);

@@ -29,6 +29,24 @@ fw::BrowseRow row(qint64 position, std::vector<QString> values)
     return r;
 }
 
+// A row whose record is one letter, shown as it is.
+fw::BrowseRow letter(qint64 position, char c)
+{
+    fw::BrowseRow r;
+    r.position = position;
+    r.record = QByteArray(1, c);
+    return r;
+}
+
+// The record positions of the rows shown, top to bottom.
+QList<qint64> shownPositions(const fw::BrowseModel &model)
+{
+    QList<qint64> out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out << model.index(i, 0).data(fw::BrowseModel::PositionRole).toLongLong();
+    return out;
+}
+
 } // namespace
 
 class TestBrowseFormat : public QObject {
@@ -40,6 +58,7 @@ private slots:
     void flagsOfTheFieldMapList();
     void malformedFormatIsNotValid();
     void modelOverTheQueue();
+    void filteredModelKeepsTheRowsItHides();
 };
 
 void TestBrowseFormat::columns_data()
@@ -157,6 +176,51 @@ void TestBrowseFormat::modelOverTheQueue()
     model.append({row(1, {"a", "b", "c", "d"})});
     model.clear();
     QVERIFY(model.isEmpty());
+}
+
+// A list holding every record shows those its filter passes; the others
+// stay held in their places through inserts and moved rows, and come back
+// when the filter is widened.
+void TestBrowseFormat::filteredModelKeepsTheRowsItHides()
+{
+    fw::BrowseModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setColumns(fw::ListFormat(QString::fromLatin1(kBrowse)).columns());
+    model.setRecordSize(1);
+    model.setFormatter([](const char *record, int) { return QString(QLatin1Char(*record)); });
+    const fw::BrowseModel::Predicate lower = [](const char *record) { return *record >= 'a' && *record <= 'z'; };
+    model.beginLoad();
+    for (const auto &[position, c] :
+         std::vector<std::pair<qint64, char>>{{1, 'a'}, {2, 'B'}, {3, 'c'}, {4, 'D'}, {5, 'e'}})
+        model.appendLoaded(letter(position, c));
+    model.endLoad(lower);
+    QCOMPARE(shownPositions(model), (QList<qint64>{1, 3, 5}));
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("c"));
+
+    // Inserted below the first row shown: among the held rows it goes after that row's hidden neighbour.
+    model.insertAt(1, letter(6, 'f'));
+    QCOMPARE(shownPositions(model), (QList<qint64>{1, 6, 3, 5}));
+    model.setFilter({});
+    QCOMPARE(shownPositions(model), (QList<qint64>{1, 2, 6, 3, 4, 5}));
+    model.setFilter(lower);
+    QCOMPARE(shownPositions(model), (QList<qint64>{1, 6, 3, 5}));
+
+    // A row moved to the end stays shown while the filter passes it; changed
+    // so that it does not, it leaves the rows shown but stays held.
+    const auto toEnd = [&model](const char *, drv::RecordPosition) { return model.heldCount(); };
+    QCOMPARE(model.moveHeld(1, toEnd, lower), 3);
+    QCOMPARE(shownPositions(model), (QList<qint64>{1, 3, 5, 6}));
+    model.replaceAt(0, letter(1, 'A'));
+    QCOMPARE(model.moveHeld(
+                 0, [](const char *, drv::RecordPosition) { return 0; }, lower),
+             -1);
+    QCOMPARE(shownPositions(model), (QList<qint64>{3, 5, 6}));
+    // Narrowing looks only at the rows shown; widening brings every held row back, in order.
+    model.narrowFilter([](const char *record) { return *record != 'e'; });
+    QCOMPARE(shownPositions(model), (QList<qint64>{3, 6}));
+    model.setFilter({});
+    QCOMPARE(shownPositions(model), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("A"));
 }
 
 QTEST_MAIN(TestBrowseFormat)

@@ -96,7 +96,6 @@ public:
     // editor, or none. A list with editors edits its rows in place on insert
     // and change, instead of calling an update procedure.
     void AddEditControl(int column, bool editor = true);
-    BrowseEIPManager *EIP() const { return m_eip.get(); }
     // The field (by number in the table) and the picture of a column, from 0.
     int ColumnField(int column) const;
     const Picture &ColumnPicture(int column) const;

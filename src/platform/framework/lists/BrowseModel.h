@@ -105,15 +105,11 @@ public:
     // The rows held, shown or not: a filtered list holds more than it shows.
     int heldCount() const { return int(m_positions.size()); }
     const char *heldData(int held) const { return m_images.data() + std::size_t(held) * std::size_t(m_recordSize); }
-    drv::RecordPosition heldPosition(int held) const { return m_positions[std::size_t(held)]; }
     const drv::RecordPosition *heldPositions() const { return m_positions.data(); }
-    // The held row that a shown row is.
-    int heldIndex(int index) const { return int(stored(index)); }
     // Shows only the held rows that pass (all of them for an empty
     // predicate); narrowing looks only at the rows shown now.
     void setFilter(const Predicate &keep);
     void narrowFilter(const Predicate &keep);
-    bool filtered() const { return m_filtered; }
     // Takes a shown row out and puts it back among the held rows where
     // placeOf says (an index into the held rows without it), after its
     // record changed; it stays shown only when keep passes it (or keep is

@@ -51,14 +51,16 @@ FieldRef ProcessClass::scratch(QByteArray &buffer) const
     return field ? FieldRef(buffer.data(), *field.def()) : FieldRef();
 }
 
-// The buffer's value field, upper-cased when asked, into an image of its own.
-void ProcessClass::copyValue(QByteArray &buffer) const
+// The buffer's value field, upper-cased when asked, into an image of its
+// own; returns the value's place there.
+FieldRef ProcessClass::copyValue(QByteArray &buffer) const
 {
     FieldRef to = scratch(buffer);
     if (!to)
-        return;
+        return to;
     const QByteArray value = File().Field(m_valueField).text();
     to.assign(m_upperValue ? cp1252::Upper(value) : value);
+    return to;
 }
 
 Level ProcessClass::Start()
@@ -87,10 +89,8 @@ Level ProcessClass::Start()
 Level ProcessClass::TakeRecord()
 {
     ++RecordsProcessed;
-    if (m_step) {
-        copyValue(m_value);
-        m_percentile = m_step->GetPercentile(scratch(m_value));
-    }
+    if (m_step)
+        m_percentile = m_step->GetPercentile(copyValue(m_value));
     return Benign;
 }
 

@@ -55,7 +55,7 @@ public:
 
 private:
     FieldRef scratch(QByteArray &buffer) const;
-    void copyValue(QByteArray &buffer) const;
+    FieldRef copyValue(QByteArray &buffer) const;
 
     QPointer<QLabel> m_percentText;
     QPointer<QProgressBar> m_thermometer;

@@ -7,6 +7,7 @@
 #include "loader/FastLoadRun.h"
 #include "loader/FastLoadTexts.h"
 #include "loader/FieldMapRows.h"
+#include "loader/SeparatorList.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/SelectFileClass.h"
 #include "platform/framework/windows/ToolbarClass.h"
@@ -73,7 +74,7 @@ private:
     void loadEnded();
     void setWorking(bool working);
     QString fileName() const { return LOC_ARCHIVO.text(); }
-    char separator() const { return LOC_SEPARADOR.isEmpty() ? ';' : LOC_SEPARADOR.data[0]; }
+    char separator() const { return loader::SeparatorOf(LOC_SEPARADOR); }
 
     Thread &m_t;
     fw::WindowResizeClass Resizer;
@@ -131,10 +132,7 @@ void ThisWindow::createControls()
                          QStringLiteral("Revisar el archivo sin escribir nada"));
 
     c.prompt(QStringLiteral("?LOC:SEPARADOR:PROMPT"), QStringLiteral("&Separador:"), {6, 26, 0, 0});
-    m_separator =
-        c.dropList(QStringLiteral("?LOC:SEPARADOR"), {50, 24, 40, 12}, QStringLiteral(":|#:|;|#;|_|#_"), LOC_SEPARADOR);
-    m_separator->setFont(fw::WindowFont(QStringLiteral("Arial"), 9, true));
-    fw::Controls::SetTip(m_separator, QStringLiteral("separador"), QStringLiteral("Separador de campos del archivo"));
+    m_separator = loader::SeparatorList(c, {50, 24, 40, 12}, LOC_SEPARADOR);
 
     c.prompt(QStringLiteral("?MAPA:PROMPT"), QStringLiteral("&Mapa de campos de PEO:"), {100, 26, 0, 0});
     m_mapList = static_cast<QTreeWidget *>(

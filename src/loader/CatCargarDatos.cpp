@@ -6,6 +6,7 @@
 #include "loader/AsignarValores.h"
 #include "loader/FieldMapList.h"
 #include "loader/FormaPeople.h"
+#include "loader/SeparatorList.h"
 #include "loader/UpdateIDCAMPOS.h"
 #include "people/SeleccionarPeople.h"
 #include "platform/framework/lists/BrowseView.h"
@@ -104,10 +105,7 @@ void ThisWindow::createControls()
     title->setAlignment(Qt::AlignCenter);
 
     c.prompt(QStringLiteral("?LOC:SEPARADOR:PROMPT"), QStringLiteral("Separador:"), {265, 52, 0, 0});
-    m_separator = c.dropList(QStringLiteral("?LOC:SEPARADOR"), {312, 52, 43, 10}, QStringLiteral(":|#:|;|#;|_|#_"),
-                             LOC_SEPARADOR);
-    m_separator->setFont(fw::WindowFont(QStringLiteral("Arial"), 9, true));
-    fw::Controls::SetTip(m_separator, QStringLiteral("separador"), QStringLiteral("Separador de campos del archivo"));
+    m_separator = loader::SeparatorList(c, {312, 52, 43, 10}, LOC_SEPARADOR);
     c.prompt(QStringLiteral("?GLO:OPERACION:PROMPT"), QStringLiteral("Operacion:"), {356, 53, 0, 0});
     m_mode = c.dropList(QStringLiteral("?GLO:OPERACION"), {401, 52, 60, 10}, QStringLiteral("Manual|#M|Automatico|#A"),
                         m_t.GLO.OPERACION);
@@ -307,7 +305,7 @@ QCoro::Task<> ThisWindow::loadFile()
                 file.close();
                 co_return;
             }
-            const char separator = LOC_SEPARADOR.isEmpty() ? ';' : LOC_SEPARADOR.data[0];
+            const char separator = loader::SeparatorOf(LOC_SEPARADOR);
             for (;;) {
                 if (CloseRequested()) {
                     file.close();

@@ -31,7 +31,7 @@ CheckReport CheckFile(const QString &path, char separator, std::span<const std::
             }
             return true;
         },
-        [&](long long line, unsigned kinds) {
+        [&](long long line, unsigned kinds, std::string_view) {
             report.lines = line;
             report.tally.note(kinds, line);
         });

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 // What a look at a text file tells before it is loaded: which of its lines
@@ -65,23 +64,17 @@ struct KindTally {
 // each record with its trailing blanks removed to onRecord(record, line);
 // a false from it stops the scan. Once a line of the file has been read
 // whole (all its records), onLine(line, kinds, text) gets its number,
-// counted from 1, its kinds and its text (its records joined, Windows-1252);
-// an onLine(line, kinds) that has no use for the text is spared its copy.
+// counted from 1, its kinds and its text (its records joined, Windows-1252).
 // Ends at the end of the file (an ok result) or at a failed read.
 template <typename OnRecord, typename OnLine>
 drv::Result ScanRecords(drv::AsciiFile &file, const LineClassifier &classifier, OnRecord &&onRecord, OnLine &&onLine)
 {
-    constexpr bool wantsText = std::is_invocable_v<OnLine &, long long, unsigned, std::string_view>;
     long long line = 0;
     unsigned kinds = 0;
     std::string text;
     auto lineDone = [&] {
-        if (line <= 0)
-            return;
-        if constexpr (wantsText)
+        if (line > 0)
             onLine(line, kinds, std::string_view(text));
-        else
-            onLine(line, kinds);
     };
     for (;;) {
         std::string_view record;
@@ -99,8 +92,7 @@ drv::Result ScanRecords(drv::AsciiFile &file, const LineClassifier &classifier, 
         } else {
             kinds |= LongLine;
         }
-        if constexpr (wantsText)
-            text.append(record);
+        text.append(record);
         const std::string_view clipped = ClipLine(record);
         kinds |= classifier.classify(clipped);
         if (!onRecord(clipped, line))

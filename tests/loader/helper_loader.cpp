@@ -5,8 +5,6 @@
 
 #include "loader/support/LoaderFixture.h"
 
-#include "core/DefaultErrors.h"
-#include "core/Globals.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QApplication>
@@ -19,9 +17,7 @@ namespace {
 int Load(int argc, char **argv, const char *file)
 {
     QApplication app(argc, argv);
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    InitServices();
     rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) { return r.defaultButton; });
     std::unique_ptr<Thread> t = NewThread();
     RunningLoader loader(*t);

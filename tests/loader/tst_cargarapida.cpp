@@ -38,15 +38,6 @@ Q_DECLARE_METATYPE(PathMaker)
 
 namespace {
 
-QByteArray people(int count)
-{
-    QByteArray out;
-    out.reserve(count * 24);
-    for (int i = 1; i <= count; ++i)
-        out += "Nombre" + QByteArray::number(i) + ";Apellido" + QByteArray::number(i) + (i % 2 ? ";F\n" : ";M\n");
-    return out;
-}
-
 QCoro::Task<> runMain(Thread &t, bool &done)
 {
     co_await Main(t);
@@ -172,7 +163,7 @@ void TestCargaRapida::loadStoresEveryLineAndTellsTheTally()
 void TestCargaRapida::openBrowseShowsTheLoadOnceCommitted()
 {
     AddPeopleWithIds(*m_t, {1, 2});
-    WriteFile(QStringLiteral("gente.txt"), people(500));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(500));
     std::unique_ptr<Thread> other = NewThread();
     bool browseDone = false;
     runBrowse(*other, browseDone);
@@ -198,7 +189,7 @@ void TestCargaRapida::stopLeavesTheTableAsItWas()
     AddPeopleWithIds(*m_t, {1, 2});
     const QStringList before = StoredPeople();
     // Long enough that the load is still running when the user stops it.
-    WriteFile(QStringLiteral("gente.txt"), people(1000000));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(1000000));
     RunningFastLoad w(*m_t);
     QVERIFY(w.check(QStringLiteral("gente.txt")));
     w.load();
@@ -216,11 +207,13 @@ void TestCargaRapida::stopLeavesTheTableAsItWas()
 
 void TestCargaRapida::closingDuringALoadLeavesTheTableAsItWas()
 {
-    WriteFile(QStringLiteral("gente.txt"), people(300000));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(300000));
     {
         RunningFastLoad w(*m_t);
         QVERIFY(w.check(QStringLiteral("gente.txt")));
         w.load();
+        // Closed while the load runs, not before it has begun.
+        QTRY_VERIFY(w.control<QPushButton>("?BDETENER")->isEnabled());
         w.window()->topLevel()->close();
         QTRY_VERIFY(w.ended());
     }
@@ -259,7 +252,7 @@ void TestCargaRapida::fileThatCannotBeReadIsRefused()
 void TestCargaRapida::tableHeldByAnotherProgramIsToldAndLeftAlone()
 {
     AddPeopleWithIds(*m_t, {1});
-    WriteFile(QStringLiteral("gente.txt"), people(10));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(10));
     RunningFastLoad w(*m_t);
     {
         StopScript stops;

@@ -31,16 +31,6 @@ Q_DECLARE_METATYPE(loader::LoadEnd)
 
 namespace {
 
-// Lines "Nombre<i>;Apellido<i>;F" or ";M", from i = first.
-QByteArray people(int count, int first = 1)
-{
-    QByteArray out;
-    out.reserve(count * 24);
-    for (int i = first; i < first + count; ++i)
-        out += "Nombre" + QByteArray::number(i) + ";Apellido" + QByteArray::number(i) + (i % 2 ? ";F\n" : ";M\n");
-    return out;
-}
-
 LoadOutcome load(const QString &file, const LoadObserver &observer = {}, std::atomic<bool> *stop = nullptr)
 {
     LoadRequest request;
@@ -100,7 +90,7 @@ private slots:
 
 void TestFastLoad::everyLineIsStoredInOrder()
 {
-    WriteFile(QStringLiteral("gente.txt"), people(3000));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(3000));
     const LoadOutcome out = load(QStringLiteral("gente.txt"));
     QCOMPARE(out.end, LoadEnd::Done);
     QCOMPARE(out.lines, 3000);
@@ -172,7 +162,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
     QTest::addColumn<Observer>("during");
     QTest::addColumn<LoadEnd>("end");
     QTest::addColumn<QString>("damage"); // SQL run on PEO.db before the load
-    const QByteArray many = people(5000);
+    const QByteArray many = PeopleLines(5000);
     QTest::newRow("stopped part-way") << many << Observer([](long long, std::atomic<bool> &stop) { stop = true; })
                                       << LoadEnd::Stopped << QString();
     QTest::newRow("the file cut short under the load")
@@ -226,7 +216,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
 void TestFastLoad::othersReadTheTableAsItWasUntilTheCommit()
 {
     AddPeopleWithIds(*m_t, {1, 2});
-    WriteFile(QStringLiteral("gente.txt"), people(3000));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(3000));
     Gate gate;
     QStringList seenDuring;
     std::thread loading([&] {
@@ -249,7 +239,7 @@ void TestFastLoad::othersReadTheTableAsItWasUntilTheCommit()
 // form's table is open already, as the window that inserts has it open.)
 void TestFastLoad::writerOfAnotherWindowWaitsAndNumbersAfterTheLoad()
 {
-    WriteFile(QStringLiteral("gente.txt"), people(3000));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(3000));
     m_t->Relate.people->Open();
     QCOMPARE(m_t->Access.people->UseFile(), fw::Benign);
     Gate gate;
@@ -288,7 +278,7 @@ void TestFastLoad::tableHeldByAnotherProgramRefusesTheLoad()
     AddPeopleWithIds(*m_t, {1});
     Holder holder({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
     QVERIFY(holder.held());
-    WriteFile(QStringLiteral("gente.txt"), people(10));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(10));
     const LoadOutcome out = load(QStringLiteral("gente.txt"));
     QCOMPARE(out.end, LoadEnd::TableFailed);
     QCOMPARE(out.message, fw::Msg::WriteDenied);
@@ -318,7 +308,7 @@ void TestFastLoad::killedLoadLeavesTheTableAsItWas()
     }
     const QStringList before = StoredPeople();
     const QStringList keys = indexDefinitions();
-    WriteFile(QStringLiteral("gente.txt"), people(150000));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(150000));
     QProcess child;
     child.start(QStringLiteral(HELPER_DIR "/helper_fastload"),
                 {QStringLiteral("load"), QStringLiteral("gente.txt"), QStringLiteral("120000")});

@@ -34,16 +34,7 @@ QByteArray lines(const QList<QByteArray> &rows, const QByteArray &end = "\n")
     return out;
 }
 
-// Lines "Nombre<i>;Apellido<i>;F" (odd i) or ";M" (even i), from i = 1.
-QByteArray people(int count, const QByteArray &prefix = "Nombre")
-{
-    QList<QByteArray> rows;
-    for (int i = 1; i <= count; ++i)
-        rows << prefix + QByteArray::number(i) + ";Apellido" + QByteArray::number(i) + (i % 2 ? ";F" : ";M");
-    return lines(rows);
-}
-
-// What people() stores, with the identifiers from first on.
+// What PeopleLines() stores, with the identifiers from first on.
 QStringList stored(int count, int first = 1, const QString &prefix = QStringLiteral("Nombre"))
 {
     QStringList rows;
@@ -135,7 +126,7 @@ void TestLoadRun::process(RunningLoader &loader, const QString &file, const char
 void TestLoadRun::automaticRunInsertsEveryLine()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("gente.txt"), people(10));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(10));
     RunningLoader loader(*m_t);
     process(loader, QStringLiteral("gente.txt"), "A");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), 1, 10000);
@@ -152,7 +143,7 @@ void TestLoadRun::automaticRunInsertsEveryLine()
 void TestLoadRun::manualRunOpensOneFormPerLine()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("gente.txt"), people(5));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(5));
     RunningLoader loader(*m_t);
     process(loader, QStringLiteral("gente.txt"), "M");
     for (int line = 1; line <= 5; ++line) {
@@ -225,9 +216,9 @@ void TestLoadRun::fileThatMayNotBeLoadedIsRefused()
     QFETCH(QString, name);
     QVERIFY(QDir().mkdir(QStringLiteral("carpeta")));
     QCOMPARE(::mkfifo("tubo", 0600), 0);
-    WriteFile(QStringLiteral("solo-lectura.txt"), people(2));
+    WriteFile(QStringLiteral("solo-lectura.txt"), PeopleLines(2));
     QVERIFY(QFile::setPermissions(QStringLiteral("solo-lectura.txt"), QFile::ReadOwner | QFile::ReadGroup));
-    WriteFile(QStringLiteral("en-uso.txt"), people(2));
+    WriteFile(QStringLiteral("en-uso.txt"), PeopleLines(2));
     BoxScript boxes;
     StopScript stops;
     // A loader of another thread waits in the first form of its run on en-uso.txt.
@@ -249,7 +240,7 @@ void TestLoadRun::fileThatMayNotBeLoadedIsRefused()
 // shows it, the run refuses it. Once the other program lets go, it loads.
 void TestLoadRun::fileHeldByAnotherProgramIsShownButNotLoaded()
 {
-    WriteFile(QStringLiteral("gente.txt"), people(3));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(3));
     Holder holder({QStringLiteral("ascii"), QStringLiteral("gente.txt")});
     QVERIFY(holder.held());
     BoxScript boxes;
@@ -382,8 +373,8 @@ void TestLoadRun::fileCutShortDuringARunEndsIt()
 void TestLoadRun::runLoadsTheNameItsOwnEntryShows()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("uno.txt"), people(2, "Uno"));
-    WriteFile(QStringLiteral("dos.txt"), people(3, "Dos"));
+    WriteFile(QStringLiteral("uno.txt"), PeopleLines(2, "Uno"));
+    WriteFile(QStringLiteral("dos.txt"), PeopleLines(3, "Dos"));
     RunningLoader first(*m_t);
     first.setFileName(QStringLiteral("uno.txt"));
     auto other = NewThread();
@@ -411,8 +402,8 @@ void TestLoadRun::runLoadsTheNameItsOwnEntryShows()
 void TestLoadRun::twoLoadersRunAtOnce()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("auto.txt"), people(20, "Auto"));
-    WriteFile(QStringLiteral("manual.txt"), people(3, "Manual"));
+    WriteFile(QStringLiteral("auto.txt"), PeopleLines(20, "Auto"));
+    WriteFile(QStringLiteral("manual.txt"), PeopleLines(3, "Manual"));
     auto other = NewThread();
     RunningLoader manual(*other);
     process(manual, QStringLiteral("manual.txt"), "M");
@@ -467,7 +458,7 @@ void TestLoadRun::closingEndsTheRunBeforeItsNextLine()
 {
     QFETCH(bool, byFrame);
     BoxScript boxes;
-    WriteFile(QStringLiteral("gente.txt"), people(5));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(5));
     std::unique_ptr<Thread> frameThread;
     bool mainDone = false;
     if (byFrame) {
@@ -505,7 +496,7 @@ void TestLoadRun::closingEndsTheRunBeforeItsNextLine()
 // sound, and holds every record whose form had closed, once, whole.
 void TestLoadRun::killedProgramLeavesEveryConfirmedRecordOnce()
 {
-    WriteFile(QStringLiteral("gente.txt"), people(300));
+    WriteFile(QStringLiteral("gente.txt"), PeopleLines(300));
     m_t.reset(); // the child process is the only one to use the tables
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -58,6 +58,15 @@ QString WriteFile(const QString &name, const QByteArray &bytes)
     return name;
 }
 
+QByteArray PeopleLines(int count, const QByteArray &prefix)
+{
+    QByteArray out;
+    out.reserve(qsizetype(count) * 24);
+    for (int i = 1; i <= count; ++i)
+        out += prefix + QByteArray::number(i) + ";Apellido" + QByteArray::number(i) + (i % 2 ? ";F\n" : ";M\n");
+    return out;
+}
+
 void ChooseByValue(QComboBox *combo, const QString &value)
 {
     const int index = combo->findData(value);

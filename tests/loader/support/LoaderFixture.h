@@ -48,6 +48,10 @@ QStringList StoredPeople();
 // Writes the bytes as a file in the current directory; returns its name.
 QString WriteFile(const QString &name, const QByteArray &bytes);
 
+// The lines of a file of people: "Nombre<i>;Apellido<i>;F" (odd i) or
+// ";M" (even i), for i from 1 to count, each ending in a line feed.
+QByteArray PeopleLines(int count, const QByteArray &prefix = "Nombre");
+
 // Picks the drop-down's entry of that value (";", "A") as the user does, the
 // choice told to the window as a user's would be.
 void ChooseByValue(QComboBox *combo, const QString &value);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 namespace fw {
@@ -230,6 +231,14 @@ QCheckBox *Controls::check(const QString &name, const QString &text, const QRect
     place(c, name, du, parent);
     m_window.Bind(c, variable);
     return c;
+}
+
+QSpinBox *Controls::spin(const QString &name, const QRect &du, int minimum, int maximum, QWidget *parent)
+{
+    auto *s = new QSpinBox;
+    s->setRange(minimum, maximum);
+    place(s, name, du, parent);
+    return s;
 }
 
 void Controls::SetStatusText(QWidget *control, const QString &text)

@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QWidget;
 
@@ -70,6 +71,8 @@ public:
                         QWidget *parent = nullptr);
     QCheckBox *check(const QString &name, const QString &text, const QRect &du, Variable variable,
                      QWidget *parent = nullptr);
+    // A number box that takes minimum to maximum.
+    QSpinBox *spin(const QString &name, const QRect &du, int minimum, int maximum, QWidget *parent = nullptr);
     // Any other widget (a list) at its place, named and watched.
     QWidget *place(QWidget *widget, const QString &name, const QRect &du, QWidget *parent = nullptr);
 

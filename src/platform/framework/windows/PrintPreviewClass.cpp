@@ -231,10 +231,8 @@ int PrintPreviewClass::buildToolbar(int top)
     const auto numberBox = [&](const char *promptName, const QString &prompt, const char *name, int width, int maximum,
                                const QString &help) {
         QLabel *label = c.prompt(QString::fromLatin1(promptName), prompt, {left, top + 3, 0, 0});
-        auto *box = new QSpinBox;
-        box->setRange(1, maximum);
-        c.place(box, QString::fromLatin1(name),
-                {left + units().toX(label->sizeHint().width()) + 3, top + 1, width, 12});
+        QSpinBox *box = c.spin(QString::fromLatin1(name),
+                               {left + units().toX(label->sizeHint().width()) + 3, top + 1, width, 12}, 1, maximum);
         setHelp(label, help);
         setHelp(box, help);
         // The arrows change the pages shown at once, not only when the box is left.

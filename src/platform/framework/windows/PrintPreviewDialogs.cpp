@@ -46,14 +46,6 @@ void placeOverOwner(WindowManager &dialog)
         w->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
-QSpinBox *numberBox(Controls &c, const QString &name, const QRect &du, int maximum)
-{
-    auto *spin = new QSpinBox;
-    spin->setRange(1, maximum);
-    c.place(spin, name, du);
-    return spin;
-}
-
 } // namespace
 
 std::optional<std::vector<int>> ParsePageList(const QString &text, int pageCount)
@@ -145,10 +137,10 @@ Level PreviewDisplayDialog::Init()
     Controls c(*this);
     c.group(QStringLiteral("?PAGESDISPLAYED"), QStringLiteral("Pages Displayed"), {6, 4, 168, 42});
     c.prompt(QStringLiteral("?ACROSS:PROMPT"), QStringLiteral("Across"), {36, 18, 0, 0});
-    QSpinBox *across = numberBox(c, QStringLiteral("?ACROSS"), {76, 16, 30, 12}, 99);
+    QSpinBox *across = c.spin(QStringLiteral("?ACROSS"), {76, 16, 30, 12}, 1, 99);
     Bind(across, Variable(m_across));
     c.prompt(QStringLiteral("?DOWN:PROMPT"), QStringLiteral("Down"), {36, 31, 0, 0});
-    QSpinBox *down = numberBox(c, QStringLiteral("?DOWN"), {76, 29, 30, 12}, 99);
+    QSpinBox *down = c.spin(QStringLiteral("?DOWN"), {76, 29, 30, 12}, 1, 99);
     Bind(down, Variable(m_down));
     m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {65, 52, 50, 14});
     AddItem(m_ok, RequestCompleted);

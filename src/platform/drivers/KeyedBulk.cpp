@@ -45,13 +45,11 @@ struct KeyedBulkInsert::Impl {
     KeyedSession &session;
     KeyedFile &file;
     sql::StmtPtr insert;
-    std::vector<std::string> texts; // one per field, bound in place
+    std::vector<std::string> texts; // the record's texts, bound where they lie
     std::optional<std::int64_t> last;
-    bool empty = false;
-    bool indexesAside = false;
+    bool empty = false; // at begin(); its indexes are then set aside until commit()
     bool active = false;
-    bool cacheSet = false;
-    long long cacheBefore = 0;
+    std::optional<long long> cacheBefore; // the connection's own page cache, while the load has a larger one
 
     KeyedFile::Impl &f() const { return *file.d; }
     sqlite3 *db() const { return f().db(); }
@@ -65,11 +63,12 @@ struct KeyedBulkInsert::Impl {
 
 void KeyedBulkInsert::Impl::restoreCache()
 {
-    if (!cacheSet)
+    if (!cacheBefore)
         return;
-    cacheSet = false;
-    sqlite3_exec(db(), ("PRAGMA " + sql::Quote(schema()) + ".cache_size = " + std::to_string(cacheBefore)).c_str(),
-                 nullptr, nullptr, nullptr);
+    const long long before = *cacheBefore;
+    cacheBefore.reset();
+    sqlite3_exec(db(), ("PRAGMA " + sql::Quote(schema()) + ".cache_size = " + std::to_string(before)).c_str(), nullptr,
+                 nullptr, nullptr);
 }
 
 void KeyedBulkInsert::Impl::prepare()
@@ -86,16 +85,13 @@ void KeyedBulkInsert::Impl::prepare()
     // Whether any row is there, without counting them all.
     empty = sql::QueryInt(db(), "SELECT NOT EXISTS (SELECT 1 FROM " + keyedsql::TableName(t, schema()) + ")") != 0;
     if (!empty) {
-        cacheBefore = sql::QueryInt(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size");
+        const long long before = sql::QueryInt(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size");
         sql::Exec(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size = -" + std::to_string(kLoadCacheKiB));
-        cacheSet = true;
+        cacheBefore = before;
     } else {
-        for (int k = 0; k < static_cast<int>(t.keys.size()); ++k)
-            sql::Exec(db(), keyedsql::DropIndex(t, schema(), k));
-        indexesAside = true;
+        schema::DropKeys(db(), schema(), t);
     }
     insert = sql::Prepare(db(), keyedsql::Insert(t, schema()), true);
-    texts.assign(t.fields.size(), std::string());
 }
 
 // Each index built anew from the rows, sorted once: far cheaper than
@@ -105,21 +101,12 @@ void KeyedBulkInsert::Impl::buildIndexes()
     const int threads = SortThreads();
     if (threads > 0)
         sql::Exec(db(), "PRAGMA threads = " + std::to_string(threads));
-    try {
-        for (int k = 0; k < static_cast<int>(def().keys.size()); ++k) {
-            try {
-                sql::Exec(db(), keyedsql::CreateIndex(def(), schema(), k));
-            } catch (const sql::Error &error) {
-                throw sql::Error(error.extendedCode(),
-                                 "key " + std::string(def().keys[static_cast<std::size_t>(k)].label)
-                                     + " cannot be built: " + error.text());
-            }
-        }
-    } catch (...) {
-        sqlite3_exec(db(), "PRAGMA threads = 0", nullptr, nullptr, nullptr);
-        throw;
-    }
-    sqlite3_exec(db(), "PRAGMA threads = 0", nullptr, nullptr, nullptr);
+    // The connection sorts alone again however the build ends.
+    struct SortAlone {
+        sqlite3 *db;
+        ~SortAlone() { sqlite3_exec(db, "PRAGMA threads = 0", nullptr, nullptr, nullptr); }
+    } sortAlone{db()};
+    schema::BuildKeys(db(), schema(), def());
 }
 
 KeyedBulkInsert::KeyedBulkInsert(KeyedSession &session, KeyedFile &file) : d(std::make_unique<Impl>(session, file)) { }
@@ -165,33 +152,13 @@ Result KeyedBulkInsert::add(const void *image)
 {
     if (!d->active)
         return Fail(DriverError, "no load is active");
-    const auto *record = static_cast<const char *>(image);
-    sqlite3 *db = d->db();
-    sqlite3_stmt *stmt = d->insert.get();
-    int param = 1;
-    for (const FieldDef &field : d->def().fields) {
-        int rc;
-        if (codec::IsText(field.type)) {
-            std::string &text = d->texts[static_cast<std::size_t>(param - 1)];
-            text.clear();
-            codec::AppendStoredText(text, field, record);
-            // The text stays put until the next add(), after this statement has run.
-            rc = sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-        } else {
-            rc = sqlite3_bind_int64(stmt, param, codec::StoredNumber(field, record));
-        }
-        if (rc != SQLITE_OK)
-            return FromSqlite(sql::Error::FromDb(db, rc));
-        ++param;
-    }
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) {
-        sqlite3_reset(stmt);
+    return Guarded([&]() -> Result {
+        sqlite3_stmt *stmt = d->insert.get();
+        sql::ResetOnExit reset(stmt);
+        codec::BindFields(d->db(), stmt, 1, d->def(), static_cast<const char *>(image), d->texts);
+        sql::Step(d->db(), stmt);
         return {};
-    }
-    const sql::Error error = sql::Error::FromDb(db, rc);
-    sqlite3_reset(stmt);
-    return FromSqlite(error);
+    });
 }
 
 Result KeyedBulkInsert::commit()
@@ -200,7 +167,7 @@ Result KeyedBulkInsert::commit()
         return Fail(DriverError, "no load is active");
     d->insert.reset();
     Result r = Guarded([&]() -> Result {
-        if (d->indexesAside)
+        if (d->empty)
             d->buildIndexes();
         return {};
     });

@@ -36,9 +36,10 @@ KeyedConnection::KeyedConnection(const TableDef &def, int busyMs, Reach reach)
 {
     sqlite3 *raw = nullptr;
     const bool snapshot = reach == Reach::Snapshot;
-    const int rc = sqlite3_open_v2(
-        Uri(TableFileName(def), snapshot ? "ro" : "rw", snapshot).c_str(), &raw,
-        (snapshot ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    const bool create = reach == Reach::Create;
+    const int access = snapshot ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const std::string uri = Uri(TableFileName(def), snapshot ? "ro" : create ? "rwc" : "rw", snapshot);
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK)
         throw sql::Error::FromDb(raw, rc);

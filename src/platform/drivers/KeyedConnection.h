@@ -23,10 +23,13 @@ public:
     // Shared: read and write, alongside other programs. Snapshot: read only,
     // as a file that nothing changes (SQLite's immutable), which needs no
     // -shm beside a WAL file: only for a file that no program can write.
-    enum class Reach { Shared, Snapshot };
+    // Create: as Shared, and the file made when it is missing; only for the
+    // connection of its own that makes a table's file, never a session's.
+    enum class Reach { Shared, Snapshot, Create };
 
-    // Opens <diskName>.db as the main database; never creates it. busyMs:
-    // how long its statements wait for another program's lock.
+    // Opens <diskName>.db as the main database; never creates it but with
+    // Reach::Create. busyMs: how long its statements wait for another
+    // program's lock.
     KeyedConnection(const TableDef &def, int busyMs, Reach reach = Reach::Shared);
     ~KeyedConnection();
     KeyedConnection(const KeyedConnection &) = delete;

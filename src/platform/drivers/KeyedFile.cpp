@@ -2,7 +2,6 @@
 #include "platform/drivers/KeyedImpl.h"
 #include "platform/drivers/KeyedSchema.h"
 #include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/W1252Collation.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -182,13 +181,13 @@ bool KeyedFile::Impl::nobodyCanWrite() const
         if (::stat((file + companion).c_str(), &info) == 0 || errno != ENOENT)
             return false;
     }
-    const std::string::size_type slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+    // Table files lie in the current directory.
+    const char *folder = ".";
     struct statvfs system { };
-    if (::statvfs(folder.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY))
+    if (::statvfs(folder, &system) == 0 && (system.f_flag & ST_RDONLY))
         return true;
     struct stat info { };
-    return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::stat(folder, &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 void KeyedFile::Impl::detach()
@@ -261,19 +260,9 @@ Result KeyedFile::create()
     if (!d->session)
         return Fail(FileNotOpen, "the session of this file has ended");
     // A connection of its own, allowed to make the file: the session's never are.
-    sqlite3 *raw = nullptr;
-    const std::string uri = KeyedConnection::Uri(TableFileName(d->def), "rwc");
-    const int rc = sqlite3_open_v2(
-        uri.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    sql::DbPtr db(raw);
     return Guarded([&]() -> Result {
-        if (rc != SQLITE_OK)
-            throw sql::Error::FromDb(raw, rc);
-        sqlite3_extended_result_codes(raw, 1);
-        sqlite3_busy_timeout(raw, d->session->busyMs);
-        sql::Check(raw, RegisterNoCaseCollation(raw));
-        schema::ConfigureConnection(raw, "main");
-        const schema::Inspection found = schema::Create(raw, "main", d->def);
+        const KeyedConnection maker(d->def, d->session->busyMs, KeyedConnection::Reach::Create);
+        const schema::Inspection found = schema::Create(maker.db(), "main", d->def);
         if (found.state == schema::State::Foreign)
             return Fail(InvalidRecordDeclaration, found.problem + "; the file was left as it is");
         return {};
@@ -465,7 +454,7 @@ Result KeyedFile::add()
     return Guarded([&]() -> Result {
         sqlite3_stmt *stmt = d->prepared(d->insert, keyedsql::Insert(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
-        codec::BindFields(d->db(), stmt, 1, d->def, d->record);
+        codec::BindFields(d->db(), stmt, 1, d->def, d->record, d->texts);
         sql::Step(d->db(), stmt);
         d->position = sqlite3_last_insert_rowid(d->db());
         d->remember(d->record);
@@ -495,7 +484,7 @@ Result KeyedFile::put()
         }
         sqlite3_stmt *stmt = d->prepared(d->update, keyedsql::Update(d->def, d->schema));
         sql::ResetOnExit reset(stmt);
-        codec::BindFields(d->db(), stmt, 1, d->def, d->record);
+        codec::BindFields(d->db(), stmt, 1, d->def, d->record, d->texts);
         sql::Check(d->db(), sqlite3_bind_int64(stmt, static_cast<int>(d->def.fields.size()) + 1, d->position));
         sql::Step(d->db(), stmt);
         scope.commit();

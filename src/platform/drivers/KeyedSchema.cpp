@@ -114,11 +114,8 @@ std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def
     return {};
 }
 
-void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
+void BuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
-    sql::WriteScope scope(db);
-    for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
-        sql::Exec(db, keyedsql::DropIndex(def, schema, key));
     for (int key = 0; key < static_cast<int>(def.keys.size()); ++key) {
         try {
             sql::Exec(db, keyedsql::CreateIndex(def, schema, key));
@@ -128,6 +125,19 @@ void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
                                  + " cannot be built: " + error.text());
         }
     }
+}
+
+void DropKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
+        sql::Exec(db, keyedsql::DropIndex(def, schema, key));
+}
+
+void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    sql::WriteScope scope(db);
+    DropKeys(db, schema, def);
+    BuildKeys(db, schema, def);
     scope.commit();
 }
 

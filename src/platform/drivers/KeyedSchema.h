@@ -38,6 +38,12 @@ Inspection Create(sqlite3 *db, std::string_view schema, const TableDef &def);
 // Empty when every key has its index as defined; otherwise which one does not.
 std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def);
 
+// Drops the index of every key of the table, those that are there.
+void DropKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
+// Builds the index of every key of the table, none of which may exist; a
+// key whose records do not fit it (a duplicate in a unique key) is named in
+// the error thrown.
+void BuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
 // Drops and builds every index of the table's keys, all or nothing.
 void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
 

@@ -3,7 +3,6 @@
 #include "platform/drivers/Sqlite.h"
 #include "platform/runtime/Cp1252.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace drv::codec {
@@ -61,29 +60,6 @@ std::string TextOf(const FieldDef &field, const char *image)
     return utf8;
 }
 
-// Stored text into at most capacity Windows-1252 bytes; ASCII, the common
-// case, is copied eight bytes at a time.
-std::size_t DecodeText(const char *utf8, std::size_t bytes, char *out, std::size_t capacity)
-{
-    const std::size_t limit = std::min(bytes, capacity);
-    std::size_t n = 0;
-    while (n + 8 <= limit) {
-        std::uint64_t word;
-        std::memcpy(&word, utf8 + n, 8);
-        if (word & 0x8080808080808080ULL)
-            break;
-        std::memcpy(out + n, &word, 8);
-        n += 8;
-    }
-    while (n < limit && static_cast<unsigned char>(utf8[n]) < 0x80) {
-        out[n] = utf8[n];
-        ++n;
-    }
-    if (n == bytes || n == capacity)
-        return n;
-    return n + cp1252::FromUtf8(std::string_view(utf8 + n, bytes - n), out + n, capacity - n);
-}
-
 void BindText(sqlite3 *db, sqlite3_stmt *stmt, int param, const std::string &text)
 {
     sql::Check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
@@ -96,15 +72,21 @@ bool IsText(FieldType type)
     return type == FieldType::String || type == FieldType::CString;
 }
 
-void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image)
+void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
+                std::vector<std::string> &texts)
 {
+    texts.resize(def.fields.size());
     int param = firstParam;
-    for (const FieldDef &field : def.fields) {
-        if (IsText(field.type))
-            BindText(db, stmt, param, TextOf(field, image));
-        else
+    for (std::size_t i = 0; i < def.fields.size(); ++i, ++param) {
+        const FieldDef &field = def.fields[i];
+        if (!IsText(field.type)) {
             sql::Check(db, sqlite3_bind_int64(stmt, param, ReadNumber(field, image)));
-        ++param;
+            continue;
+        }
+        std::string &text = texts[i];
+        text.clear();
+        cp1252::AppendUtf8(text, image + field.offset, TextLength(field, image));
+        sql::Check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
     }
 }
 
@@ -122,11 +104,11 @@ void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *
         const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
         ++column;
         if (field.type == FieldType::String) {
-            const std::size_t n = text ? DecodeText(text, bytes, out, size) : 0;
+            const std::size_t n = text ? cp1252::FromUtf8({text, bytes}, out, size) : 0;
             std::memset(out + n, ' ', size - n);
         } else {
             const std::size_t capacity = size > 0 ? size - 1 : 0;
-            const std::size_t n = text ? DecodeText(text, bytes, out, capacity) : 0;
+            const std::size_t n = text ? cp1252::FromUtf8({text, bytes}, out, capacity) : 0;
             std::memset(out + n, 0, size - n);
         }
     }
@@ -140,16 +122,6 @@ void Canonicalize(const TableDef &def, char *image)
         const std::size_t n = TextLength(field, image);
         std::memset(image + field.offset + n, 0, static_cast<std::size_t>(field.size) - n);
     }
-}
-
-void AppendStoredText(std::string &out, const FieldDef &field, const char *image)
-{
-    cp1252::AppendUtf8(out, image + field.offset, TextLength(field, image));
-}
-
-std::int64_t StoredNumber(const FieldDef &field, const char *image)
-{
-    return ReadNumber(field, image);
 }
 
 KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image)

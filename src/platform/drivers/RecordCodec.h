@@ -19,18 +19,17 @@ using KeyValues = std::vector<KeyValue>;
 
 bool IsText(FieldType type);
 
-// Binds every field of the image to parameters firstParam, firstParam + 1, ...
-void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image);
+// Binds every field of the image to parameters firstParam, firstParam + 1,
+// ... Each text is made in texts (one per field, its memory kept from record
+// to record by a caller that writes many) and bound where it lies, so texts
+// must stay as they are until the statement has run.
+void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
+                std::vector<std::string> &texts);
 // Reads columns firstColumn, firstColumn + 1, ... into the image.
 void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image);
 // The image as it reads back once written: bytes after a CSTRING's
 // terminator are zero, a CSTRING that filled its field loses its last byte.
 void Canonicalize(const TableDef &def, char *image);
-
-// One field of the image as it is stored: its text without padding, in
-// UTF-8, appended to out; its number.
-void AppendStoredText(std::string &out, const FieldDef &field, const char *image);
-std::int64_t StoredNumber(const FieldDef &field, const char *image);
 
 KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image);
 // The key components of the current row of a statement whose columns from

@@ -46,7 +46,7 @@ struct TableChanges::Impl {
 
 TableChanges::TableChanges(const TableDef &def) : d(std::make_unique<Impl>())
 {
-    d->fileName = std::string(def.diskName) + ".db";
+    d->fileName = TableFileName(def);
 }
 
 TableChanges::~TableChanges() = default;

@@ -47,14 +47,17 @@ void INIClass::Kill()
     load();
     // Entries of an earlier, longer list go away with it.
     const int old = fetch(kBookkeeping, kSectors).toInt();
+    bool changed = false;
     for (int i = int(m_sectors.size()) + 1; i <= old; ++i)
-        remove(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i));
-    update(kBookkeeping, kSectors, QString::number(m_sectors.size()));
+        changed |= remove(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i));
+    changed |= update(kBookkeeping, kSectors, QString::number(m_sectors.size()));
     for (std::size_t i = 0; i < m_sectors.size(); ++i) {
         const Sector &s = m_sectors[i];
-        update(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i + 1),
-               s.a + QLatin1Char(',') + s.b + QLatin1Char(',') + s.c);
+        changed |= update(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i + 1),
+                          s.a + QLatin1Char(',') + s.b + QLatin1Char(',') + s.c);
     }
+    if (changed)
+        save();
     m_sectors.clear();
     m_initialised = false;
 }
@@ -165,9 +168,8 @@ QString INIClass::fetch(const QString &section, const QString &key) const
     return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
-void INIClass::update(const QString &section, const QString &key, const QString &value)
+bool INIClass::update(const QString &section, const QString &key, const QString &value)
 {
-    load();
     const QString line = key + QLatin1Char('=') + value;
     int s = findSection(section);
     if (s < 0) {
@@ -184,7 +186,7 @@ void INIClass::update(const QString &section, const QString &key, const QString 
     const int k = findKey(s, key);
     if (k >= 0) {
         if (m_lines[k].text == line)
-            return;
+            return false;
         m_lines[k].text = line;
     } else {
         int end = s + 1;
@@ -194,20 +196,19 @@ void INIClass::update(const QString &section, const QString &key, const QString 
             --end;
         insertLine(end, line);
     }
-    save();
+    return true;
 }
 
-void INIClass::remove(const QString &section, const QString &key)
+bool INIClass::remove(const QString &section, const QString &key)
 {
-    load();
     const int s = findSection(section);
     if (s < 0)
-        return;
+        return false;
     const int k = findKey(s, key);
     if (k < 0)
-        return;
+        return false;
     removeLine(k);
-    save();
+    return true;
 }
 
 QString INIClass::TryFetch(const QString &section, const QString &key) const
@@ -220,13 +221,17 @@ QString INIClass::TryFetch(const QString &section, const QString &key) const
 void INIClass::Update(const QString &section, const QString &key, const QString &value)
 {
     QMutexLocker lock(&m_lock);
-    update(section, key, value);
+    load();
+    if (update(section, key, value))
+        save();
 }
 
 void INIClass::Remove(const QString &section, const QString &key)
 {
     QMutexLocker lock(&m_lock);
-    remove(section, key);
+    load();
+    if (remove(section, key))
+        save();
 }
 
 namespace {
@@ -265,17 +270,20 @@ std::optional<INIClass::WindowPlacement> INIClass::FetchWindow(const QString &se
 void INIClass::UpdateWindow(const QString &section, const WindowPlacement &placement)
 {
     QMutexLocker lock(&m_lock);
-    update(section, kMaximize, yesNo(placement.maximized));
-    update(section, kMinimize, yesNo(placement.minimized));
+    load();
+    bool changed = update(section, kMaximize, yesNo(placement.maximized));
+    changed |= update(section, kMinimize, yesNo(placement.minimized));
     if (placement.maximized || placement.minimized || !placement.geometry) {
         for (const QString &key : kPositionKeys)
-            remove(section, key);
-        return;
+            changed |= remove(section, key);
+    } else {
+        const QRect &g = *placement.geometry;
+        const int values[4] = {g.x(), g.y(), g.width(), g.height()};
+        for (int i = 0; i < 4; ++i)
+            changed |= update(section, kPositionKeys[i], QString::number(values[i]));
     }
-    const QRect &g = *placement.geometry;
-    const int values[4] = {g.x(), g.y(), g.width(), g.height()};
-    for (int i = 0; i < 4; ++i)
-        update(section, kPositionKeys[i], QString::number(values[i]));
+    if (changed)
+        save();
 }
 
 } // namespace fw

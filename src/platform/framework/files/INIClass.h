@@ -54,8 +54,10 @@ public:
 
 private:
     QString fetch(const QString &section, const QString &key) const;
-    void update(const QString &section, const QString &key, const QString &value);
-    void remove(const QString &section, const QString &key);
+    // Changes to the lines as last read, true when they changed; one save()
+    // then writes them all.
+    bool update(const QString &section, const QString &key, const QString &value);
+    bool remove(const QString &section, const QString &key);
     void load() const;
     void save();
     int findSection(const QString &section) const;

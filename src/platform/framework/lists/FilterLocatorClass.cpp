@@ -10,11 +10,9 @@ namespace fw {
 
 bool FilterLocatorClass::TakeKey(const QString &text)
 {
-    if (!browse() || text.size() != 1 || !text.at(0).isPrint() || m_text.size() >= m_maxLength)
+    const QByteArray typed = typedCharacter(text);
+    if (!browse() || typed.isEmpty() || m_text.size() >= m_maxLength)
         return false;
-    const QByteArray typed = cp1252::FromQString(text);
-    if (typed == "?" && text != QLatin1String("?"))
-        return false; // not a character of the code page
     m_text += typed;
     applyFilter();
     // A longer text keeps only some of the records shown now.

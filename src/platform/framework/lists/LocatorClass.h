@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/runtime/Cp1252.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace fw {
@@ -41,6 +44,17 @@ public:
 
     void setBrowse(BrowseClass *browse) { m_browse = browse; }
     BrowseClass *browse() const { return m_browse; }
+
+protected:
+    // The one printable character typed, as the byte the records hold it
+    // as; empty when it is none, or not a character of their code page.
+    static QByteArray typedCharacter(const QString &text)
+    {
+        if (text.size() != 1 || !text.at(0).isPrint())
+            return {};
+        const QByteArray typed = cp1252::FromQString(text);
+        return typed == "?" && text != QLatin1String("?") ? QByteArray() : typed;
+    }
 
 private:
     BrowseClass *m_browse = nullptr;

@@ -9,11 +9,9 @@ namespace fw {
 bool StepLocatorClass::TakeKey(const QString &text)
 {
     BrowseClass *b = browse();
-    if (!b || text.size() != 1 || !text.at(0).isPrint())
+    const QByteArray typed = typedCharacter(text);
+    if (!b || typed.isEmpty())
         return false;
-    const QByteArray typed = cp1252::FromQString(text);
-    if (typed == "?" && text != QLatin1String("?"))
-        return false; // not a character of the code page
     const FieldRef field = b->File().Field(this->field());
     if (!field)
         return false;

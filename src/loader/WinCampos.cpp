@@ -40,7 +40,6 @@ private:
     Thread &m_t;
     fw::QueueList m_entries; // ?LIST over ESTTBL
     fw::ToolbarClass Toolbar;
-    bool m_picked = false;
 
     fw::BrowseView *m_list = nullptr;
     QPushButton *m_elejir = nullptr;
@@ -119,7 +118,6 @@ void ThisWindow::takePick()
     const ESTTBL::RECORD &entry = queue[std::size_t(choice) - 1];
     GLO::IDCAMPO = entry.IDCAMPO;
     GLO::NOMCAMPO = entry.NOMBRE;
-    m_picked = true;
     Reset(true);
     response = fw::RequestCompleted;
     Post(fw::Event::CloseWindow);
@@ -127,8 +125,9 @@ void ThisWindow::takePick()
 
 fw::Level ThisWindow::Kill()
 {
-    // Cancel, the close box, or the frame closing: the form keeps its row as it was.
-    if (!m_picked)
+    // Only a pick completes the picker. Cancel, the close box, or the frame
+    // closing: the form keeps its row as it was.
+    if (response != fw::RequestCompleted)
         GLO::IDCAMPO = -1;
     return WindowManager::Kill();
 }

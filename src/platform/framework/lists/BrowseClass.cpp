@@ -797,7 +797,7 @@ void BrowseClass::takeRefresh()
     // Reading again may raise a message: no tick meanwhile.
     m_follow->stop();
     ResetQueue(ResetMode::Keep);
-    if (m_follow && m_list)
+    if (m_list)
         m_follow->start();
 }
 

@@ -210,15 +210,8 @@ bool BrowseEIPManager::Finish()
 
 void BrowseEIPManager::Kill()
 {
-    if (!active())
-        return;
-    const bool primed = m_new;
-    const int row = m_row;
-    close();
-    if (primed) {
-        m_browse.Primary().CancelAutoInc();
-        m_browse.model().removeAt(row);
-    }
+    if (active())
+        closeUnsaved();
 }
 
 // --- Completing the row --------------------------------------------------------
@@ -346,15 +339,23 @@ BrowseEIPManager::Saved BrowseEIPManager::readAgain()
 void BrowseEIPManager::discard()
 {
     const int row = m_row;
+    if (!closeUnsaved())
+        return;
+    m_browse.OwnWrite();
+    m_browse.SelectRow(std::max(0, std::min(row - 1, m_browse.model().size() - 1)));
+}
+
+bool BrowseEIPManager::closeUnsaved()
+{
+    const int row = m_row;
     const bool primed = m_new;
     close();
     if (!primed)
-        return;
+        return false;
     // The primed record goes again, and so does its row.
     m_browse.Primary().CancelAutoInc();
-    m_browse.OwnWrite();
     m_browse.model().removeAt(row);
-    m_browse.SelectRow(std::max(0, std::min(row - 1, m_browse.model().size() - 1)));
+    return true;
 }
 
 // Up and Down complete the row and, when the list says so, go on in the row

@@ -75,6 +75,9 @@ private:
     bool saveAndEnd();
     Saved save();
     void discard();
+    // Closes the editors unsaved; a new row goes again with its primed
+    // record. True when it went.
+    bool closeUnsaved();
     Saved refuse(int code, MessageId message);
     // The row closes unsaved and the list shows the table as it is now.
     Saved readAgain();

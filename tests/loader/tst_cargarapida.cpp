@@ -50,11 +50,6 @@ QCoro::Task<> runBrowse(Thread &t, bool &done)
     done = true;
 }
 
-QString integrity()
-{
-    return RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
-}
-
 } // namespace
 
 class TestCargaRapida : public LoaderSuite {
@@ -218,7 +213,7 @@ void TestCargaRapida::closingDuringALoadLeavesTheTableAsItWas()
         QTRY_VERIFY(w.ended());
     }
     QCOMPARE(StoredPeople(), QStringList());
-    QCOMPARE(integrity(), QStringLiteral("ok"));
+    QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
 }
 
 void TestCargaRapida::fileThatCannotBeReadIsRefused_data()

@@ -42,11 +42,6 @@ LoadOutcome load(const QString &file, const LoadObserver &observer = {}, std::at
     return RunFastLoad(request, progress, stop ? *stop : never, observer);
 }
 
-QString integrity()
-{
-    return RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
-}
-
 QStringList indexDefinitions()
 {
     return RawQuery(QStringLiteral("PEO.db"),
@@ -153,7 +148,7 @@ void TestFastLoad::keysOfAnEmptyTableAreBuiltAsDefined()
     while (file.next())
         names << m_t->PEO.LASTNAME.text();
     QCOMPARE(names, (QStringList{"Álvarez", "Nunez", "Nuñez", "Zapata"}));
-    QCOMPARE(integrity(), QStringLiteral("ok"));
+    QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
 }
 
 void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
@@ -206,7 +201,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
     QCOMPARE(out.records, 0);
     QCOMPARE(StoredPeople(), before);
     QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
-    QCOMPARE(integrity(), QStringLiteral("ok"));
+    QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
     if (end == LoadEnd::TableFailed) {
         QCOMPARE(out.failedLine, 4990);
         QVERIFY(out.failure.driverText.contains(QLatin1String("refused")));
@@ -325,7 +320,7 @@ void TestFastLoad::killedLoadLeavesTheTableAsItWas()
         QVERIFY(QFileInfo(QStringLiteral("PEO.db-wal")).size() > 1000000);
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(5000));
-    QCOMPARE(integrity(), QStringLiteral("ok"));
+    QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
     QCOMPARE(StoredPeople(), before);
     QCOMPARE(indexDefinitions(), keys);
     drv::KeyedFile file(m_t->Session, Dct::people(), &m_t->PEO);

@@ -36,8 +36,8 @@ int showReal(const MessageBoxRequest &r)
     QMessageBox box(toQt(r.icon), r.caption, BoxText(r.text), QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     // A screen reader announces the box by its caption and reads its text with it.
-    box.setAccessibleName(r.caption);
-    box.setAccessibleDescription(BoxText(r.text));
+    box.setAccessibleName(box.windowTitle());
+    box.setAccessibleDescription(box.text());
     struct Choice {
         int value;
         QMessageBox::StandardButton qt;

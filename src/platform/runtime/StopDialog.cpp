@@ -20,8 +20,9 @@ bool askReal(const QString &text)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    // A screen reader announces the box by its caption and reads its text with it.
     box.setAccessibleName(box.windowTitle());
-    box.setAccessibleDescription(text);
+    box.setAccessibleDescription(box.text());
     QPushButton *end =
         box.addButton(QApplication::translate("StopDialog", "End the program"), QMessageBox::DestructiveRole);
     QPushButton *goOn = box.addButton(QApplication::translate("StopDialog", "Go on"), QMessageBox::AcceptRole);

@@ -50,6 +50,11 @@ QStringList StoredPeople()
                                    "IFNULL(GENDER, '') FROM PEO ORDER BY ID"));
 }
 
+QString PeopleIntegrity()
+{
+    return RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
+}
+
 QString WriteFile(const QString &name, const QByteArray &bytes)
 {
     QFile f(name);

@@ -44,6 +44,8 @@ void AddNamesMap(Thread &t);
 
 // The people as stored in PEO.db, "id|first|last|gender" each, in identifier order.
 QStringList StoredPeople();
+// What SQLite's integrity check says of PEO.db: "ok" when it is sound.
+QString PeopleIntegrity();
 
 // Writes the bytes as a file in the current directory; returns its name.
 QString WriteFile(const QString &name, const QByteArray &bytes);

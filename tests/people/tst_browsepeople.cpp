@@ -56,30 +56,20 @@ void TypeInto(QWidget *w, const QString &text)
     }
 }
 
-// The browse running on a thread of the test, found by its controls.
-class Browse {
+// The browse running on a thread of the test, its model checked all along.
+class Browse : public RunningPeopleWindow {
 public:
-    explicit Browse(Thread &t) : m_t(t)
+    explicit Browse(Thread &t) : RunningPeopleWindow(Browsepeople(t))
     {
-        m_task.emplace(Browsepeople(t));
-        m_window = fw::WindowManager::OpenWindows().empty() ? nullptr : fw::WindowManager::OpenWindows().back();
         if (list()) {
             m_tester = std::make_unique<QAbstractItemModelTester>(
                 list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-            m_window->topLevel()->activateWindow();
-            (void)QTest::qWaitForWindowActive(m_window->topLevel());
+            window()->topLevel()->activateWindow();
+            (void)QTest::qWaitForWindowActive(window()->topLevel());
         }
     }
     ~Browse() { close(); }
 
-    QWidget *client() const { return m_window ? m_window->window() : nullptr; }
-    fw::WindowManager *window() const { return m_window; }
-    template <typename T = QWidget>
-    T *control(const char *name) const
-    {
-        return ControlOf<T>(m_window, name);
-    }
-    fw::BrowseView *list() const { return control<fw::BrowseView>("?BROWSE:1"); }
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
     QAbstractItemModel *model() const { return list()->model(); }
     int rows() const { return model()->rowCount(); }
@@ -98,7 +88,7 @@ public:
     QWidget *focused() const
     {
         QWidget *f = QApplication::focusWidget();
-        return f ? f : m_window->topLevel()->focusWidget();
+        return f ? f : window()->topLevel()->focusWidget();
     }
     // The cell of the editor the user types into; invalid when no row is edited.
     QModelIndex editingCell() const
@@ -136,23 +126,8 @@ public:
         QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(index).center());
         return QTest::qWaitFor([&] { return !read.isEmpty(); });
     }
-    // Lets the window take what was posted to it.
-    void settle() { QTest::qWait(20); }
-
-    bool ended() const { return m_task && m_task->isReady(); }
-    bool close()
-    {
-        if (!m_task || ended())
-            return true;
-        if (auto *c = button("?CLOSE"))
-            c->click();
-        return QTest::qWaitFor([this] { return ended(); });
-    }
 
 private:
-    Thread &m_t;
-    std::optional<QCoro::Task<>> m_task;
-    fw::WindowManager *m_window = nullptr;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
 

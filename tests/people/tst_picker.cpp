@@ -28,26 +28,18 @@
 
 namespace {
 
-// The picker running on a thread of the test, found by its controls.
-class Picker {
-public:
-    explicit Picker(Thread &t, int request = 0) : m_t(t)
-    {
-        t.GlobalRequest = static_cast<unsigned char>(request);
-        m_task.emplace(SeleccionarPeople(t));
-        m_window = fw::WindowManager::OpenWindows().empty() ? nullptr : fw::WindowManager::OpenWindows().back();
-    }
-    ~Picker() { close(); }
+// The picker running on a thread of the test, asked with the request given.
+QCoro::Task<> pick(Thread &t, int request)
+{
+    t.GlobalRequest = static_cast<unsigned char>(request);
+    return SeleccionarPeople(t);
+}
 
-    bool opened() const { return m_window && list(); }
-    QWidget *client() const { return m_window ? m_window->window() : nullptr; }
-    template <typename T = QWidget>
-    T *control(const char *name) const
-    {
-        return ControlOf<T>(m_window, name);
-    }
-    fw::BrowseView *list() const { return control<fw::BrowseView>("?BROWSE:1"); }
-    fw::WindowManager *window() const { return m_window; }
+class Picker : public RunningPeopleWindow {
+public:
+    explicit Picker(Thread &t, int request = 0) : RunningPeopleWindow(pick(t, request)) { }
+
+    bool opened() const { return window() && list(); }
     void key(Qt::Key k) { QTest::keyClick(list(), k); }
     void goTo(int id)
     {
@@ -55,20 +47,6 @@ public:
         for (int guard = 0; guard < 1000 && HighlightedId(list()) < id; ++guard)
             key(Qt::Key_Down);
     }
-    bool ended() const { return m_task && m_task->isReady(); }
-    bool close()
-    {
-        if (!m_task || ended())
-            return true;
-        if (auto *c = control<QPushButton>("?CLOSE"))
-            c->click();
-        return QTest::qWaitFor([this] { return ended(); });
-    }
-
-private:
-    Thread &m_t;
-    std::optional<QCoro::Task<>> m_task;
-    fw::WindowManager *m_window = nullptr;
 };
 
 QList<int> range(int first, int last)

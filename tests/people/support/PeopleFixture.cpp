@@ -23,6 +23,26 @@ void PeopleSuite::cleanup()
     m_dir.reset();
 }
 
+RunningPeopleWindow::RunningPeopleWindow(QCoro::Task<> procedure) : m_task(std::move(procedure))
+{
+    const auto open = fw::WindowManager::OpenWindows();
+    m_window = open.empty() ? nullptr : open.back();
+}
+
+RunningPeopleWindow::~RunningPeopleWindow()
+{
+    close();
+}
+
+bool RunningPeopleWindow::close()
+{
+    if (!m_task || ended())
+        return true;
+    if (auto *c = control<QPushButton>("?CLOSE"))
+        c->click();
+    return QTest::qWaitFor([this] { return ended(); });
+}
+
 ListWindow::ListWindow(Thread &thread, fw::RelationManager &primaryRelation, const QString &format, Controls controls,
                        Setup setup)
     : WindowManager(thread, thread.Errors()), t(thread), primary(primaryRelation), m_format(format),

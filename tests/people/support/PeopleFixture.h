@@ -87,6 +87,31 @@ private:
     std::optional<QCoro::Task<fw::Response>> m_task;
 };
 
+// A window procedure of the people started on a thread of the test, and its
+// window found by its controls: the newest one open once the procedure has
+// started. Closed with its Close button when the test is done with it.
+class RunningPeopleWindow {
+public:
+    explicit RunningPeopleWindow(QCoro::Task<> procedure);
+    ~RunningPeopleWindow();
+
+    fw::WindowManager *window() const { return m_window; }
+    QWidget *client() const { return m_window ? m_window->window() : nullptr; }
+    template <typename T = QWidget>
+    T *control(const char *name) const
+    {
+        return ControlOf<T>(m_window, name);
+    }
+    fw::BrowseView *list() const { return control<fw::BrowseView>("?BROWSE:1"); }
+    bool ended() const { return m_task && m_task->isReady(); }
+    // Clicks Close and waits for the procedure to end.
+    bool close();
+
+private:
+    std::optional<QCoro::Task<>> m_task;
+    fw::WindowManager *m_window = nullptr;
+};
+
 // Identifiers (field 1) of the list's rows, top to bottom.
 QList<int> ShownIds(fw::BrowseClass &browse);
 // The column's text of every row.

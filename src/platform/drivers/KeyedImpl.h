@@ -50,8 +50,8 @@ struct KeyedFile::Impl {
     RecordPosition position = 0;
     // The record as last read or written: put() refuses when the stored one differs.
     std::vector<char> readImage;
-    // The texts of the record last written, bound where they lie; the
-    // statements below go before them.
+    // The texts of the record last written, bound where they lie: declared
+    // before the statements that point into them, so that those go first.
     std::vector<std::string> texts;
 
     sql::StmtPtr insert;

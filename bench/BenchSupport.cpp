@@ -3,7 +3,7 @@
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "core/TableManagers.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 
 #include <QApplication>
 #include <QKeyEvent>

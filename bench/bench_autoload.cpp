@@ -11,7 +11,7 @@
 
 #include "core/Thread.h"
 #include "loader/CatCargarDatos.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/MessageBox.h"
 

@@ -7,8 +7,8 @@
 
 #include "core/Dictionary.h"
 #include "platform/drivers/KeyedFile.h"
-#include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 
 #include "core/Thread.h"
 #include "people/SeleccionarPeople.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/windows/WindowManager.h"
 

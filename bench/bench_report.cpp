@@ -11,9 +11,9 @@
 #include "core/Globals.h"
 #include "core/Thread.h"
 #include "people/PrintPEOKeyLastName.h"
-#include "platform/drivers/W1252Collation.h"
-#include "platform/framework/windows/PrintPreviewClass.h"
-#include "platform/framework/windows/PrintPreviewPane.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
+#include "platform/framework/reports/PrintPreviewClass.h"
+#include "platform/framework/reports/PrintPreviewPane.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/PrintDialog.h"
 

@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 
 #include "core/TableManagers.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 
 #include <QCoreApplication>
 #include <QDir>

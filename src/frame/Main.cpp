@@ -5,7 +5,7 @@
 #include "core/Thread.h"
 #include "frame/AppFrame.h"
 #include "frame/AppIcon.h"
-#include "loader/CargaRapida.h"
+#include "loader/FastLoadWindow.h"
 #include "loader/CatCargarDatos.h"
 #include "people/Browsepeople.h"
 #include "platform/framework/windows/FrameRegistry.h"
@@ -60,7 +60,7 @@ public:
         else if (entry && entry == m_frame->browseOtros())
             Start(&CatCargarDatos, 25000);
         else if (entry && entry == m_frame->cargaRapida())
-            Start(&CargaRapida, 25000);
+            Start(&fastLoadWindow, 25000);
         const fw::Level result = co_await WindowManager::TakeAccepted();
         if (field() && field() == m_frame->cargar())
             Start(&CatCargarDatos, 25000);

@@ -1,7 +1,7 @@
 #include "loader/LineCheck.h"
 
 #include "core/Dictionary.h"
-#include "platform/drivers/RecordCodec.h"
+#include "platform/drivers/sqlite/RecordCodec.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "common/Db.h"
 
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 
 Db::Db(const QString &file, bool create)
 {

@@ -7,8 +7,8 @@
 
 #include "core/Globals.h"
 #include "platform/framework/windows/DialogUnits.h"
-#include "platform/framework/windows/PrintPreviewDialogs.h"
-#include "platform/framework/windows/PrintPreviewPane.h"
+#include "platform/framework/reports/PrintPreviewDialogs.h"
+#include "platform/framework/reports/PrintPreviewPane.h"
 #include "platform/runtime/PrintDialog.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
-#include "platform/framework/windows/PrintPreviewDialogs.h"
+#include "platform/framework/reports/PrintPreviewDialogs.h"
 #include "platform/runtime/PrintDialog.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // rebuilt.
 
 #include "platform/drivers/KeyedFile.h"
-#include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/support/DriverFixture.h"
 

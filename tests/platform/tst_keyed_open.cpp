@@ -3,9 +3,9 @@
 // they are not ours.
 
 #include "platform/drivers/KeyedFile.h"
-#include "platform/drivers/KeyedSchema.h"
-#include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QCryptographicHash>

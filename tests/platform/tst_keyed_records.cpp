@@ -2,8 +2,8 @@
 // against what lands in the SQLite file and what a caller reads back.
 
 #include "platform/drivers/KeyedFile.h"
-#include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>

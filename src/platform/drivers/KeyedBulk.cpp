@@ -1,10 +1,10 @@
 #include "platform/drivers/KeyedBulk.h"
 
-#include "platform/drivers/KeyedErrors.h"
-#include "platform/drivers/KeyedImpl.h"
-#include "platform/drivers/KeyedSchema.h"
-#include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/RecordCodec.h"
+#include "platform/drivers/sqlite/KeyedErrors.h"
+#include "platform/drivers/sqlite/KeyedImpl.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/RecordCodec.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
-#include "platform/drivers/KeyedErrors.h"
-#include "platform/drivers/KeyedImpl.h"
-#include "platform/drivers/KeyedSchema.h"
-#include "platform/drivers/KeyedSql.h"
+#include "platform/drivers/sqlite/KeyedErrors.h"
+#include "platform/drivers/sqlite/KeyedImpl.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

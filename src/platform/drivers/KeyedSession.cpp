@@ -1,6 +1,6 @@
-#include "platform/drivers/KeyedErrors.h"
-#include "platform/drivers/KeyedImpl.h"
-#include "platform/drivers/KeyedSchema.h"
+#include "platform/drivers/sqlite/KeyedErrors.h"
+#include "platform/drivers/sqlite/KeyedImpl.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "platform/drivers/TableChanges.h"
 
-#include "platform/drivers/KeyedConnection.h"
-#include "platform/drivers/Sqlite.h"
+#include "platform/drivers/sqlite/KeyedConnection.h"
+#include "platform/drivers/sqlite/Sqlite.h"
 
 #include <QFileInfo>
 

@@ -7,8 +7,8 @@
 
 #include "people/support/PeopleFixture.h"
 
-#include "platform/framework/windows/PrintPreviewClass.h"
-#include "platform/framework/windows/ReportPage.h"
+#include "platform/framework/reports/PrintPreviewClass.h"
+#include "platform/framework/reports/ReportPage.h"
 
 #include <QAction>
 #include <QColor>

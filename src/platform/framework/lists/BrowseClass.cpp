@@ -1,7 +1,7 @@
 #include "platform/framework/lists/BrowseClass.h"
 
 #include "platform/drivers/TableChanges.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/framework/files/FieldRef.h"
 #include "platform/framework/lists/BrowseEIPManager.h"
 #include "platform/framework/lists/BrowseView.h"

@@ -1,6 +1,6 @@
 #include "platform/framework/lists/KeyOrder.h"
 
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/framework/files/FieldRef.h"
 #include "platform/runtime/Cp1252.h"
 

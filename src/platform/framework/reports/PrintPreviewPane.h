@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/framework/windows/ReportPage.h"
+#include "platform/framework/reports/ReportPage.h"
 
 #include <QSize>
 #include <QWidget>

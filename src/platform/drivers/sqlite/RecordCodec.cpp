@@ -1,6 +1,6 @@
-#include "platform/drivers/RecordCodec.h"
+#include "platform/drivers/sqlite/RecordCodec.h"
 
-#include "platform/drivers/Sqlite.h"
+#include "platform/drivers/sqlite/Sqlite.h"
 #include "platform/runtime/Cp1252.h"
 
 #include <cstring>

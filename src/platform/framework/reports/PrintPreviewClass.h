@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/framework/windows/ReportLayout.h"
+#include "platform/framework/reports/ReportLayout.h"
 #include "platform/framework/windows/WindowManager.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
-#include "platform/drivers/KeyedSql.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
 
-#include "platform/drivers/RecordCodec.h"
-#include "platform/drivers/Sqlite.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/RecordCodec.h"
+#include "platform/drivers/sqlite/Sqlite.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 
 namespace drv::keyedsql {
 

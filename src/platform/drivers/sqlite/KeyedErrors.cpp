@@ -1,4 +1,4 @@
-#include "platform/drivers/KeyedErrors.h"
+#include "platform/drivers/sqlite/KeyedErrors.h"
 
 namespace drv {
 

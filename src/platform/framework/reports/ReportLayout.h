@@ -2,7 +2,7 @@
 
 #include "platform/framework/files/Picture.h"
 #include "platform/framework/files/Variable.h"
-#include "platform/framework/windows/ReportPage.h"
+#include "platform/framework/reports/ReportPage.h"
 
 #include <QColor>
 #include <QFont>

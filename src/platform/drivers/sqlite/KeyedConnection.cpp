@@ -1,8 +1,8 @@
-#include "platform/drivers/KeyedConnection.h"
+#include "platform/drivers/sqlite/KeyedConnection.h"
 
-#include "platform/drivers/KeyedCursor.h"
-#include "platform/drivers/KeyedSchema.h"
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/KeyedCursor.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 
 #include <algorithm>
 #include <thread>

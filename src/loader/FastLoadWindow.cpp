@@ -1,4 +1,4 @@
-#include "loader/CargaRapida.h"
+#include "loader/FastLoadWindow.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
@@ -48,13 +48,13 @@ QTreeWidget *NewList(const QStringList &headings)
     return list;
 }
 
-class ThisWindow : public fw::WindowManager {
+class FastLoadWindow : public fw::WindowManager {
 public:
-    explicit ThisWindow(Thread &t) : WindowManager(t, t.Errors()), m_t(t)
+    explicit FastLoadWindow(Thread &t) : WindowManager(t, t.Errors()), m_t(t)
     {
         ProcedureName = QStringLiteral("CargaRapida");
     }
-    ~ThisWindow() override { stopWork(); }
+    ~FastLoadWindow() override { stopWork(); }
 
     fw::Level Init() override;
     fw::Level Kill() override;
@@ -118,7 +118,7 @@ private:
     QPushButton *m_close = nullptr;
 };
 
-void ThisWindow::createControls()
+void FastLoadWindow::createControls()
 {
     fw::Controls c(*this);
     c.prompt(QStringLiteral("?LOC:ARCHIVO:PROMPT"), QStringLiteral("&Archivo:"), {6, 8, 0, 0});
@@ -172,11 +172,11 @@ void ThisWindow::createControls()
     fw::Controls::SetTip(m_close, QStringLiteral("Cerrar la ventana"), QStringLiteral("Cerrar la ventana"));
 }
 
-fw::Level ThisWindow::Init()
+fw::Level FastLoadWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    fw::WindowSpec design{QStringLiteral("CargaRapidaWindow"), QStringLiteral("Carga Rápida Desde Archivo"),
+    fw::WindowSpec design{QStringLiteral("FastLoadWindow"), QStringLiteral("Carga Rápida Desde Archivo"),
                           QSize(420, 294)};
     CreateWindow(design);
     LOC_ARCHIVO = GLO::ARCTMP.text();
@@ -208,13 +208,13 @@ fw::Level ThisWindow::Init()
     return fw::Benign;
 }
 
-fw::Level ThisWindow::Kill()
+fw::Level FastLoadWindow::Kill()
 {
     stopWork();
     return WindowManager::Kill();
 }
 
-void ThisWindow::showMap()
+void FastLoadWindow::showMap()
 {
     m_mapList->clear();
     for (const loader::MapRow &row : m_map) {
@@ -225,7 +225,7 @@ void ThisWindow::showMap()
     }
 }
 
-void ThisWindow::setWorking(bool working)
+void FastLoadWindow::setWorking(bool working)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{m_file, m_find, m_check, m_separator})
         w->setEnabled(!working);
@@ -233,7 +233,7 @@ void ThisWindow::setWorking(bool working)
     m_stopButton->setEnabled(working);
 }
 
-void ThisWindow::launch(Work work, std::function<void()> job)
+void FastLoadWindow::launch(Work work, std::function<void()> job)
 {
     // A check asked for again (events queued before the controls went grey) replaces the one running.
     stopWork();
@@ -253,14 +253,14 @@ void ThisWindow::launch(Work work, std::function<void()> job)
 }
 
 // A check ends within a few thousand lines, a load with a roll back: a short wait.
-void ThisWindow::stopWork()
+void FastLoadWindow::stopWork()
 {
     m_stop = true;
     if (m_worker.joinable())
         m_worker.join();
 }
 
-void ThisWindow::startCheck()
+void FastLoadWindow::startCheck()
 {
     Update();
     m_loadable = false;
@@ -289,7 +289,7 @@ void ThisWindow::startCheck()
     });
 }
 
-void ThisWindow::startLoad()
+void FastLoadWindow::startLoad()
 {
     Update();
     // A load follows the check it was offered on: another file, separator or map is checked first.
@@ -325,7 +325,7 @@ void ThisWindow::startLoad()
     launch(Work::Load, [this, load] { m_loadOutcome = loader::RunFastLoad(load, m_loadProgress, m_stop); });
 }
 
-void ThisWindow::showProgress()
+void FastLoadWindow::showProgress()
 {
     if (m_work == Work::Check) {
         const long long total = m_checkProgress.total.load();
@@ -343,7 +343,7 @@ void ThisWindow::showProgress()
     m_stopButton->setEnabled(phase == loader::LoadPhase::Opening || phase == loader::LoadPhase::Loading);
 }
 
-void ThisWindow::workEnded()
+void FastLoadWindow::workEnded()
 {
     if (m_worker.joinable())
         m_worker.join();
@@ -357,7 +357,7 @@ void ThisWindow::workEnded()
     setWorking(false);
 }
 
-void ThisWindow::checkEnded()
+void FastLoadWindow::checkEnded()
 {
     const loader::CheckReport &report = *m_checkReport;
     if (!report.opened) {
@@ -380,7 +380,7 @@ void ThisWindow::checkEnded()
     m_loadable = report.read.ok() && report.lines > 0;
 }
 
-void ThisWindow::loadEnded()
+void FastLoadWindow::loadEnded()
 {
     const loader::LoadOutcome &outcome = *m_loadOutcome;
     m_state->clear();
@@ -402,7 +402,7 @@ void ThisWindow::loadEnded()
     }
 }
 
-QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
+QCoro::Task<fw::Level> FastLoadWindow::TakeAccepted()
 {
     const fw::Level result = co_await WindowManager::TakeAccepted();
     // While a load runs only "Detener" and the close act; what was queued before the controls went grey waits for
@@ -427,7 +427,7 @@ QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
     co_return result;
 }
 
-QCoro::Task<fw::Level> ThisWindow::TakeWindowEvent()
+QCoro::Task<fw::Level> FastLoadWindow::TakeWindowEvent()
 {
     if (event() == fw::Event::Timer && m_work != Work::None) {
         if (m_workDone)
@@ -442,8 +442,8 @@ QCoro::Task<fw::Level> ThisWindow::TakeWindowEvent()
 
 } // namespace
 
-QCoro::Task<> CargaRapida(Thread &t)
+QCoro::Task<> fastLoadWindow(Thread &t)
 {
-    ThisWindow window(t);
+    FastLoadWindow window(t);
     co_await window.Run();
 }

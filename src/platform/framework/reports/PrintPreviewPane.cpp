@@ -1,4 +1,4 @@
-#include "platform/framework/windows/PrintPreviewPane.h"
+#include "platform/framework/reports/PrintPreviewPane.h"
 
 #include <QEvent>
 #include <QGraphicsItem>

@@ -1,6 +1,6 @@
-#include "FastLoadWindow.h"
+#include "RunningFastLoad.h"
 
-#include "loader/CargaRapida.h"
+#include "loader/FastLoadWindow.h"
 #include "loader/support/LoaderFixture.h"
 
 #include <QComboBox>
@@ -12,7 +12,7 @@
 RunningFastLoad::RunningFastLoad(Thread &t)
 {
     m_task.emplace(run(t));
-    m_window = OpenWindow(QStringLiteral("CargaRapidaWindow"));
+    m_window = OpenWindow(QStringLiteral("FastLoadWindow"));
 }
 
 RunningFastLoad::~RunningFastLoad()
@@ -25,7 +25,7 @@ RunningFastLoad::~RunningFastLoad()
 
 QCoro::Task<> RunningFastLoad::run(Thread &t)
 {
-    co_await CargaRapida(t);
+    co_await fastLoadWindow(t);
     m_done = true;
 }
 

@@ -5,11 +5,11 @@
 // the program's own words. What lands is read back from PEO.db by a
 // connection of its own.
 
-#include "support/FastLoadWindow.h"
+#include "support/RunningFastLoad.h"
 #include "support/LoaderFixture.h"
 
 #include "frame/Main.h"
-#include "loader/CargaRapida.h"
+#include "loader/FastLoadWindow.h"
 #include "people/Browsepeople.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/FrameRegistry.h"
@@ -52,10 +52,10 @@ QCoro::Task<> runBrowse(Thread &t, bool &done)
 
 } // namespace
 
-class TestCargaRapida : public LoaderSuite {
+class TestFastLoadWindow : public LoaderSuite {
     Q_OBJECT
 public:
-    TestCargaRapida() : LoaderSuite(Map::Names) { }
+    TestFastLoadWindow() : LoaderSuite(Map::Names) { }
 
 private slots:
     void opensFromTheBrowseMenuOnAThreadOfItsOwn();
@@ -69,7 +69,7 @@ private slots:
     void tableHeldByAnotherProgramIsToldAndLeftAlone();
 };
 
-void TestCargaRapida::opensFromTheBrowseMenuOnAThreadOfItsOwn()
+void TestFastLoadWindow::opensFromTheBrowseMenuOnAThreadOfItsOwn()
 {
     std::unique_ptr<Thread> frameThread = NewThread();
     bool mainDone = false;
@@ -80,8 +80,8 @@ void TestCargaRapida::opensFromTheBrowseMenuOnAThreadOfItsOwn()
     QVERIFY(fast);
     const int threads = rt::LogicalThread::liveCount();
     fast->trigger();
-    QTRY_VERIFY(OpenWindow(QStringLiteral("CargaRapidaWindow")));
-    fw::WindowManager *w = OpenWindow(QStringLiteral("CargaRapidaWindow"));
+    QTRY_VERIFY(OpenWindow(QStringLiteral("FastLoadWindow")));
+    fw::WindowManager *w = OpenWindow(QStringLiteral("FastLoadWindow"));
     QCOMPARE(rt::LogicalThread::liveCount(), threads + 1);
     QVERIFY(w->subWindow());
     QCOMPARE(w->subWindow()->windowTitle(), QStringLiteral("Carga Rápida Desde Archivo"));
@@ -94,7 +94,7 @@ void TestCargaRapida::opensFromTheBrowseMenuOnAThreadOfItsOwn()
     QTRY_COMPARE(rt::LogicalThread::liveCount(), threads);
 }
 
-void TestCargaRapida::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
+void TestFastLoadWindow::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
 {
     WriteFile(QStringLiteral("gente.txt"),
               "Ana;Perez;F\n"
@@ -121,7 +121,7 @@ void TestCargaRapida::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
     QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
 }
 
-void TestCargaRapida::loadStoresEveryLineAndTellsTheTally()
+void TestFastLoadWindow::loadStoresEveryLineAndTellsTheTally()
 {
     AddPeopleWithIds(*m_t, {4});
     WriteFile(QStringLiteral("gente.txt"), "Ana;Perez;F\n\nEva;Rios\nSol;Paz;F\n");
@@ -155,7 +155,7 @@ void TestCargaRapida::loadStoresEveryLineAndTellsTheTally()
 
 // The people browse of another thread lists the table as it was during the
 // load, then follows it by itself once the load has committed.
-void TestCargaRapida::openBrowseShowsTheLoadOnceCommitted()
+void TestFastLoadWindow::openBrowseShowsTheLoadOnceCommitted()
 {
     AddPeopleWithIds(*m_t, {1, 2});
     WriteFile(QStringLiteral("gente.txt"), PeopleLines(500));
@@ -179,7 +179,7 @@ void TestCargaRapida::openBrowseShowsTheLoadOnceCommitted()
     QTRY_VERIFY(browseDone);
 }
 
-void TestCargaRapida::stopLeavesTheTableAsItWas()
+void TestFastLoadWindow::stopLeavesTheTableAsItWas()
 {
     AddPeopleWithIds(*m_t, {1, 2});
     const QStringList before = StoredPeople();
@@ -200,7 +200,7 @@ void TestCargaRapida::stopLeavesTheTableAsItWas()
     QVERIFY(!w.control<QPushButton>("?BDETENER")->isEnabled());
 }
 
-void TestCargaRapida::closingDuringALoadLeavesTheTableAsItWas()
+void TestFastLoadWindow::closingDuringALoadLeavesTheTableAsItWas()
 {
     WriteFile(QStringLiteral("gente.txt"), PeopleLines(300000));
     {
@@ -216,7 +216,7 @@ void TestCargaRapida::closingDuringALoadLeavesTheTableAsItWas()
     QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
 }
 
-void TestCargaRapida::fileThatCannotBeReadIsRefused_data()
+void TestFastLoadWindow::fileThatCannotBeReadIsRefused_data()
 {
     QTest::addColumn<PathMaker>("make");
     QTest::newRow("no such file") << PathMaker([] { return QStringLiteral("nada.txt"); });
@@ -231,7 +231,7 @@ void TestCargaRapida::fileThatCannotBeReadIsRefused_data()
     QTest::newRow("an endless device") << PathMaker([] { return QStringLiteral("/dev/zero"); });
 }
 
-void TestCargaRapida::fileThatCannotBeReadIsRefused()
+void TestFastLoadWindow::fileThatCannotBeReadIsRefused()
 {
     QFETCH(PathMaker, make);
     StopScript stops;
@@ -244,7 +244,7 @@ void TestCargaRapida::fileThatCannotBeReadIsRefused()
 
 // Another loader holds the text file, another program writes the table:
 // each refusal is told in the program's own words, and nothing is written.
-void TestCargaRapida::tableHeldByAnotherProgramIsToldAndLeftAlone()
+void TestFastLoadWindow::tableHeldByAnotherProgramIsToldAndLeftAlone()
 {
     AddPeopleWithIds(*m_t, {1});
     WriteFile(QStringLiteral("gente.txt"), PeopleLines(10));
@@ -274,5 +274,5 @@ void TestCargaRapida::tableHeldByAnotherProgramIsToldAndLeftAlone()
     QCOMPARE(StoredPeople().size(), 11);
 }
 
-QTEST_MAIN(TestCargaRapida)
-#include "tst_cargarapida.moc"
+QTEST_MAIN(TestFastLoadWindow)
+#include "tst_fastloadwindow.moc"

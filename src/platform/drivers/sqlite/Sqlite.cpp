@@ -1,4 +1,4 @@
-#include "platform/drivers/Sqlite.h"
+#include "platform/drivers/sqlite/Sqlite.h"
 
 #include <utility>
 

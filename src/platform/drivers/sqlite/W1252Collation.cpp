@@ -1,4 +1,4 @@
-#include "platform/drivers/W1252Collation.h"
+#include "platform/drivers/sqlite/W1252Collation.h"
 
 #include "platform/runtime/Cp1252.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/drivers/DriverTypes.h"
-#include "platform/drivers/Sqlite.h"
+#include "platform/drivers/sqlite/Sqlite.h"
 
 namespace drv {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/drivers/DriverTypes.h"
-#include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/RecordCodec.h"
-#include "platform/drivers/Sqlite.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/RecordCodec.h"
+#include "platform/drivers/sqlite/Sqlite.h"
 
 #include <array>
 #include <string>

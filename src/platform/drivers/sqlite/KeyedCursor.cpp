@@ -1,6 +1,6 @@
-#include "platform/drivers/KeyedCursor.h"
+#include "platform/drivers/sqlite/KeyedCursor.h"
 
-#include "platform/drivers/KeyedConnection.h"
+#include "platform/drivers/sqlite/KeyedConnection.h"
 
 #include <cstring>
 #include <limits>

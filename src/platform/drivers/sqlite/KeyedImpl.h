@@ -3,10 +3,10 @@
 // The private state behind KeyedFile and KeyedSession, shared by their two
 // source files.
 
-#include "platform/drivers/KeyedConnection.h"
-#include "platform/drivers/KeyedCursor.h"
+#include "platform/drivers/sqlite/KeyedConnection.h"
+#include "platform/drivers/sqlite/KeyedCursor.h"
 #include "platform/drivers/KeyedFile.h"
-#include "platform/drivers/Sqlite.h"
+#include "platform/drivers/sqlite/Sqlite.h"
 
 #include <map>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "platform/framework/lists/ReportManager.h"
+#include "platform/framework/reports/ReportManager.h"
 
-#include "platform/framework/lists/ProcessClass.h"
+#include "platform/framework/reports/ProcessClass.h"
 #include "platform/framework/messages/MessageIds.h"
-#include "platform/framework/windows/PrintPreviewClass.h"
-#include "platform/framework/windows/ReportLayout.h"
+#include "platform/framework/reports/PrintPreviewClass.h"
+#include "platform/framework/reports/ReportLayout.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "platform/framework/windows/ReportPage.h"
+#include "platform/framework/reports/ReportPage.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/framework/windows/ReportLayout.h"
+#include "platform/framework/reports/ReportLayout.h"
 
 namespace fw {
 

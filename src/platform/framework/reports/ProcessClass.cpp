@@ -1,4 +1,4 @@
-#include "platform/framework/lists/ProcessClass.h"
+#include "platform/framework/reports/ProcessClass.h"
 
 #include "platform/runtime/Cp1252.h"
 

@@ -1,4 +1,4 @@
-#include "platform/framework/windows/PrintPreviewDialogs.h"
+#include "platform/framework/reports/PrintPreviewDialogs.h"
 
 #include "platform/framework/files/INIClass.h"
 #include "platform/framework/windows/Controls.h"

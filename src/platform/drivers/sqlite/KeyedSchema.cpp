@@ -1,8 +1,8 @@
-#include "platform/drivers/KeyedSchema.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
 
-#include "platform/drivers/KeyedSql.h"
-#include "platform/drivers/RecordCodec.h"
-#include "platform/drivers/Sqlite.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/RecordCodec.h"
+#include "platform/drivers/sqlite/Sqlite.h"
 
 #include <strings.h>
 

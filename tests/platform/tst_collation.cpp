@@ -7,6 +7,7 @@
 #include "platform/drivers/sqlite/KeyedSql.h"
 #include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Cp1252NoCase.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QTest>
@@ -120,9 +121,9 @@ private slots:
         QFETCH(int, order);
         const QByteArray wa = cp1252::FromQString(a), wb = cp1252::FromQString(b);
         const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-        QCOMPARE(Sign(CompareNoCaseW1252(wa.constData(), wa.size(), wb.constData(), wb.size())), order);
-        QCOMPARE(Sign(CompareNoCaseW1252(wb.constData(), wb.size(), wa.constData(), wa.size())), -order);
-        QCOMPARE(Sign(CompareNoCase(int(ua.size()), ua.constData(), int(ub.size()), ub.constData())), order);
+        QCOMPARE(Sign(cp1252::CompareNoCaseW1252(wa.constData(), wa.size(), wb.constData(), wb.size())), order);
+        QCOMPARE(Sign(cp1252::CompareNoCaseW1252(wb.constData(), wb.size(), wa.constData(), wa.size())), -order);
+        QCOMPARE(Sign(cp1252::CompareNoCase(int(ua.size()), ua.constData(), int(ub.size()), ub.constData())), order);
     }
 
     // An index is built by comparing its texts millions of times, and the
@@ -157,8 +158,8 @@ private slots:
             const QByteArray a = shared + text(pick(4));
             const QByteArray b = shared + text(pick(4));
             const std::string wa = decoded(a), wb = decoded(b);
-            const int expected = Sign(CompareNoCaseW1252(wa.data(), wa.size(), wb.data(), wb.size()));
-            const int got = Sign(CompareNoCase(int(a.size()), a.constData(), int(b.size()), b.constData()));
+            const int expected = Sign(cp1252::CompareNoCaseW1252(wa.data(), wa.size(), wb.data(), wb.size()));
+            const int got = Sign(cp1252::CompareNoCase(int(a.size()), a.constData(), int(b.size()), b.constData()));
             if (got != expected)
                 QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, its letters say %4")
                                      .arg(QString::fromLatin1(a.toHex(' ')), QString::fromLatin1(b.toHex(' ')))

@@ -3,7 +3,6 @@
 // writers, and transactions over a group of files.
 
 #include "platform/drivers/KeyedFile.h"
-#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>

@@ -11,7 +11,6 @@
 #include "platform/support/DriverFixture.h"
 
 #include <QTest>
-#include <QtEndian>
 
 #include <memory>
 #include <string>
@@ -23,16 +22,15 @@ namespace {
 
 QByteArray Person(qint32 id, const QString &last)
 {
-    QByteArray image(65, ' ');
-    qToLittleEndian(id, image.data());
-    const QByteArray bytes = cp1252::FromQString(last);
-    image.replace(34, bytes.size(), bytes);
+    QByteArray image = Blank(People());
+    PutNumber(image, Field(People(), "ID"), id);
+    PutText(image, Field(People(), "LASTNAME"), cp1252::FromQString(last));
     return image;
 }
 
 QString LastName(const QByteArray &record)
 {
-    return cp1252::ToQString(record.mid(34, 30)).trimmed();
+    return cp1252::ToQString(FieldBytes(record, Field(People(), "LASTNAME"))).trimmed();
 }
 
 int Sign(int v)
@@ -51,7 +49,7 @@ private:
     void fill(const QStringList &names)
     {
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
@@ -66,7 +64,7 @@ private:
     QStringList readByLastName()
     {
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         if (!file.open())
             return {QStringLiteral("<cannot open>")};
@@ -168,6 +166,56 @@ private slots:
         }
     }
 
+    // A store that cannot call the comparison indexes the sort key instead,
+    // compared byte by byte as unsigned values (memcmp, a server's bytea).
+    void sortKeyOrdersAsThePairs_data() { pairs_data(); }
+
+    void sortKeyOrdersAsThePairs()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        const QByteArray wa = cp1252::FromQString(a), wb = cp1252::FromQString(b);
+        const std::string ka = cp1252::noCaseSortKey(wa.constData(), std::size_t(wa.size()));
+        const std::string kb = cp1252::noCaseSortKey(wb.constData(), std::size_t(wb.size()));
+        QCOMPARE(Sign(ka.compare(kb)), order);
+        QCOMPARE(Sign(kb.compare(ka)), -order);
+    }
+
+    // Any two texts, of any bytes: the keys agree with the comparison, so
+    // that both stores find the same order and the same duplicates.
+    void sortKeyAgreesWithTheComparison()
+    {
+        // Letters and their accented and other-case forms, blanks, and bytes
+        // that are no letter, below and above the letters.
+        const char letters[] = "aAbnNzZ \xE1\xC1\xF1\xD1\xFC\xDC\xE9\x8A\x9A\xFF\x9F\x00\x01\x7F\xD7\xF7";
+        const QByteArray alphabet(letters, sizeof letters - 1);
+        quint32 seed = 11;
+        auto pick = [&](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % quint32(n));
+        };
+        auto text = [&](int length) {
+            std::string t;
+            for (int i = 0; i < length; ++i)
+                t += alphabet[pick(int(alphabet.size()))];
+            return t;
+        };
+        for (int round = 0; round < 20000; ++round) {
+            const std::string shared = text(pick(3));
+            const std::string a = shared + text(pick(4)), b = shared + text(pick(4));
+            const int expected = Sign(cp1252::CompareNoCaseW1252(a.data(), a.size(), b.data(), b.size()));
+            const int got =
+                Sign(cp1252::noCaseSortKey(a.data(), a.size()).compare(cp1252::noCaseSortKey(b.data(), b.size())));
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 against %2: keys say %3, the comparison %4")
+                                     .arg(QString::fromLatin1(QByteArray::fromStdString(a).toHex(' ')),
+                                          QString::fromLatin1(QByteArray::fromStdString(b).toHex(' ')))
+                                     .arg(got)
+                                     .arg(expected)));
+        }
+    }
+
     void keyReadsInSpanishOrder()
     {
         fill({"Zapata", "Ñúñez", "Ávila", "Nunez", "Über", "alvarez", "Oliva", "Núñez", "Ubeda", "Nava", "ÁLVAREZ",
@@ -194,7 +242,7 @@ private slots:
                             + kPreviousNoCaseCollation + ")"));
         }
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), KeysInvalid);
         VERIFY_OK(file.rebuildKeys());

@@ -78,52 +78,34 @@ const TableDef &Mixed()
     return def;
 }
 
-const TableDef &TableNamed(const QString &name)
-{
-    if (name == "people")
-        return People();
-    if (name == "IDCAMPOS")
-        return FieldMap();
-    if (name == "USUSU")
-        return Users();
-    return Mixed();
-}
-
-QByteArray Blank(int size)
-{
-    return QByteArray(size, ' ');
-}
-
-void PutText(QByteArray &image, int offset, int size, const QByteArray &text)
-{
-    image.replace(offset, size, text.left(size).leftJustified(size, ' '));
-}
-
 QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first = "Ana", char gender = 'F')
 {
-    QByteArray image = Blank(65);
-    qToLittleEndian(id, image.data());
-    PutText(image, 4, 30, first);
-    PutText(image, 34, 30, last);
-    image[64] = gender;
+    const TableDef &def = People();
+    QByteArray image = Blank(def);
+    PutNumber(image, Field(def, "ID"), id);
+    PutText(image, Field(def, "FIRSTNAME"), first);
+    PutText(image, Field(def, "LASTNAME"), last);
+    PutText(image, Field(def, "GENDER"), QByteArray(1, gender));
     return image;
 }
 
 QByteArray FieldRow(const QByteArray &table, qint16 field, qint16 order)
 {
-    QByteArray image = Blank(44);
-    PutText(image, 0, 20, table);
-    qToLittleEndian(field, image.data() + 20);
-    PutText(image, 22, 20, "campo");
-    qToLittleEndian(order, image.data() + 42);
+    const TableDef &def = FieldMap();
+    QByteArray image = Blank(def);
+    PutText(image, Field(def, "TABLA"), table);
+    PutNumber(image, Field(def, "IDCAMPO"), field);
+    PutText(image, Field(def, "CAMPO"), "campo");
+    PutNumber(image, Field(def, "ORDEN"), order);
     return image;
 }
 
 QByteArray User(const QByteArray &name)
 {
-    QByteArray image(82, '\0');
-    image.replace(0, name.size(), name);
-    image.replace(31, 4, "pass");
+    const TableDef &def = Users();
+    QByteArray image = Blank(def, '\0');
+    PutText(image, Field(def, "USUARIO"), name);
+    PutText(image, Field(def, "PASSWORD"), "pass");
     return image;
 }
 
@@ -160,10 +142,13 @@ const QList<QByteArray> &Cast()
 
 // Where a read in key order starts.
 using Start = void (KeyedFile::*)(int);
+// One step of a read sequence.
+using Step = Result (KeyedFile::*)();
 
 } // namespace
 
 Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(const drv::TableDef *)
 
 class TestKeyedRecords : public QObject {
     Q_OBJECT
@@ -175,7 +160,7 @@ private:
     void fill(const TableDef &def, const QList<QByteArray> &images)
     {
         KeyedSession session;
-        QByteArray record = Blank(def.recordSize);
+        QByteArray record = Blank(def);
         KeyedFile file(session, def, record.data());
         QVERIFY(file.create().ok());
         QVERIFY(file.open().ok());
@@ -214,30 +199,33 @@ private slots:
     {
         QTest::addColumn<QByteArray>("image");
 
-        QByteArray all = Blank(275);
+        const TableDef &def = Mixed();
+        const FieldDef &text = Field(def, "TEXT");
+        const FieldDef &name = Field(def, "NAME");
+        QByteArray all = Blank(def);
         for (int i = 0; i < 256; ++i)
-            all[i] = static_cast<char>(i);
-        all.replace(256, 12, QByteArray("N\xF1\x80\x81\x8D\x8F\x90\x9D", 8).leftJustified(12, '\0'));
-        all[268] = static_cast<char>(0xFF);
-        qToLittleEndian<qint16>(-32768, all.data() + 269);
-        qToLittleEndian<qint32>(std::numeric_limits<qint32>::min(), all.data() + 271);
+            all[text.offset + i] = static_cast<char>(i);
+        PutText(all, name, QByteArray("N\xF1\x80\x81\x8D\x8F\x90\x9D", 8));
+        PutNumber(all, Field(def, "B"), 0xFF);
+        PutNumber(all, Field(def, "S"), -32768);
+        PutNumber(all, Field(def, "L"), std::numeric_limits<qint32>::min());
         QTest::newRow("all 256 byte values, undefined code points, extremes") << all;
 
-        QByteArray padded = Blank(275);
-        padded.replace(0, 5, "  a b");
-        padded.replace(256, 12, QByteArray(12, '\0'));
+        QByteArray padded = Blank(def);
+        PutText(padded, text, "  a b");
+        PutText(padded, name, "");
         QTest::newRow("leading and inner blanks kept, trailing ones padding") << padded;
 
-        QByteArray full = Blank(275);
+        QByteArray full = Blank(def);
         for (int i = 0; i < 256; ++i)
-            full[i] = static_cast<char>('A' + i % 26);
-        full.replace(256, 12, QByteArray("12345678901") + '\0');
-        qToLittleEndian<qint16>(32767, full.data() + 269);
-        qToLittleEndian<qint32>(std::numeric_limits<qint32>::max(), full.data() + 271);
+            full[text.offset + i] = static_cast<char>('A' + i % 26);
+        PutText(full, name, "12345678901");
+        PutNumber(full, Field(def, "S"), 32767);
+        PutNumber(full, Field(def, "L"), std::numeric_limits<qint32>::max());
         QTest::newRow("every field full") << full;
 
-        QByteArray empty(275, '\0');
-        empty.replace(0, 256, Blank(256));
+        QByteArray empty = Blank(def, '\0');
+        PutText(empty, text, "");
         QTest::newRow("empty text, zero numbers") << empty;
     }
 
@@ -247,7 +235,7 @@ private slots:
         fill(Mixed(), {image});
 
         KeyedSession session;
-        QByteArray record(275, 'x');
+        QByteArray record = Blank(Mixed(), 'x');
         KeyedFile file(session, Mixed(), record.data());
         VERIFY_OK(file.open());
         file.set(-1);
@@ -280,16 +268,16 @@ private slots:
         QCOMPARE(db.text("SELECT USUARIO FROM USUSU"), QByteArray("ana"));
 
         KeyedSession session;
-        QByteArray record(82, 'x');
+        QByteArray record = Blank(Users(), 'x');
         KeyedFile file(session, Users(), record.data());
         VERIFY_OK(file.open());
         file.set(-1);
         VERIFY_OK(file.next());
-        QCOMPARE(record.left(31), QByteArray("ana").leftJustified(31, '\0'));
+        QCOMPARE(FieldBytes(record, Field(Users(), "USUARIO")), QByteArray("ana").leftJustified(31, '\0'));
         // The image as written can be changed again: what was read back
         // counts, not the bytes after the terminator.
         COMPARE_CODE(file.add(), DuplicateKey);
-        user.replace(31, 4, "new!");
+        PutText(user, Field(Users(), "PASSWORD"), "new!");
         Load(record, user);
         VERIFY_OK(file.put());
         VERIFY_OK(file.put());
@@ -298,13 +286,13 @@ private slots:
 
     void keyRules_data()
     {
-        QTest::addColumn<QString>("table");
+        QTest::addColumn<const TableDef *>("table");
         QTest::addColumn<QList<QByteArray>>("images");
         QTest::addColumn<int>("lastCode");
 
-        QTest::newRow("same id refused") << "people" << QList<QByteArray>{Person(1, "Ruiz"), Person(1, "Sol")}
+        QTest::newRow("same id refused") << &People() << QList<QByteArray>{Person(1, "Ruiz"), Person(1, "Sol")}
                                          << int(DuplicateKey);
-        QTest::newRow("two identical last names both stored") << "people"
+        QTest::newRow("two identical last names both stored") << &People()
                                                               << QList<QByteArray>{Person(1,
                                                                                           "Garc\xED"
                                                                                           "a"),
@@ -312,7 +300,7 @@ private slots:
                                                                                           "Garc\xED"
                                                                                           "a")}
                                                               << int(NoError);
-        QTest::newRow("last names differing in case both stored") << "people"
+        QTest::newRow("last names differing in case both stored") << &People()
                                                                   << QList<QByteArray>{Person(1,
                                                                                               "garc\xED"
                                                                                               "a"),
@@ -321,33 +309,33 @@ private slots:
                                                                                               "A")}
                                                                   << int(NoError);
         QTest::newRow("zero ids are left out of the unique key")
-            << "people" << QList<QByteArray>{Person(0, "Ruiz"), Person(0, "Sol"), Person(1, "Paz")} << int(NoError);
+            << &People() << QList<QByteArray>{Person(0, "Ruiz"), Person(0, "Sol"), Person(1, "Paz")} << int(NoError);
         QTest::newRow("\xF1 and \xD1 collide in a case-insensitive unique key")
-            << "USUSU" << QList<QByteArray>{User("mu\xF1oz"), User("MU\xD1OZ")} << int(DuplicateKey);
+            << &Users() << QList<QByteArray>{User("mu\xF1oz"), User("MU\xD1OZ")} << int(DuplicateKey);
         QTest::newRow("\xE9 and \xC9 collide")
-            << "USUSU" << QList<QByteArray>{User("jos\xE9"), User("JOS\xC9")} << int(DuplicateKey);
+            << &Users() << QList<QByteArray>{User("jos\xE9"), User("JOS\xC9")} << int(DuplicateKey);
         QTest::newRow("ascii letters collide")
-            << "USUSU" << QList<QByteArray>{User("Admin"), User("aDMIN")} << int(DuplicateKey);
+            << &Users() << QList<QByteArray>{User("Admin"), User("aDMIN")} << int(DuplicateKey);
         QTest::newRow("trailing blanks do not make a user distinct")
-            << "USUSU" << QList<QByteArray>{User("ana"), User("ANA  ")} << int(DuplicateKey);
+            << &Users() << QList<QByteArray>{User("ana"), User("ANA  ")} << int(DuplicateKey);
         QTest::newRow("n and \xF1 stay distinct")
-            << "USUSU" << QList<QByteArray>{User("muno"), User("mu\xF1o")} << int(NoError);
+            << &Users() << QList<QByteArray>{User("muno"), User("mu\xF1o")} << int(NoError);
         QTest::newRow("case-sensitive key keeps peo and PEO distinct")
-            << "IDCAMPOS" << QList<QByteArray>{FieldRow("peo", 1, 1), FieldRow("PEO", 1, 1)} << int(NoError);
+            << &FieldMap() << QList<QByteArray>{FieldRow("peo", 1, 1), FieldRow("PEO", 1, 1)} << int(NoError);
         QTest::newRow("case-sensitive key refuses the same table and field")
-            << "IDCAMPOS" << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 1, 2)} << int(DuplicateKey);
+            << &FieldMap() << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 1, 2)} << int(DuplicateKey);
         QTest::newRow("second key refuses the same table and order")
-            << "IDCAMPOS" << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 2, 1)} << int(DuplicateKey);
+            << &FieldMap() << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 2, 1)} << int(DuplicateKey);
         QTest::newRow("another field and order is a new row")
-            << "IDCAMPOS" << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 2, 2)} << int(NoError);
+            << &FieldMap() << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 2, 2)} << int(NoError);
     }
 
     void keyRules()
     {
-        QFETCH(QString, table);
+        QFETCH(const TableDef *, table);
         QFETCH(QList<QByteArray>, images);
         QFETCH(int, lastCode);
-        const TableDef &def = TableNamed(table);
+        const TableDef &def = *table;
         fill(def, images.mid(0, images.size() - 1));
 
         KeyedSession session;
@@ -369,8 +357,8 @@ private slots:
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         VERIFY_OK(file.get(0));
-        qToLittleEndian<qint32>(1, record.data());
-        PutText(record, 34, 30, "Changed");
+        PutNumber(record, Field(People(), "ID"), 1);
+        PutText(record, Field(People(), "LASTNAME"), "Changed");
         COMPARE_CODE(file.put(), DuplicateKey);
 
         Db db("PEO.db");
@@ -433,7 +421,7 @@ private slots:
         fill(People(), Cast());
 
         KeyedSession session;
-        QByteArray record = from.isEmpty() ? Blank(65) : from;
+        QByteArray record = from.isEmpty() ? Blank(People()) : from;
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         (file.*start)(key);
@@ -468,7 +456,7 @@ private slots:
         fill(People(), people);
 
         KeyedSession session;
-        QByteArray record = Blank(65);
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         forward ? file.set(key) : file.setLast(key);
@@ -493,14 +481,15 @@ private slots:
     {
         fill(People(), Cast());
         KeyedSession session;
-        QByteArray record = Blank(65);
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         file.set(0);
         QList<int> ids;
-        const char *steps = "nnnppppnn"; // next / previous
-        for (const char *s = steps; *s; ++s) {
-            const Result r = *s == 'n' ? file.next() : file.previous();
+        const Step next = &KeyedFile::next;
+        const Step previous = &KeyedFile::previous;
+        for (Step step : {next, next, next, previous, previous, previous, previous, next, next}) {
+            const Result r = (file.*step)();
             ids << (r.ok() ? IdOf(record.constData()) : -r.code);
         }
         // Past the start, next begins again at the first record.
@@ -540,7 +529,7 @@ private slots:
         VERIFY_OK(file.open());
         VERIFY_OK(file.get(0));
         const RecordPosition position = file.position();
-        Load(record, Blank(65));
+        Load(record, Blank(People()));
         VERIFY_OK(file.reset(key, position));
         QCOMPARE(Drain(file, forward, record.data()), ids);
 
@@ -591,7 +580,7 @@ private slots:
         const RecordPosition position = file.position();
         QCOMPARE(position, RecordPosition(Cast().indexOf(found) + 1));
 
-        Load(record, Blank(65));
+        Load(record, Blank(People()));
         VERIFY_OK(file.get(position));
         QCOMPARE(record, found);
         COMPARE_CODE(file.get(RecordPosition(999)), RecordNotFound);
@@ -600,18 +589,19 @@ private slots:
     // A read seeks through the key's index in the key's order, with no sort.
     void queriesUseTheIndex_data()
     {
-        QTest::addColumn<QString>("table");
+        QTest::addColumn<const TableDef *>("table");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("read");
         const char *reads[] = {"first", "last", "after", "before", "equal", "rest of equal run", "equal run backwards"};
         static_assert(std::size(reads) == keyedsql::kReadCount);
-        for (const QString table : {"people", "IDCAMPOS", "USUSU"}) {
-            const TableDef &def = TableNamed(table);
+        for (const TableDef *table : {&People(), &FieldMap(), &Users()}) {
+            const TableDef &def = *table;
             for (int key = -1; key < static_cast<int>(def.keys.size()); ++key) {
                 for (int read = 0; read < keyedsql::kReadCount; ++read) {
                     if (key < 0 && read >= int(keyedsql::Read::Equal))
                         continue;
-                    const QByteArray name = table.toUtf8() + " key " + QByteArray::number(key) + " " + reads[read];
+                    const QByteArray name =
+                        QByteArray(def.label) + " key " + QByteArray::number(key) + " " + reads[read];
                     QTest::newRow(name.constData()) << table << key << read;
                 }
             }
@@ -620,10 +610,10 @@ private slots:
 
     void queriesUseTheIndex()
     {
-        QFETCH(QString, table);
+        QFETCH(const TableDef *, table);
         QFETCH(int, key);
         QFETCH(int, read);
-        const TableDef &def = TableNamed(table);
+        const TableDef &def = *table;
         fill(def, {});
 
         Db db(QString::fromUtf8(def.diskName) + ".db");
@@ -649,7 +639,7 @@ private slots:
     {
         fill(People(), Cast());
         KeyedSession session;
-        QByteArray record = Blank(65);
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         COMPARE_CODE(file.put(), RecordNotFound);
@@ -658,7 +648,7 @@ private slots:
         Load(record, Person(8, "Nuevo"));
         VERIFY_OK(file.add());
         QCOMPARE(file.position(), RecordPosition(8));
-        PutText(record, 4, 30, "Otra");
+        PutText(record, Field(People(), "FIRSTNAME"), "Otra");
         VERIFY_OK(file.put());
 
         file.set(0);
@@ -679,7 +669,7 @@ private slots:
     void nothingWithoutOpen()
     {
         KeyedSession session;
-        QByteArray record = Blank(65);
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         file.set(0);
         COMPARE_CODE(file.next(), FileNotOpen);

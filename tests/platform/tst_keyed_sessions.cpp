@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace drv;
@@ -79,34 +80,36 @@ const TableDef &WalGroupFile(int n)
 
 QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first = "Ana")
 {
-    QByteArray image(65, ' ');
-    qToLittleEndian(id, image.data());
-    image.replace(4, first.size(), first);
-    image.replace(34, last.size(), last);
+    const TableDef &def = People();
+    QByteArray image = Blank(def);
+    PutNumber(image, Field(def, "ID"), id);
+    PutText(image, Field(def, "FIRSTNAME"), first);
+    PutText(image, Field(def, "LASTNAME"), last);
     return image;
 }
 
 QByteArray Menu(const QByteArray &id)
 {
-    QByteArray image(208, '\0');
-    image.replace(0, id.size(), id);
-    image.replace(101, 5, "Texto");
+    const TableDef &def = Menus();
+    QByteArray image = Blank(def, '\0');
+    PutText(image, Field(def, "IDMENU"), id);
+    PutText(image, Field(def, "DESCRIPCION"), "Texto");
     return image;
 }
 
 QByteArray UserMenu(const QByteArray &user, const QByteArray &menu, const QByteArray &action)
 {
-    QByteArray image(153, '\0');
-    image.replace(0, user.size(), user);
-    image.replace(31, menu.size(), menu);
-    image.replace(132, action.size(), action);
+    const TableDef &def = UserMenus();
+    QByteArray image = Blank(def, '\0');
+    PutText(image, Field(def, "USUARIO"), user);
+    PutText(image, Field(def, "IDMENU"), menu);
+    PutText(image, Field(def, "ACCION"), action);
     return image;
 }
 
 void SetFirstName(QByteArray &record, const QByteArray &name)
 {
-    std::memset(record.data() + 4, ' ', 30);
-    std::memcpy(record.data() + 4, name.constData(), static_cast<std::size_t>(name.size()));
+    PutText(record, Field(People(), "FIRSTNAME"), name);
 }
 
 qint32 IdOf(const QByteArray &record)
@@ -144,7 +147,27 @@ int Write(const QStringList &arguments, QByteArray *out = nullptr)
     return writer.exitStatus() == QProcess::NormalExit ? writer.exitCode() : -2;
 }
 
+// Who changes the record that a handle has read.
+enum class Changer { Alias, OtherSession, OtherProgram };
+
+// The handles a transaction is chosen from: menus, people and its alias are
+// open, the others closed.
+struct Handles {
+    KeyedSession &session;
+    KeyedFile &menus;
+    KeyedFile &links;
+    KeyedFile &people;
+    KeyedFile &aliasPeople;
+    KeyedFile &first;
+    KeyedFile &second;
+};
+// Makes ready what a transaction needs and picks its files.
+using Choose = std::function<void(Handles &, std::vector<KeyedFile *> &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Changer)
+Q_DECLARE_METATYPE(Choose)
 
 class TestKeyedSessions : public QObject {
     Q_OBJECT
@@ -155,7 +178,7 @@ private:
     void fill(const TableDef &def, const QList<QByteArray> &images)
     {
         KeyedSession session;
-        QByteArray record(def.recordSize, ' ');
+        QByteArray record = Blank(def);
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
@@ -186,8 +209,8 @@ private slots:
     {
         fill(People(), {});
         KeyedSession session;
-        QByteArray peopleRecord(65, ' ');
-        QByteArray aliasRecord(65, ' ');
+        QByteArray peopleRecord = Blank(People());
+        QByteArray aliasRecord = Blank(People());
         KeyedFile people(session, People(), peopleRecord.data());
         KeyedFile alias(session, AliasPeople(), aliasRecord.data());
         VERIFY_OK(people.open());
@@ -213,11 +236,20 @@ private slots:
         // Each handle keeps its own place in its own order.
         people.set(0);
         alias.setLast(0);
+        struct Read {
+            KeyedFile &file;
+            const QByteArray &record;
+            Result (KeyedFile::*step)();
+        };
+        const Read peopleNext{people, peopleRecord, &KeyedFile::next};
+        const Read peoplePrevious{people, peopleRecord, &KeyedFile::previous};
+        const Read aliasNext{alias, aliasRecord, &KeyedFile::next};
+        const Read aliasPrevious{alias, aliasRecord, &KeyedFile::previous};
         QList<int> seen;
-        for (const char *step : {"p+", "p+", "a-", "p+", "a-", "a-", "p-", "a+"}) {
-            KeyedFile &file = step[0] == 'p' ? people : alias;
-            VERIFY_OK(step[1] == '+' ? file.next() : file.previous());
-            seen << IdOf(step[0] == 'p' ? peopleRecord : aliasRecord);
+        for (const Read &read : {peopleNext, peopleNext, aliasPrevious, peopleNext, aliasPrevious, aliasPrevious,
+                                 peoplePrevious, aliasNext}) {
+            VERIFY_OK((read.file.*read.step)());
+            seen << IdOf(read.record);
         }
         QCOMPARE(seen, (QList<int>{1, 2, 6, 3, 5, 4, 2, 5}));
 
@@ -235,8 +267,8 @@ private slots:
         fillPeople(People(), 1, 8);
         KeyedSession first;
         KeyedSession second;
-        QByteArray one(65, ' ');
-        QByteArray two(65, ' ');
+        QByteArray one = Blank(People());
+        QByteArray two = Blank(People());
         KeyedFile a(first, People(), one.data());
         KeyedFile b(second, People(), two.data());
         VERIFY_OK(a.open());
@@ -270,24 +302,24 @@ private slots:
 
     void recordChangedElsewhere_data()
     {
-        QTest::addColumn<QString>("other");
+        QTest::addColumn<Changer>("other");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("changed through the alias") << "alias" << false;
-        QTest::newRow("changed through another session") << "session" << false;
-        QTest::newRow("deleted through another session") << "session" << true;
-        QTest::newRow("changed by another program") << "program" << false;
+        QTest::newRow("changed through the alias") << Changer::Alias << false;
+        QTest::newRow("changed through another session") << Changer::OtherSession << false;
+        QTest::newRow("deleted through another session") << Changer::OtherSession << true;
+        QTest::newRow("changed by another program") << Changer::OtherProgram << false;
     }
 
     void recordChangedElsewhere()
     {
-        QFETCH(QString, other);
+        QFETCH(Changer, other);
         QFETCH(bool, deleted);
         fillPeople(People(), 1, 3);
 
         KeyedSession session;
         KeyedSession otherSession;
-        QByteArray mine(65, ' ');
-        QByteArray theirs(65, ' ');
+        QByteArray mine = Blank(People());
+        QByteArray theirs = Blank(People());
         KeyedFile file(session, People(), mine.data());
         KeyedFile alias(session, AliasPeople(), theirs.data());
         KeyedFile elsewhere(otherSession, People(), theirs.data());
@@ -295,11 +327,11 @@ private slots:
         Load(mine, Person(2, ""));
         VERIFY_OK(file.get(0));
 
-        if (other == "program") {
+        if (other == Changer::OtherProgram) {
             QByteArray out;
             QVERIFY2(Write({"rename", "2", "Otro"}, &out) == 0, out.constData());
         } else {
-            KeyedFile &changer = other == "alias" ? alias : elsewhere;
+            KeyedFile &changer = other == Changer::Alias ? alias : elsewhere;
             VERIFY_OK(changer.open());
             Load(theirs, Person(2, ""));
             VERIFY_OK(changer.get(0));
@@ -321,7 +353,7 @@ private slots:
 
         // Read again, the change goes through.
         VERIFY_OK(file.get(file.position()));
-        QCOMPARE(mine.mid(4, 4), QByteArray("Otro"));
+        QCOMPARE(FieldBytes(mine, Field(People(), "FIRSTNAME")).left(4), QByteArray("Otro"));
         SetFirstName(mine, "Mio");
         VERIFY_OK(file.put());
         QCOMPARE(db.text("SELECT FIRSTNAME FROM PEO WHERE ID = 2"), QByteArray("Mio"));
@@ -346,7 +378,7 @@ private slots:
         fillPeople(def, 1, 50);
 
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.open());
 
@@ -421,7 +453,7 @@ private slots:
         fillPeople(def, 1, 5);
 
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.open());
         file.set(0);
@@ -462,9 +494,9 @@ private slots:
         fill(UserMenus(), {});
         KeyedSession session;
         KeyedSession reader;
-        QByteArray menu(208, '\0');
-        QByteArray link(153, '\0');
-        QByteArray seen(208, '\0');
+        QByteArray menu = Blank(Menus(), '\0');
+        QByteArray link = Blank(UserMenus(), '\0');
+        QByteArray seen = Blank(Menus(), '\0');
         KeyedFile menus(session, Menus(), menu.data());
         KeyedFile links(session, UserMenus(), link.data());
         KeyedFile watcher(reader, Menus(), seen.data());
@@ -503,8 +535,8 @@ private slots:
         const QByteArray linksBefore = Contents("USXMN.db");
 
         KeyedSession session;
-        QByteArray menu(208, '\0');
-        QByteArray link(153, '\0');
+        QByteArray menu = Blank(Menus(), '\0');
+        QByteArray link = Blank(UserMenus(), '\0');
         KeyedFile menus(session, Menus(), menu.data());
         KeyedFile links(session, UserMenus(), link.data());
         VERIFY_OK(menus.open());
@@ -513,7 +545,7 @@ private slots:
         VERIFY_OK(session.begin({&menus, &links}, 2000));
         Load(menu, Menu("m1"));
         VERIFY_OK(menus.get(0)); // found in other case
-        std::memcpy(menu.data(), "M2", 3);
+        PutText(menu, Field(Menus(), "IDMENU"), "M2");
         VERIFY_OK(menus.put());
         Load(menu, Menu("M3"));
         VERIFY_OK(menus.add());
@@ -534,21 +566,37 @@ private slots:
 
     void transactionRefused_data()
     {
-        QTest::addColumn<QString>("files");
+        QTest::addColumn<Choose>("choose");
         QTest::addColumn<int>("code");
-        QTest::newRow("files of different groups") << "menus people" << int(TransactionFailed);
-        QTest::newRow("a file that is not open") << "menus closed" << int(FileNotOpen);
-        QTest::newRow("a transaction already active") << "again" << int(TransactionFailed);
-        QTest::newRow("no files") << "" << int(TransactionFailed);
-        QTest::newRow("a file open read-only") << "readonly" << int(AccessDenied);
-        QTest::newRow("a group in WAL mode") << "walgroup" << int(TransactionFailed);
-        QTest::newRow("one file of no group") << "people" << int(NoError);
-        QTest::newRow("a file and its alias") << "people alias" << int(NoError);
+        using Files = std::vector<KeyedFile *>;
+        QTest::newRow("files of different groups")
+            << Choose([](Handles &h, Files &files) { files = {&h.menus, &h.people}; }) << int(TransactionFailed);
+        QTest::newRow("a file that is not open")
+            << Choose([](Handles &h, Files &files) { files = {&h.menus, &h.links}; }) << int(FileNotOpen);
+        QTest::newRow("a transaction already active") << Choose([](Handles &h, Files &files) {
+            VERIFY_OK(h.links.open());
+            VERIFY_OK(h.session.begin({&h.menus}, 1000));
+            files = {&h.menus, &h.links};
+        }) << int(TransactionFailed);
+        QTest::newRow("no files") << Choose([](Handles &, Files &) { }) << int(TransactionFailed);
+        QTest::newRow("a file open read-only") << Choose([](Handles &h, Files &files) {
+            VERIFY_OK(h.links.open(ReadOnly | DenyNone));
+            files = {&h.menus, &h.links};
+        }) << int(AccessDenied);
+        QTest::newRow("a group in WAL mode") << Choose([](Handles &h, Files &files) {
+            VERIFY_OK(h.first.open());
+            VERIFY_OK(h.second.open());
+            files = {&h.first, &h.second};
+        }) << int(TransactionFailed);
+        QTest::newRow("one file of no group")
+            << Choose([](Handles &h, Files &files) { files = {&h.people}; }) << int(NoError);
+        QTest::newRow("a file and its alias")
+            << Choose([](Handles &h, Files &files) { files = {&h.people, &h.aliasPeople}; }) << int(NoError);
     }
 
     void transactionRefused()
     {
-        QFETCH(QString, files);
+        QFETCH(Choose, choose);
         QFETCH(int, code);
         fill(Menus(), {});
         fill(UserMenus(), {});
@@ -557,12 +605,12 @@ private slots:
         fill(WalGroupFile(1), {});
 
         KeyedSession session;
-        QByteArray menu(208, '\0');
-        QByteArray link(153, '\0');
-        QByteArray person(65, ' ');
-        QByteArray alias(65, ' ');
-        QByteArray ga(4, '\0');
-        QByteArray gb(4, '\0');
+        QByteArray menu = Blank(Menus(), '\0');
+        QByteArray link = Blank(UserMenus(), '\0');
+        QByteArray person = Blank(People());
+        QByteArray alias = Blank(People());
+        QByteArray ga = Blank(WalGroupFile(0), '\0');
+        QByteArray gb = Blank(WalGroupFile(1), '\0');
         KeyedFile menus(session, Menus(), menu.data());
         KeyedFile links(session, UserMenus(), link.data());
         KeyedFile people(session, People(), person.data());
@@ -573,27 +621,11 @@ private slots:
         VERIFY_OK(people.open());
         VERIFY_OK(aliasPeople.open());
 
+        Handles handles{session, menus, links, people, aliasPeople, first, second};
         std::vector<KeyedFile *> chosen;
-        if (files == "menus people") {
-            chosen = {&menus, &people};
-        } else if (files == "menus closed") {
-            chosen = {&menus, &links};
-        } else if (files == "again") {
-            VERIFY_OK(links.open());
-            VERIFY_OK(session.begin({&menus}, 1000));
-            chosen = {&menus, &links};
-        } else if (files == "readonly") {
-            VERIFY_OK(links.open(ReadOnly | DenyNone));
-            chosen = {&menus, &links};
-        } else if (files == "walgroup") {
-            VERIFY_OK(first.open());
-            VERIFY_OK(second.open());
-            chosen = {&first, &second};
-        } else if (files == "people") {
-            chosen = {&people};
-        } else if (files == "people alias") {
-            chosen = {&people, &aliasPeople};
-        }
+        choose(handles, chosen);
+        if (QTest::currentTestFailed())
+            return;
         const bool wasActive = session.inTransaction();
         const Result r = session.begin(chosen, 1000);
         QVERIFY2(r.code == code, qPrintable(Describe(r)));
@@ -610,8 +642,8 @@ private slots:
         fill(Menus(), {});
         fill(UserMenus(), {});
         KeyedSession session;
-        QByteArray menu(208, '\0');
-        QByteArray link(153, '\0');
+        QByteArray menu = Blank(Menus(), '\0');
+        QByteArray link = Blank(UserMenus(), '\0');
         KeyedFile menus(session, Menus(), menu.data());
         KeyedFile links(session, UserMenus(), link.data());
         VERIFY_OK(menus.open());
@@ -637,7 +669,7 @@ private slots:
         fill(UserMenus(), {});
         {
             KeyedSession session;
-            QByteArray menu(208, '\0');
+            QByteArray menu = Blank(Menus(), '\0');
             KeyedFile menus(session, Menus(), menu.data());
             VERIFY_OK(menus.open());
             VERIFY_OK(session.begin({&menus}, 1000));

@@ -5,10 +5,7 @@
 
 namespace drv {
 
-KeyedBulkInsert::KeyedBulkInsert(KeyedSession &session, KeyedFile &file)
-    : d(session.d->newBulkInsert(*file.d))
-{
-}
+KeyedBulkInsert::KeyedBulkInsert(KeyedSession &session, KeyedFile &file) : d(session.d->newBulkInsert(*file.d)) { }
 
 KeyedBulkInsert::~KeyedBulkInsert()
 {

@@ -27,10 +27,11 @@ class StoreSession;
 //   never replaces one; a file that is not this table is never changed.
 // - A position names one record of the file for as long as it lives; 0 is
 //   no record. get(position) and reset() find the record by it.
-// - A key orders by its fields, ascending; records whose keys are equal come
-//   in the order of their positions. A case-insensitive key (noCase) compares
-//   and orders its texts as cp1252::CompareNoCase does
-//   (platform/runtime/Cp1252NoCase.h), in every store alike.
+// - A key orders by its fields in turn, ascending: numbers by value, text by
+//   its characters' Unicode code points, and the text of a case-insensitive
+//   key (noCase) as cp1252::CompareNoCase orders and equals it
+//   (platform/runtime/Cp1252NoCase.h). Records whose keys are equal come in
+//   the order of their positions.
 // - The read sequence (set, setFrom, setLast, reset, next, previous) moves
 //   only by those calls: get(), add(), put() and remove() change position()
 //   and the record, never where next() goes on. next() after remove() gives

@@ -1,5 +1,7 @@
 #include "platform/support/DriverFixture.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 using namespace drv;
@@ -39,6 +41,38 @@ const TableDef &AliasPeople()
 {
     static const TableDef def = makePeople("A_PEOPLE", Journal::Wal);
     return def;
+}
+
+QByteArray Blank(const TableDef &def, char fill)
+{
+    return QByteArray(def.recordSize, fill);
+}
+
+const FieldDef &Field(const TableDef &def, const char *column)
+{
+    for (const FieldDef &field : def.fields) {
+        if (std::strcmp(field.column, column) == 0)
+            return field;
+    }
+    qFatal("table %s has no column %s", def.label, column);
+}
+
+void PutText(QByteArray &image, const FieldDef &field, const QByteArray &text)
+{
+    const char pad = field.type == FieldType::CString ? '\0' : ' ';
+    image.replace(field.offset, field.size, text.left(field.size).leftJustified(field.size, pad));
+}
+
+void PutNumber(QByteArray &image, const FieldDef &field, qint64 value)
+{
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    image.replace(field.offset, field.size, QByteArray(bytes, field.size));
+}
+
+QByteArray FieldBytes(const QByteArray &image, const FieldDef &field)
+{
+    return image.mid(field.offset, field.size);
 }
 
 void Load(QByteArray &record, const QByteArray &image)

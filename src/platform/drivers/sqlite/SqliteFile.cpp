@@ -348,8 +348,7 @@ Result SqliteFile::get(int key)
         sqlite3_stmt *stmt = m_cursor.statement(key, keyedsql::Read::Equal);
         sql::ResetOnExit reset(stmt);
         sqlite3_clear_bindings(stmt);
-        codec::BindKey(db(), stmt, 1,
-                       codec::KeyFromImage(def(), def().keys[static_cast<std::size_t>(key)], record()));
+        codec::BindKey(db(), stmt, 1, codec::KeyFromImage(def(), def().keys[static_cast<std::size_t>(key)], record()));
         if (!sql::Step(db(), stmt))
             return Fail(RecordNotFound);
         m_position = sqlite3_column_int64(stmt, 0);

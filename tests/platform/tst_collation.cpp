@@ -20,14 +20,6 @@ using namespace drv;
 
 namespace {
 
-QByteArray Person(qint32 id, const QString &last)
-{
-    QByteArray image = Blank(People());
-    PutNumber(image, Field(People(), "ID"), id);
-    PutText(image, Field(People(), "LASTNAME"), cp1252::FromQString(last));
-    return image;
-}
-
 QString LastName(const QByteArray &record)
 {
     return cp1252::ToQString(FieldBytes(record, Field(People(), "LASTNAME"))).trimmed();
@@ -55,7 +47,7 @@ private:
         VERIFY_OK(file.open());
         VERIFY_OK(session.begin({&file}, 1000));
         for (int i = 0; i < names.size(); ++i) {
-            Load(record, Person(i + 1, names[i]));
+            Load(record, Person(i + 1, cp1252::FromQString(names[i])));
             VERIFY_OK(file.add());
         }
         VERIFY_OK(session.commit());

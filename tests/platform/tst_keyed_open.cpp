@@ -5,38 +5,20 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/sqlite/KeyedSchema.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
-#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/support/DriverFixture.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QTest>
-#include <QtEndian>
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 
 using namespace drv;
 
 namespace {
-
-QByteArray Person(qint32 id, const QByteArray &last)
-{
-    QByteArray image = Blank(People());
-    PutNumber(image, Field(People(), "ID"), id);
-    PutText(image, Field(People(), "LASTNAME"), last);
-    return image;
-}
-
-QByteArray Contents(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList Files()
 {
@@ -361,7 +343,7 @@ private slots:
                 QVERIFY(file.isReadOnly());
                 file.set(0);
                 VERIFY_OK(file.next());
-                QCOMPARE(qFromLittleEndian<qint32>(record.constData()), 1);
+                QCOMPARE(IdOf(record), 1);
                 COMPARE_CODE(file.add(), AccessDenied);
                 COMPARE_CODE(file.put(), AccessDenied);
                 COMPARE_CODE(file.remove(), AccessDenied);

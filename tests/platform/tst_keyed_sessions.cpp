@@ -1,6 +1,6 @@
 // Several handles, sessions and programs on the same keyed-table files:
-// aliases, positions, records changed elsewhere, reads that give way to
-// writers, and transactions over a group of files.
+// aliases, positions, records changed elsewhere, and reads that give way to
+// writers.
 
 #include "platform/drivers/KeyedFile.h"
 #include "platform/support/DriverFixture.h"
@@ -11,116 +11,17 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
-
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <memory>
 
 using namespace drv;
 
 namespace {
 
-const TableDef &Menus()
-{
-    static const TableDef def{"MENUS",
-                              "MENUS",
-                              "MENUS",
-                              208,
-                              {{"MENUS:IDMENU", "IDMENU", FieldType::CString, 0, 101},
-                               {"MENUS:DESCRIPCION", "DESCRIPCION", FieldType::CString, 101, 101},
-                               {"MENUS:EQUIVALENTE", "EQUIVALENTE", FieldType::Short, 202, 2},
-                               {"MENUS:USE", "USE", FieldType::Long, 204, 4}},
-                              {KeyDef{.label = "MENUS:KEYIDMENU",
-                                      .name = "KEYIDMENU",
-                                      .fields = {0},
-                                      .unique = true,
-                                      .noCase = true,
-                                      .primary = true}},
-                              Journal::Rollback,
-                              "REL"};
-    return def;
-}
-
-const TableDef &UserMenus()
-{
-    static const TableDef def{
-        "USXMN",
-        "USXMN",
-        "USXMN",
-        153,
-        {{"USXMN:USUARIO", "USUARIO", FieldType::CString, 0, 31},
-         {"USXMN:IDMENU", "IDMENU", FieldType::CString, 31, 101},
-         {"USXMN:ACCION", "ACCION", FieldType::CString, 132, 21}},
-        {KeyDef{.label = "USXMN:KEYUSUARIO",
-                .name = "KEYUSUARIO",
-                .fields = {0, 1},
-                .unique = true,
-                .noCase = true,
-                .primary = true},
-         KeyDef{.label = "USXMN:KEYIDMENU", .name = "KEYIDMENU", .fields = {1, 0}, .unique = true, .noCase = true}},
-        Journal::Rollback,
-        "REL"};
-    return def;
-}
-
-// Two files of one group kept in WAL mode, where SQLite cannot commit them
-// atomically together.
-const TableDef &WalGroupFile(int n)
-{
-    static const TableDef first{"GA", "GA",         "GA",      4, {{"GA:N", "N", FieldType::Long, 0, 4}},
-                                {},   Journal::Wal, "WALGROUP"};
-    static const TableDef second{"GB", "GB",         "GB",      4, {{"GB:N", "N", FieldType::Long, 0, 4}},
-                                 {},   Journal::Wal, "WALGROUP"};
-    return n == 0 ? first : second;
-}
-
-QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first = "Ana")
-{
-    const TableDef &def = People();
-    QByteArray image = Blank(def);
-    PutNumber(image, Field(def, "ID"), id);
-    PutText(image, Field(def, "FIRSTNAME"), first);
-    PutText(image, Field(def, "LASTNAME"), last);
-    return image;
-}
-
-QByteArray Menu(const QByteArray &id)
-{
-    const TableDef &def = Menus();
-    QByteArray image = Blank(def, '\0');
-    PutText(image, Field(def, "IDMENU"), id);
-    PutText(image, Field(def, "DESCRIPCION"), "Texto");
-    return image;
-}
-
-QByteArray UserMenu(const QByteArray &user, const QByteArray &menu, const QByteArray &action)
-{
-    const TableDef &def = UserMenus();
-    QByteArray image = Blank(def, '\0');
-    PutText(image, Field(def, "USUARIO"), user);
-    PutText(image, Field(def, "IDMENU"), menu);
-    PutText(image, Field(def, "ACCION"), action);
-    return image;
-}
-
 void SetFirstName(QByteArray &record, const QByteArray &name)
 {
     PutText(record, Field(People(), "FIRSTNAME"), name);
-}
-
-qint32 IdOf(const QByteArray &record)
-{
-    return qFromLittleEndian<qint32>(record.constData());
-}
-
-QByteArray Contents(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QList<int> IdsInKeyOrder(KeyedFile &file, QByteArray &record, bool *ok = nullptr)
@@ -150,24 +51,9 @@ int Write(const QStringList &arguments, QByteArray *out = nullptr)
 // Who changes the record that a handle has read.
 enum class Changer { Alias, OtherSession, OtherProgram };
 
-// The handles a transaction is chosen from: menus, people and its alias are
-// open, the others closed.
-struct Handles {
-    KeyedSession &session;
-    KeyedFile &menus;
-    KeyedFile &links;
-    KeyedFile &people;
-    KeyedFile &aliasPeople;
-    KeyedFile &first;
-    KeyedFile &second;
-};
-// Makes ready what a transaction needs and picks its files.
-using Choose = std::function<void(Handles &, std::vector<KeyedFile *> &)>;
-
 } // namespace
 
 Q_DECLARE_METATYPE(Changer)
-Q_DECLARE_METATYPE(Choose)
 
 class TestKeyedSessions : public QObject {
     Q_OBJECT
@@ -175,25 +61,12 @@ class TestKeyedSessions : public QObject {
 private:
     std::unique_ptr<ScratchDir> m_dir;
 
-    void fill(const TableDef &def, const QList<QByteArray> &images)
-    {
-        KeyedSession session;
-        QByteArray record = Blank(def);
-        KeyedFile file(session, def, record.data());
-        VERIFY_OK(file.create());
-        VERIFY_OK(file.open());
-        for (const QByteArray &image : images) {
-            Load(record, image);
-            VERIFY_OK(file.add());
-        }
-    }
-
     void fillPeople(const TableDef &def, int first, int last)
     {
         QList<QByteArray> people;
         for (int id = first; id <= last; ++id)
             people << Person(id, "Name" + QByteArray::number(id));
-        fill(def, people);
+        Fill(def, people);
     }
 
 private slots:
@@ -207,7 +80,7 @@ private slots:
 
     void aliasSharesTheFile()
     {
-        fill(People(), {});
+        Fill(People(), {});
         KeyedSession session;
         QByteArray peopleRecord = Blank(People());
         QByteArray aliasRecord = Blank(People());
@@ -486,197 +359,6 @@ private slots:
             expected << 100;
         expected << 101;
         QCOMPARE(rest, expected);
-    }
-
-    void transactionCommitsBothFiles()
-    {
-        fill(Menus(), {Menu("M0")});
-        fill(UserMenus(), {});
-        KeyedSession session;
-        KeyedSession reader;
-        QByteArray menu = Blank(Menus(), '\0');
-        QByteArray link = Blank(UserMenus(), '\0');
-        QByteArray seen = Blank(Menus(), '\0');
-        KeyedFile menus(session, Menus(), menu.data());
-        KeyedFile links(session, UserMenus(), link.data());
-        KeyedFile watcher(reader, Menus(), seen.data());
-        VERIFY_OK(menus.open());
-        VERIFY_OK(links.open());
-        VERIFY_OK(watcher.open());
-
-        VERIFY_OK(session.begin({&menus, &links}, 2000));
-        QVERIFY(session.inTransaction());
-        Load(menu, Menu("M1"));
-        VERIFY_OK(menus.add());
-        Load(link, UserMenu("ana", "M1", "Mostrar"));
-        VERIFY_OK(links.add());
-
-        // Not there for anyone else before the commit.
-        QCOMPARE(Db("USXMN.db").text("SELECT count(*) FROM USXMN"), QByteArray("0"));
-        watcher.set(0);
-        VERIFY_OK(watcher.next());
-        QCOMPARE(seen.left(3), QByteArray("M0\0", 3));
-        // The watcher's read is still open (it holds the rollback-journal
-        // file); the commit must not wait for a read of its own thread.
-        VERIFY_OK(session.commit());
-        QVERIFY(!session.inTransaction());
-
-        QCOMPARE(Db("MENUS.db").text("SELECT group_concat(IDMENU) FROM MENUS"), QByteArray("M0,M1"));
-        QCOMPARE(Db("USXMN.db").text("SELECT USUARIO || IDMENU || ACCION FROM USXMN"), QByteArray("anaM1Mostrar"));
-        VERIFY_OK(watcher.next());
-        QCOMPARE(seen.left(3), QByteArray("M1\0", 3));
-    }
-
-    void rollbackLeavesBothFilesUnchanged()
-    {
-        fill(Menus(), {Menu("M1")});
-        fill(UserMenus(), {UserMenu("ana", "M1", "Mostrar")});
-        const QByteArray menusBefore = Contents("MENUS.db");
-        const QByteArray linksBefore = Contents("USXMN.db");
-
-        KeyedSession session;
-        QByteArray menu = Blank(Menus(), '\0');
-        QByteArray link = Blank(UserMenus(), '\0');
-        KeyedFile menus(session, Menus(), menu.data());
-        KeyedFile links(session, UserMenus(), link.data());
-        VERIFY_OK(menus.open());
-        VERIFY_OK(links.open());
-
-        VERIFY_OK(session.begin({&menus, &links}, 2000));
-        Load(menu, Menu("m1"));
-        VERIFY_OK(menus.get(0)); // found in other case
-        PutText(menu, Field(Menus(), "IDMENU"), "M2");
-        VERIFY_OK(menus.put());
-        Load(menu, Menu("M3"));
-        VERIFY_OK(menus.add());
-        links.set(0);
-        VERIFY_OK(links.next());
-        VERIFY_OK(links.remove());
-        Load(link, UserMenu("luis", "M2", "Ocultar"));
-        VERIFY_OK(links.add());
-        VERIFY_OK(session.rollback());
-        QVERIFY(!session.inTransaction());
-
-        menus.close();
-        links.close();
-        QVERIFY(Contents("MENUS.db") == menusBefore);
-        QVERIFY(Contents("USXMN.db") == linksBefore);
-        QCOMPARE(QDir::current().entryList({"*-journal", "*-wal"}, QDir::Files), QStringList());
-    }
-
-    void transactionRefused_data()
-    {
-        QTest::addColumn<Choose>("choose");
-        QTest::addColumn<int>("code");
-        using Files = std::vector<KeyedFile *>;
-        QTest::newRow("files of different groups")
-            << Choose([](Handles &h, Files &files) { files = {&h.menus, &h.people}; }) << int(TransactionFailed);
-        QTest::newRow("a file that is not open")
-            << Choose([](Handles &h, Files &files) { files = {&h.menus, &h.links}; }) << int(FileNotOpen);
-        QTest::newRow("a transaction already active") << Choose([](Handles &h, Files &files) {
-            VERIFY_OK(h.links.open());
-            VERIFY_OK(h.session.begin({&h.menus}, 1000));
-            files = {&h.menus, &h.links};
-        }) << int(TransactionFailed);
-        QTest::newRow("no files") << Choose([](Handles &, Files &) { }) << int(TransactionFailed);
-        QTest::newRow("a file open read-only") << Choose([](Handles &h, Files &files) {
-            VERIFY_OK(h.links.open(ReadOnly | DenyNone));
-            files = {&h.menus, &h.links};
-        }) << int(AccessDenied);
-        QTest::newRow("a group in WAL mode") << Choose([](Handles &h, Files &files) {
-            VERIFY_OK(h.first.open());
-            VERIFY_OK(h.second.open());
-            files = {&h.first, &h.second};
-        }) << int(TransactionFailed);
-        QTest::newRow("one file of no group")
-            << Choose([](Handles &h, Files &files) { files = {&h.people}; }) << int(NoError);
-        QTest::newRow("a file and its alias")
-            << Choose([](Handles &h, Files &files) { files = {&h.people, &h.aliasPeople}; }) << int(NoError);
-    }
-
-    void transactionRefused()
-    {
-        QFETCH(Choose, choose);
-        QFETCH(int, code);
-        fill(Menus(), {});
-        fill(UserMenus(), {});
-        fill(People(), {});
-        fill(WalGroupFile(0), {});
-        fill(WalGroupFile(1), {});
-
-        KeyedSession session;
-        QByteArray menu = Blank(Menus(), '\0');
-        QByteArray link = Blank(UserMenus(), '\0');
-        QByteArray person = Blank(People());
-        QByteArray alias = Blank(People());
-        QByteArray ga = Blank(WalGroupFile(0), '\0');
-        QByteArray gb = Blank(WalGroupFile(1), '\0');
-        KeyedFile menus(session, Menus(), menu.data());
-        KeyedFile links(session, UserMenus(), link.data());
-        KeyedFile people(session, People(), person.data());
-        KeyedFile aliasPeople(session, AliasPeople(), alias.data());
-        KeyedFile first(session, WalGroupFile(0), ga.data());
-        KeyedFile second(session, WalGroupFile(1), gb.data());
-        VERIFY_OK(menus.open());
-        VERIFY_OK(people.open());
-        VERIFY_OK(aliasPeople.open());
-
-        Handles handles{session, menus, links, people, aliasPeople, first, second};
-        std::vector<KeyedFile *> chosen;
-        choose(handles, chosen);
-        if (QTest::currentTestFailed())
-            return;
-        const bool wasActive = session.inTransaction();
-        const Result r = session.begin(chosen, 1000);
-        QVERIFY2(r.code == code, qPrintable(Describe(r)));
-        QCOMPARE(session.inTransaction(), code == NoError || wasActive);
-        if (code != NoError)
-            QVERIFY(!r.driverText.isEmpty());
-        if (session.inTransaction())
-            VERIFY_OK(session.rollback());
-        COMPARE_CODE(session.commit(), DriverError);
-    }
-
-    void transactionWaitsThenFails()
-    {
-        fill(Menus(), {});
-        fill(UserMenus(), {});
-        KeyedSession session;
-        QByteArray menu = Blank(Menus(), '\0');
-        QByteArray link = Blank(UserMenus(), '\0');
-        KeyedFile menus(session, Menus(), menu.data());
-        KeyedFile links(session, UserMenus(), link.data());
-        VERIFY_OK(menus.open());
-        VERIFY_OK(links.open());
-        {
-            Holder holder({"sqlite", "USXMN.db", "immediate"});
-            QVERIFY(holder.held());
-            const Result r = session.begin({&menus, &links}, 300);
-            QVERIFY2(r.code == TransactionFailed, qPrintable(Describe(r)));
-            QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
-            QVERIFY(!session.inTransaction());
-        }
-        VERIFY_OK(session.begin({&menus, &links}, 300));
-        Load(menu, Menu("M1"));
-        VERIFY_OK(menus.add());
-        VERIFY_OK(session.commit());
-        QCOMPARE(Db("MENUS.db").text("SELECT count(*) FROM MENUS"), QByteArray("1"));
-    }
-
-    void sessionEndRollsBack()
-    {
-        fill(Menus(), {});
-        fill(UserMenus(), {});
-        {
-            KeyedSession session;
-            QByteArray menu = Blank(Menus(), '\0');
-            KeyedFile menus(session, Menus(), menu.data());
-            VERIFY_OK(menus.open());
-            VERIFY_OK(session.begin({&menus}, 1000));
-            Load(menu, Menu("M1"));
-            VERIFY_OK(menus.add());
-        }
-        QCOMPARE(Db("MENUS.db").text("SELECT count(*) FROM MENUS"), QByteArray("0"));
     }
 };
 

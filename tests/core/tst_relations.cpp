@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QProcess>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
     void deleteIsCheckedAgainstTheStoredRecord();
     void rulesHoldWithoutTheRelatedTablesOpened();
     void failingChildWriteRollsEverythingBack();
+    void fatalEndInsideTheTransactionRollsItBack();
     void duplicateInsideTheTransactionNamesTheKey_data();
     void duplicateInsideTheTransactionNamesTheKey();
     void transactionThatCannotStartWritesNothing();
@@ -298,6 +300,47 @@ void TestRelations::failingChildWriteRollsEverythingBack()
     QCOMPARE(m_t->MENUS.IDMENU.bytes(), QByteArray("M9"));
     m_t->MENUS.IDMENU = "M5";
     QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+             (QStringList{"M5", "m9"}));
+}
+
+// A fatal end while the transaction is open (thrown at its box, as the tests'
+// halt throws) rolls it back on the way out: the tables are as they were, and
+// the thread's next change starts a transaction of its own.
+void TestRelations::fatalEndInsideTheTransactionRollsItBack()
+{
+    addUser("ana");
+    addMenu("M1");
+    QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
+    RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("INSERT INTO USXMN VALUES('ana', 'm9', 'Mostrar')"));
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    m_t->MENUS.IDMENU = "M9"; // the child's rewrite fails inside the transaction, and its box ends the program
+    QStringList shown;
+    rt::SetMessageBoxHandler([&shown](const rt::MessageBoxRequest &r) -> int {
+        shown << r.caption;
+        throw Halted{1, r.caption};
+    });
+    bool halted = false;
+    try {
+        m_t->Relate.MENUS->Update();
+    } catch (const Halted &) {
+        halted = true;
+    }
+    rt::SetMessageBoxHandler({});
+    QVERIFY(halted);
+    QCOMPARE(shown, QStringList{"Error Clave Duplicada"});
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+             (QStringList{"M1", "m9"}));
+
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    m_t->MENUS.IDMENU = "M5";
+    BoxScript boxes;
+    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
+    QVERIFY(boxes.shown().isEmpty());
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M5"});
     QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
              (QStringList{"M5", "m9"}));
 }

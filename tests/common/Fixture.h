@@ -10,10 +10,13 @@
 // a file. OnScreen.h finds a window and its controls by their object names
 // and types into an entry as the user does. Those lean on the
 // platform alone (library tests_common), so the platform's own suites use
-// them too. The rest of this header is for the suites above the platform
-// (library tests_fixture): InitServices gives the process its message service
-// and turns a halt into a thrown Halted, NewThread builds a logical thread
-// with its table managers, as a thread start does, and the functions of
+// them too, with TestThread.h: a logical thread with its own message details
+// and the message service of a suite that loads its own entries. The rest of
+// this header is for the suites above the platform (library tests_fixture):
+// InitServices gives the process its message service and turns a halt into a
+// thrown Halted, newFirstThread starts the program's own first thread for a
+// suite that runs the frame, NewThread builds a logical thread with its table
+// managers, as a thread start does, and the functions of
 // TableRows.h write people and field-map rows into the table files before a
 // test opens a window on them. To wait for something the event loop brings
 // about, a suite uses QTest::qWaitFor or QTRY_VERIFY.
@@ -25,6 +28,7 @@
 #include "common/OnScreen.h"
 #include "common/ScratchDir.h"
 #include "common/TableRows.h"
+#include "common/TestThread.h"
 
 #include "core/Thread.h"
 
@@ -43,3 +47,8 @@ void InitServices();
 
 // A logical thread with its managers built, as the program body or a thread start builds them.
 std::unique_ptr<Thread> NewThread();
+
+// In place of InitServices, for a suite or a helper that runs the program
+// body itself: the program's first thread as the body starts it, the message
+// service on its details and its managers built. A halt is left as it is.
+std::unique_ptr<Thread> newFirstThread();

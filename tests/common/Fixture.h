@@ -32,9 +32,16 @@
 
 #include "core/Thread.h"
 
+#include <QMetaType>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+namespace fw {
+class FileManager;
+class RelationManager;
+} // namespace fw
 
 // Thrown in place of ending the process, so a test sees a fatal end.
 struct Halted {
@@ -52,3 +59,12 @@ std::unique_ptr<Thread> NewThread();
 // body itself: the program's first thread as the body starts it, the message
 // service on its details and its managers built. A halt is left as it is.
 std::unique_ptr<Thread> newFirstThread();
+
+// A table's file and relation managers on a thread. A case row that works on
+// one of several tables carries the way to its managers as a ManagersOn.
+struct Managers {
+    fw::FileManager &file;
+    fw::RelationManager &relate;
+};
+using ManagersOn = std::function<Managers(Thread &)>;
+Q_DECLARE_METATYPE(ManagersOn)

@@ -348,11 +348,17 @@ void TestRelations::fatalEndInsideTheTransactionRollsItBack()
 void TestRelations::duplicateInsideTheTransactionNamesTheKey_data()
 {
     QTest::addColumn<QString>("table");
+    QTest::addColumn<ManagersOn>("managers");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
     QTest::addColumn<QString>("keyDescription");
-    QTest::newRow("menu entry m1 renamed M2") << "MENUS"
-                                              << "Por Id. Menu";
-    QTest::newRow("user ana renamed EVA") << "USUSU"
-                                          << "Por Usuario";
+    const ManagersOn menus = [](Thread &t) { return Managers{*t.Access.MENUS, *t.Relate.MENUS}; };
+    const ManagersOn users = [](Thread &t) { return Managers{*t.Access.USUSU, *t.Relate.USUSU}; };
+    QTest::newRow("menu entry m1 renamed M2")
+        << "MENUS" << menus << int(MENUS::KEYIDMENU) << QByteArray("m1") << QByteArray("M2") << "Por Id. Menu";
+    QTest::newRow("user ana renamed EVA")
+        << "USUSU" << users << int(USUSU::KEYUSUARIO) << QByteArray("ana") << QByteArray("EVA") << "Por Usuario";
 }
 
 // A rename that reaches USXMN runs in a transaction; the table handle that
@@ -360,21 +366,23 @@ void TestRelations::duplicateInsideTheTransactionNamesTheKey_data()
 void TestRelations::duplicateInsideTheTransactionNamesTheKey()
 {
     QFETCH(QString, table);
+    QFETCH(ManagersOn, managers);
+    QFETCH(int, key);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
     QFETCH(QString, keyDescription);
-    const bool menus = table == QLatin1String("MENUS");
     addUser("ana");
     addUser("eva");
     addMenu("m1");
     addMenu("m2");
     QCOMPARE(addAction("ana", "m1", "Habilitar"), fw::Benign);
 
-    fw::FileManager &file = menus ? static_cast<fw::FileManager &>(*m_t->Access.MENUS) : *m_t->Access.USUSU;
-    fw::RelationManager &relate = menus ? static_cast<fw::RelationManager &>(*m_t->Relate.MENUS) : *m_t->Relate.USUSU;
-    file.Field(1).assign(QByteArray(menus ? "m1" : "ana"));
-    QCOMPARE(file.Fetch(menus ? int(MENUS::KEYIDMENU) : int(USUSU::KEYUSUARIO)), fw::Benign);
-    file.Field(1).assign(QByteArray(menus ? "M2" : "EVA"));
+    const Managers renamed = managers(*m_t);
+    renamed.file.Field(1).assign(from);
+    QCOMPARE(renamed.file.Fetch(key), fw::Benign);
+    renamed.file.Field(1).assign(to);
     BoxScript boxes;
-    QCOMPARE(relate.Update(), fw::Notify);
+    QCOMPARE(renamed.relate.Update(), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error Clave Duplicada"});
     QCOMPARE(boxes.shown()[0].text,
              QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") + keyDescription);

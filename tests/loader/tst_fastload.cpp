@@ -158,7 +158,8 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
     QTest::addColumn<LoadEnd>("end");
     QTest::addColumn<QString>("damage"); // SQL run on PEO.db before the load
     const QByteArray many = PeopleLines(5000);
-    QTest::newRow("stopped part-way") << many << Observer([](long long, std::stop_source &stop) { stop.request_stop(); })
+    QTest::newRow("stopped part-way") << many
+                                      << Observer([](long long, std::stop_source &stop) { stop.request_stop(); })
                                       << LoadEnd::Stopped << QString();
     QTest::newRow("the file cut short under the load")
         << many << Observer([](long long, std::stop_source &) { QFile::resize(QStringLiteral("gente.txt"), 100); })

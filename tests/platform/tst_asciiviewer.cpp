@@ -43,8 +43,9 @@ class ViewerWindow : public fw::WindowManager {
 public:
     explicit ViewerWindow(TestThread &t) : WindowManager(t, t.errors()) { }
 
-    drv::AsciiFile file{255};
-    char line[255];
+    static constexpr int kLineSize = 255;
+    drv::AsciiFile file{kLineSize};
+    char line[kLineSize];
     rt::String<260> name;
     fw::AsciiViewerClass viewer;
     QTreeView *list = nullptr;

@@ -316,7 +316,8 @@ void TestErrorClass::silentAnswersDefault()
 {
     m_errors.setSilent(true);
     m_answer = rt::BUTTON_YES;
-    QCOMPARE(m_errors.Message(m_thread1->status, ProbeId, rt::BUTTON_YES | rt::BUTTON_NO, rt::BUTTON_NO), int(rt::BUTTON_NO));
+    QCOMPARE(m_errors.Message(m_thread1->status, ProbeId, rt::BUTTON_YES | rt::BUTTON_NO, rt::BUTTON_NO),
+             int(rt::BUTTON_NO));
     m_answer = rt::BUTTON_NO;
     setProbe(fw::User, QStringLiteral("Pregunta"), QStringLiteral("¿Seguir?"));
     QCOMPARE(m_errors.Throw(m_thread1->status, ProbeId), fw::Benign);

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolBar>
 #include <QtTest>
 
@@ -67,9 +68,8 @@ public:
     {
         const fw::Level l = co_await WindowManager::TakeAccepted();
         if (field() == call && onCall) {
-            inCall = true;
+            const QScopedValueRollback calling(inCall, true);
             called = co_await onCall();
-            inCall = false;
         }
         co_return l;
     }

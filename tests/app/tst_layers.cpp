@@ -6,8 +6,8 @@
 // from inside that store. The check reads the #include lines of every file
 // under src/.
 
-#include <QDir>
 #include <QDebug>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>

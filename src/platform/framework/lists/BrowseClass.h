@@ -106,7 +106,7 @@ public:
     // a range's value changed, or when forced. Overridden to choose by tab.
     virtual bool ResetSort(bool force);
     bool SetSort(int order, bool force);
-    // The view's choice of order, made through the list: read again when it changed.
+    // The same choice made through the view the list stands on.
     bool SetSort(int order) override { return SetSort(order, false); }
     void ResetQueue(ResetMode mode);
     // The locator's filter changed; narrowing when its text got longer.

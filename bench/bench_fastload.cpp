@@ -122,8 +122,7 @@ loader::LoadOutcome load(const QString &file, long lines)
     request.flaggedPath = loader::FlaggedLinesPath(file);
     request.expectedLines = lines;
     loader::LoadProgress progress;
-    std::atomic<bool> stop{false};
-    loader::LoadOutcome out = loader::RunFastLoad(request, progress, stop);
+    loader::LoadOutcome out = loader::RunFastLoad(request, progress, {});
     if (out.end != loader::LoadEnd::Done || out.records != lines) {
         std::fprintf(stderr, "load failed: %s\n", qPrintable(out.failure.driverText));
         std::abort();
@@ -220,9 +219,8 @@ int main(int argc, char **argv)
             sink += memchrScan(file);
             p.reference = std::min(p.reference, seconds(t));
             loader::WorkProgress progress;
-            std::atomic<bool> stop{false};
             t.restart();
-            const loader::CheckReport c = loader::CheckFile(file, ';', fields, progress, stop);
+            const loader::CheckReport c = loader::CheckFile(file, ';', fields, progress, {});
             p.ours = std::min(p.ours, seconds(t));
             if (c.lines != n)
                 std::abort();

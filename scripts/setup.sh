@@ -7,7 +7,7 @@ BUILD="$TOP/build"
 CMAKE_EXTRA=()
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins qcoro-qt6-dev
-          libsqlite3-dev libgl-dev libbenchmark-dev sqlite3 fonts-dejavu-core
+          libsqlite3-dev libgl-dev sqlite3 fonts-dejavu-core
           fonts-liberation)
 
 install_missing() {
@@ -26,10 +26,27 @@ install_missing() {
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The sanitizer build lives in a folder of its own, without the benchmarks.
+# Packages that only some runs need, added by the run that needs them.
+EXTRA_PACKAGES=()
+
+# The sanitizer build lives in a folder of its own, without the benchmarks,
+# and is built with clang: every run of both passes compiles with GCC and clang.
 use_sanitizers() {
   BUILD="$TOP/build-sanitize"
   CMAKE_EXTRA=(-DTRASPASO_SANITIZE=ON -DTRASPASO_BENCH=OFF)
+  EXTRA_PACKAGES+=(clang libclang-rt-14-dev)
+  export CC=clang CXX=clang++
+  # CMake keeps the compiler a build folder was first made with: a folder
+  # made with another one is made afresh.
+  local cache="$BUILD/CMakeCache.txt"
+  if [ -f "$cache" ]; then
+    local cached
+    cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
+    case "$(basename "$(readlink -f "$cached")")" in
+      clang*) ;;
+      *) rm -rf "$cache" "$BUILD/CMakeFiles" ;;
+    esac
+  fi
 }
 
 build() {

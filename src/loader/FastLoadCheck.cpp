@@ -5,7 +5,7 @@
 namespace loader {
 
 CheckReport CheckFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
-                      const std::atomic<bool> &stop)
+                      std::stop_token stop)
 {
     CheckReport report;
     drv::AsciiFile file(255);
@@ -24,7 +24,7 @@ CheckReport CheckFile(const QString &path, char separator, std::span<const std::
             // The window is told a few times a second; a store per 4096 records is plenty.
             if ((++records & 0xFFF) == 0) {
                 progress.done.store(file.bytesRead(), std::memory_order_relaxed);
-                if (stop.load(std::memory_order_relaxed)) {
+                if (stop.stop_requested()) {
                     report.stopped = true;
                     return false;
                 }

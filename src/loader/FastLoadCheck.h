@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <stop_token>
 
 namespace loader {
 
@@ -34,6 +35,6 @@ struct CheckReport {
 // refuse is refused here), and counts its lines of each kind along the map.
 // Runs on any thread; `stop` ends it early.
 CheckReport CheckFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
-                      const std::atomic<bool> &stop);
+                      std::stop_token stop);
 
 } // namespace loader

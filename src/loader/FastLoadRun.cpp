@@ -6,7 +6,7 @@
 #include "platform/drivers/AsciiFile.h"
 #include "platform/drivers/KeyedBulk.h"
 #include "platform/drivers/KeyedFile.h"
-#include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/messages/FailureMessages.h"
 #include "platform/runtime/Cp1252.h"
 
 #include <QDir>
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -95,16 +96,6 @@ private:
     std::string m_buffer;
 };
 
-fw::MessageId OpenMessage(const drv::Result &r)
-{
-    return r.code == drv::AccessDenied ? fw::Msg::WriteDenied : fw::Msg::InsertFailed;
-}
-
-fw::MessageId AddMessage(const drv::Result &r)
-{
-    return r.code == drv::DuplicateKey ? fw::Msg::KeyDuplicated : fw::Msg::InsertFailed;
-}
-
 } // namespace
 
 QString FlaggedLinesPath(const QString &loadedFile)
@@ -120,8 +111,8 @@ namespace {
 // numbered, in batches for the writing half.
 struct Reader {
     Reader(drv::AsciiFile &file, const LoadRequest &load, std::int64_t firstId, RecordQueue &batches,
-           const std::atomic<bool> &stopFlag, FlaggedLines &flaggedLines)
-        : text(file), request(load), next(firstId), queue(batches), stop(stopFlag), flagged(flaggedLines),
+           std::stop_token stopToken, FlaggedLines &flaggedLines)
+        : text(file), request(load), next(firstId), queue(batches), stop(std::move(stopToken)), flagged(flaggedLines),
           record(load.buffer)
     {
     }
@@ -146,7 +137,7 @@ struct Reader {
                 batch.lines.push_back(number);
                 if (batch.records.size() < std::size_t(kBatch))
                     return true;
-                if (stop.load(std::memory_order_relaxed)) {
+                if (stop.stop_requested()) {
                     end = LoadEnd::Stopped;
                     return false;
                 }
@@ -172,7 +163,7 @@ struct Reader {
     const LoadRequest &request;
     std::int64_t next;
     RecordQueue &queue;
-    const std::atomic<bool> &stop;
+    std::stop_token stop;
     FlaggedLines &flagged;
 
     PEO::RECORD record;
@@ -185,7 +176,7 @@ struct Reader {
 
 } // namespace
 
-LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, const std::atomic<bool> &stop,
+LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
                         const LoadObserver &observer)
 {
     using Clock = std::chrono::steady_clock;
@@ -223,13 +214,13 @@ LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, cons
         opened = table.open(drv::ReadWrite | drv::DenyNone);
     if (drv::Result r = opened; !r) {
         out.failure = r;
-        out.message = OpenMessage(r);
+        out.message = fw::failureMessage(fw::TableOperation::OpenForLoad, r);
         return finish(LoadEnd::TableFailed);
     }
     drv::KeyedBulkInsert bulk(session, table);
     if (drv::Result r = bulk.begin(kWriterWaitMs); !r) {
         out.failure = r;
-        out.message = fw::Msg::TransactionFailed;
+        out.message = fw::failureMessage(fw::TableOperation::Transaction, r);
         return finish(LoadEnd::TableFailed);
     }
     const std::optional<std::int64_t> last = bulk.lastAutoNumber();
@@ -239,7 +230,12 @@ LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, cons
     RecordQueue queue(4);
     Reader reader(text, request, out.firstId, queue, stop, flagged);
     progress.phase = int(LoadPhase::Loading);
-    std::thread reading([&reader] { reader.run(); });
+    // Left by any path, the reading half is told to give up and waited for:
+    // the queue it may be waiting on is cancelled when a stop is asked of it.
+    std::jthread reading([&reader, &queue](std::stop_token readingStop) {
+        const std::stop_callback giveUp(readingStop, [&queue] { queue.cancel(); });
+        reader.run();
+    });
 
     // The writing half, here: the batches into the table as they come.
     bool failed = false;
@@ -248,7 +244,7 @@ LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, cons
         for (std::size_t i = 0; i < batch.records.size(); ++i) {
             if (drv::Result r = bulk.add(&batch.records[i]); !r) {
                 out.failure = r;
-                out.message = AddMessage(r);
+                out.message = fw::failureMessage(fw::TableOperation::Insert, r);
                 out.failedLine = batch.lines[i];
                 failed = true;
                 break;
@@ -261,10 +257,10 @@ LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, cons
         progress.done.store(batch.lines.back(), std::memory_order_relaxed);
         if (observer)
             observer(batch.lines.back());
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.stop_requested())
             break;
     }
-    queue.cancel();
+    reading.request_stop();
     reading.join();
     out.lines = reader.lines;
     out.tally = reader.tally;
@@ -280,7 +276,7 @@ LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, cons
         out.failedLine = reader.failedLine;
         return fail(*reader.end);
     }
-    if (stop.load())
+    if (stop.stop_requested())
         return fail(LoadEnd::Stopped);
     if (!reader.read) {
         out.failure = reader.read;
@@ -297,7 +293,7 @@ LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, cons
     progress.phase = int(bulk.tableWasEmpty() ? LoadPhase::BuildingKeys : LoadPhase::Committing);
     if (drv::Result r = bulk.commit(); !r) {
         out.failure = r;
-        out.message = fw::Msg::InsertFailed;
+        out.message = fw::failureMessage(fw::TableOperation::Insert);
         return fail(LoadEnd::TableFailed);
     }
     text.close();

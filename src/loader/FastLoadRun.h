@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 namespace loader {
@@ -70,7 +71,7 @@ using LoadObserver = std::function<void(long long lines)>;
 // `stop` ends it with nothing stored. The lines the check would flag go,
 // each with its number and reason, to request.flaggedPath once the records
 // are committed.
-LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, const std::atomic<bool> &stop,
+LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
                         const LoadObserver &observer = {});
 
 // Where the flagged lines of a loaded file go: beside the table files (the

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 namespace {
@@ -54,7 +55,6 @@ public:
     {
         ProcedureName = QStringLiteral("CargaRapida");
     }
-    ~FastLoadWindow() override { stopWork(); }
 
     fw::Level Init() override;
     fw::Level Kill() override;
@@ -66,7 +66,7 @@ private:
     void showMap();
     void startCheck();
     void startLoad();
-    void launch(Work work, std::function<void()> job);
+    void launch(Work work, std::function<void(std::stop_token)> job);
     void stopWork();
     void showProgress();
     void workEnded();
@@ -92,8 +92,6 @@ private:
     bool m_loadable = false;
 
     Work m_work = Work::None;
-    std::thread m_worker;
-    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_workDone{false};
     loader::WorkProgress m_checkProgress;
     loader::LoadProgress m_loadProgress;
@@ -116,6 +114,9 @@ private:
     QLabel *m_state = nullptr;
     QLabel *m_result = nullptr;
     QPushButton *m_close = nullptr;
+
+    // Last, so that it is stopped and joined before anything the work writes goes.
+    std::jthread m_worker;
 };
 
 void FastLoadWindow::createControls()
@@ -233,18 +234,17 @@ void FastLoadWindow::setWorking(bool working)
     m_stopButton->setEnabled(working);
 }
 
-void FastLoadWindow::launch(Work work, std::function<void()> job)
+void FastLoadWindow::launch(Work work, std::function<void(std::stop_token)> job)
 {
     // A check asked for again (events queued before the controls went grey) replaces the one running.
     stopWork();
     m_work = work;
-    m_stop = false;
     m_workDone = false;
     m_since.start();
     setWorking(true);
     SetTimer(20);
-    m_worker = std::thread([this, job = std::move(job)] {
-        job();
+    m_worker = std::jthread([this, job = std::move(job)](std::stop_token stop) {
+        job(std::move(stop));
         m_workDone = true;
         // The window hears of the end at once, not at its next look at the progress.
         QMetaObject::invokeMethod(
@@ -255,7 +255,7 @@ void FastLoadWindow::launch(Work work, std::function<void()> job)
 // A check ends within a few thousand lines, a load with a roll back: a short wait.
 void FastLoadWindow::stopWork()
 {
-    m_stop = true;
+    m_worker.request_stop();
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -284,8 +284,8 @@ void FastLoadWindow::startCheck()
     m_checkReport.reset();
     const std::vector<std::int16_t> fields = loader::FieldNumbers(m_map);
     const char sep = m_checkedSeparator;
-    launch(Work::Check, [this, path, sep, fields] {
-        m_checkReport = loader::CheckFile(path, sep, fields, m_checkProgress, m_stop);
+    launch(Work::Check, [this, path, sep, fields](std::stop_token stop) {
+        m_checkReport = loader::CheckFile(path, sep, fields, m_checkProgress, std::move(stop));
     });
 }
 
@@ -322,7 +322,9 @@ void FastLoadWindow::startLoad()
     m_loadBar->setValue(0);
     m_loadOutcome.reset();
     m_loadProgress.done = 0;
-    launch(Work::Load, [this, load] { m_loadOutcome = loader::RunFastLoad(load, m_loadProgress, m_stop); });
+    launch(Work::Load, [this, load](std::stop_token stop) {
+        m_loadOutcome = loader::RunFastLoad(load, m_loadProgress, std::move(stop));
+    });
 }
 
 void FastLoadWindow::showProgress()
@@ -422,7 +424,7 @@ QCoro::Task<fw::Level> FastLoadWindow::TakeAccepted()
     } else if (field() == m_load) {
         startLoad();
     } else if (field() == m_stopButton) {
-        m_stop = true;
+        m_worker.request_stop();
     }
     co_return result;
 }

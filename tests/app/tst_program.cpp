@@ -71,15 +71,18 @@ void TestProgram::helpAndVersionNeedNoDisplay_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("said");
-    QTest::newRow("--help") << "--help" << QStringList{"Usage: traspaso [options]", "--data-dir <dir>", "--version"};
-    QTest::newRow("-h") << "-h" << QStringList{"Usage: traspaso [options]"};
-    QTest::newRow("--version") << "--version" << QStringList{"traspaso " TRASPASO_VERSION "\n"};
+    QTest::addColumn<bool>("only"); // nothing is said but that
+    QTest::newRow("--help") << "--help" << QStringList{"Usage: traspaso [options]", "--data-dir <dir>", "--version"}
+                            << false;
+    QTest::newRow("-h") << "-h" << QStringList{"Usage: traspaso [options]"} << false;
+    QTest::newRow("--version") << "--version" << QStringList{"traspaso " TRASPASO_VERSION "\n"} << true;
 }
 
 void TestProgram::helpAndVersionNeedNoDisplay()
 {
     QFETCH(QString, option);
     QFETCH(QStringList, said);
+    QFETCH(bool, only);
     QProcess p;
     p.setWorkingDirectory(m_work.path());
     p.setProcessEnvironment(noDisplay());
@@ -90,8 +93,8 @@ void TestProgram::helpAndVersionNeedNoDisplay()
     QCOMPARE(p.exitCode(), 0);
     for (const QString &text : said)
         QVERIFY2(out.contains(text), qPrintable(out));
-    if (option == QLatin1String("--version"))
-        QCOMPARE(out, said.constFirst());
+    if (only)
+        QCOMPARE(out, said.join(QString()));
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()), QString());
 }
 

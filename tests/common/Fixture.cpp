@@ -6,6 +6,17 @@
 
 #include <QStandardPaths>
 
+namespace {
+
+// The message service with its table, its first details those of the thread given.
+void startMessages(Thread &first)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    GlobalErrors.Init(first.GlobalErrorStatus, traspaso::DefaultErrors());
+}
+
+} // namespace
+
 void InitServices()
 {
     QStandardPaths::setTestModeEnabled(true);
@@ -13,9 +24,17 @@ void InitServices()
     if (!GlobalErrors.isInitialised()) {
         // The message service needs a status of the first thread; the tests' threads bring their own.
         owner = std::make_unique<Thread>(0);
-        GlobalErrors.Init(owner->GlobalErrorStatus, traspaso::DefaultErrors());
+        startMessages(*owner);
     }
     rt::SetHaltHandler([](int code, const QString &message) { throw Halted{code, message}; });
+}
+
+std::unique_ptr<Thread> newFirstThread()
+{
+    auto first = std::make_unique<Thread>(0);
+    startMessages(*first);
+    DctInit(*first);
+    return first;
 }
 
 std::unique_ptr<Thread> NewThread()

@@ -4,18 +4,15 @@
 #include "core/DefaultErrors.h"
 #include "platform/framework/messages/ErrorClass.h"
 #include "platform/runtime/Halt.h"
-#include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
+
+#include "common/TestThread.h"
 
 #include <QString>
 
 #include <cstdio>
 
 namespace {
-
-struct HelperThread : rt::LogicalThread {
-    HelperThread() : LogicalThread(0) { }
-};
 
 void print(const char *key, const QString &value)
 {
@@ -31,8 +28,8 @@ int main(int argc, char **argv)
 {
     const QString arg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("26");
 
-    HelperThread thread;
-    fw::ErrorStatusClass status(thread);
+    TestThread thread;
+    fw::ErrorStatusClass &status = thread.status;
     fw::ErrorClass errors;
     errors.Init(status, traspaso::DefaultErrors());
 

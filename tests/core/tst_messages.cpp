@@ -1,8 +1,9 @@
 #include "core/DefaultErrors.h"
 #include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/messages/MessageIds.h"
-#include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
+
+#include "common/TestThread.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -11,10 +12,6 @@
 #include <memory>
 
 namespace {
-
-struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) { }
-};
 
 struct Expected {
     int id;
@@ -142,7 +139,6 @@ private slots:
 
 private:
     std::unique_ptr<TestThread> m_thread;
-    std::unique_ptr<fw::ErrorStatusClass> m_status;
     fw::ErrorClass m_errors;
     QList<rt::MessageBoxRequest> m_shown;
     int m_answer = rt::BUTTON_OK;
@@ -151,8 +147,7 @@ private:
 void TestMessages::init()
 {
     m_thread = std::make_unique<TestThread>();
-    m_status = std::make_unique<fw::ErrorStatusClass>(*m_thread);
-    m_errors.Init(*m_status, traspaso::DefaultErrors());
+    m_errors.Init(m_thread->status, traspaso::DefaultErrors());
     m_shown.clear();
     m_answer = rt::BUTTON_OK;
     rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
@@ -165,7 +160,6 @@ void TestMessages::cleanup()
 {
     rt::SetMessageBoxHandler({});
     m_errors.Kill();
-    m_status.reset();
     m_thread.reset();
 }
 
@@ -331,7 +325,7 @@ void TestMessages::boxTexts()
     QFETCH(int, result);
 
     // As a table manager or the validation raises it.
-    fw::Errors errors(m_errors, *m_status);
+    fw::Errors errors(m_errors, m_thread->status);
     errors.SetFile(details.file);
     errors.SetField(details.field);
     errors.SetKey(details.key);
@@ -393,7 +387,7 @@ void TestMessages::questions()
     const int buttons = rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL;
     m_answer = answer;
 
-    QCOMPARE(m_errors.Message(*m_status, fw::MessageId(id), buttons, defaultButton), answer);
+    QCOMPARE(m_errors.Message(m_thread->status, fw::MessageId(id), buttons, defaultButton), answer);
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].caption, caption);
     QCOMPARE(m_shown[0].text, text);

@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
+#include "platform/runtime/MessageBox.h"
 
 #include <QProcess>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
     void deleteIsCheckedAgainstTheStoredRecord();
     void rulesHoldWithoutTheRelatedTablesOpened();
     void failingChildWriteRollsEverythingBack();
+    void fatalEndInsideTheTransactionRollsItBack();
     void duplicateInsideTheTransactionNamesTheKey_data();
     void duplicateInsideTheTransactionNamesTheKey();
     void transactionThatCannotStartWritesNothing();
@@ -302,14 +304,61 @@ void TestRelations::failingChildWriteRollsEverythingBack()
              (QStringList{"M5", "m9"}));
 }
 
+// A fatal end while the transaction is open (thrown at its box, as the tests'
+// halt throws) rolls it back on the way out: the tables are as they were, and
+// the thread's next change starts a transaction of its own.
+void TestRelations::fatalEndInsideTheTransactionRollsItBack()
+{
+    addUser("ana");
+    addMenu("M1");
+    QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
+    RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("INSERT INTO USXMN VALUES('ana', 'm9', 'Mostrar')"));
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    m_t->MENUS.IDMENU = "M9"; // the child's rewrite fails inside the transaction, and its box ends the program
+    QStringList shown;
+    rt::SetMessageBoxHandler([&shown](const rt::MessageBoxRequest &r) -> int {
+        shown << r.caption;
+        throw Halted{1, r.caption};
+    });
+    bool halted = false;
+    try {
+        m_t->Relate.MENUS->Update();
+    } catch (const Halted &) {
+        halted = true;
+    }
+    rt::SetMessageBoxHandler({});
+    QVERIFY(halted);
+    QCOMPARE(shown, QStringList{"Error Clave Duplicada"});
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+             (QStringList{"M1", "m9"}));
+
+    m_t->MENUS.IDMENU = "M1";
+    QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
+    m_t->MENUS.IDMENU = "M5";
+    BoxScript boxes;
+    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
+    QVERIFY(boxes.shown().isEmpty());
+    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M5"});
+    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+             (QStringList{"M5", "m9"}));
+}
+
 void TestRelations::duplicateInsideTheTransactionNamesTheKey_data()
 {
     QTest::addColumn<QString>("table");
+    QTest::addColumn<ManagersOn>("managers");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
     QTest::addColumn<QString>("keyDescription");
-    QTest::newRow("menu entry m1 renamed M2") << "MENUS"
-                                              << "Por Id. Menu";
-    QTest::newRow("user ana renamed EVA") << "USUSU"
-                                          << "Por Usuario";
+    const ManagersOn menus = [](Thread &t) { return Managers{*t.Access.MENUS, *t.Relate.MENUS}; };
+    const ManagersOn users = [](Thread &t) { return Managers{*t.Access.USUSU, *t.Relate.USUSU}; };
+    QTest::newRow("menu entry m1 renamed M2")
+        << "MENUS" << menus << int(MENUS::KEYIDMENU) << QByteArray("m1") << QByteArray("M2") << "Por Id. Menu";
+    QTest::newRow("user ana renamed EVA")
+        << "USUSU" << users << int(USUSU::KEYUSUARIO) << QByteArray("ana") << QByteArray("EVA") << "Por Usuario";
 }
 
 // A rename that reaches USXMN runs in a transaction; the table handle that
@@ -317,21 +366,23 @@ void TestRelations::duplicateInsideTheTransactionNamesTheKey_data()
 void TestRelations::duplicateInsideTheTransactionNamesTheKey()
 {
     QFETCH(QString, table);
+    QFETCH(ManagersOn, managers);
+    QFETCH(int, key);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
     QFETCH(QString, keyDescription);
-    const bool menus = table == QLatin1String("MENUS");
     addUser("ana");
     addUser("eva");
     addMenu("m1");
     addMenu("m2");
     QCOMPARE(addAction("ana", "m1", "Habilitar"), fw::Benign);
 
-    fw::FileManager &file = menus ? static_cast<fw::FileManager &>(*m_t->Access.MENUS) : *m_t->Access.USUSU;
-    fw::RelationManager &relate = menus ? static_cast<fw::RelationManager &>(*m_t->Relate.MENUS) : *m_t->Relate.USUSU;
-    file.Field(1).assign(QByteArray(menus ? "m1" : "ana"));
-    QCOMPARE(file.Fetch(menus ? int(MENUS::KEYIDMENU) : int(USUSU::KEYUSUARIO)), fw::Benign);
-    file.Field(1).assign(QByteArray(menus ? "M2" : "EVA"));
+    const Managers renamed = managers(*m_t);
+    renamed.file.Field(1).assign(from);
+    QCOMPARE(renamed.file.Fetch(key), fw::Benign);
+    renamed.file.Field(1).assign(to);
     BoxScript boxes;
-    QCOMPARE(relate.Update(), fw::Notify);
+    QCOMPARE(renamed.relate.Update(), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error Clave Duplicada"});
     QCOMPARE(boxes.shown()[0].text,
              QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") + keyDescription);

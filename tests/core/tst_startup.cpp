@@ -72,10 +72,11 @@ void TestStartup::draggingIsBorrowedAndGivenBack_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("whileRunning");
     QTest::addColumn<int>("afterwards");
-    QTest::newRow("on") << 1 << "normal" << 0 << 0 << 1;
-    QTest::newRow("off is not touched") << 0 << "normal" << 0 << 0 << 0;
-    QTest::newRow("never set") << -1 << "normal" << 0 << 0 << 1;
-    QTest::newRow("on, fatal end") << 1 << "fatal" << 1 << 0 << 1;
+    QTest::addColumn<QString>("box"); // the box that ends the run, if one does
+    QTest::newRow("on") << 1 << "normal" << 0 << 0 << 1 << QString();
+    QTest::newRow("off is not touched") << 0 << "normal" << 0 << 0 << 0 << QString();
+    QTest::newRow("never set") << -1 << "normal" << 0 << 0 << 1 << QString();
+    QTest::newRow("on, fatal end") << 1 << "fatal" << 1 << 0 << 1 << "Error de Acceso";
 }
 
 void TestStartup::draggingIsBorrowedAndGivenBack()
@@ -85,6 +86,7 @@ void TestStartup::draggingIsBorrowedAndGivenBack()
     QFETCH(int, exitCode);
     QFETCH(int, whileRunning);
     QFETCH(int, afterwards);
+    QFETCH(QString, box);
     QTemporaryDir dir;
     QTemporaryDir config;
     const QString settingsFile = config.filePath(QStringLiteral("traspaso-desktop.conf"));
@@ -97,8 +99,8 @@ void TestStartup::draggingIsBorrowedAndGivenBack()
     const Run r = run(dir, mode, config.path());
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.out.contains(QStringLiteral("dragging while running: %1").arg(whileRunning)), qPrintable(r.out));
-    if (mode == QLatin1String("fatal"))
-        QVERIFY(r.out.contains(QStringLiteral("box: Error de Acceso")));
+    if (!box.isEmpty())
+        QVERIFY(r.out.contains(QStringLiteral("box: ") + box));
     QSettings s(settingsFile, QSettings::IniFormat);
     QCOMPARE(s.value(QStringLiteral("Desktop/DragFullWindows"), 1).toInt(), afterwards);
     if (atStart == 0)

@@ -195,35 +195,35 @@ void TestTableManagers::rangeOnACaseInsensitiveKeyIgnoresLetterCase()
 void TestTableManagers::duplicateKeys_data()
 {
     QTest::addColumn<QString>("table");
+    QTest::addColumn<ManagersOn>("managers");
     QTest::addColumn<QStringList>("first"); // the fields of the first record
     QTest::addColumn<QStringList>("second");
     QTest::addColumn<QString>("keyDescription"); // empty: both are stored
 
+    const ManagersOn users = [](Thread &t) { return Managers{*t.Access.USUSU, *t.Relate.USUSU}; };
+    const ManagersOn map = [](Thread &t) { return Managers{*t.Access.IDCAMPOS, *t.Relate.IDCAMPOS}; };
     QTest::newRow("user name in other letter case")
-        << "USUSU" << QStringList{"josé", "a"} << QStringList{"JOSÉ", "b"} << "Por Usuario";
+        << "USUSU" << users << QStringList{"josé", "a"} << QStringList{"JOSÉ", "b"} << "Por Usuario";
     QTest::newRow("user name with ñ and Ñ")
-        << "USUSU" << QStringList{"Muñoz", "a"} << QStringList{"MUÑOZ", "b"} << "Por Usuario";
-    QTest::newRow("different users") << "USUSU" << QStringList{"ana", "a"} << QStringList{"eva", "b"} << "";
+        << "USUSU" << users << QStringList{"Muñoz", "a"} << QStringList{"MUÑOZ", "b"} << "Por Usuario";
+    QTest::newRow("different users") << "USUSU" << users << QStringList{"ana", "a"} << QStringList{"eva", "b"} << "";
     QTest::newRow("map rows of table names differing in case")
-        << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"} << QStringList{"peo", "2", "x", "1"} << "";
-    QTest::newRow("map row with the same order")
-        << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"} << QStringList{"PEO", "3", "x", "1"} << "Por Id. Campo";
-    QTest::newRow("map row with the same field")
-        << "IDCAMPOS" << QStringList{"PEO", "2", "x", "1"} << QStringList{"PEO", "2", "x", "2"} << "Por Id. Campos";
+        << "IDCAMPOS" << map << QStringList{"PEO", "2", "x", "1"} << QStringList{"peo", "2", "x", "1"} << "";
+    QTest::newRow("map row with the same order") << "IDCAMPOS" << map << QStringList{"PEO", "2", "x", "1"}
+                                                 << QStringList{"PEO", "3", "x", "1"} << "Por Id. Campo";
+    QTest::newRow("map row with the same field") << "IDCAMPOS" << map << QStringList{"PEO", "2", "x", "1"}
+                                                 << QStringList{"PEO", "2", "x", "2"} << "Por Id. Campos";
 }
 
 void TestTableManagers::duplicateKeys()
 {
     QFETCH(QString, table);
+    QFETCH(ManagersOn, managers);
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     QFETCH(QString, keyDescription);
 
-    fw::FileManager &file =
-        table == QLatin1String("USUSU") ? static_cast<fw::FileManager &>(*m_t->Access.USUSU) : *m_t->Access.IDCAMPOS;
-    fw::RelationManager &relate = table == QLatin1String("USUSU")
-        ? static_cast<fw::RelationManager &>(*m_t->Relate.USUSU)
-        : *m_t->Relate.IDCAMPOS;
+    const auto [file, relate] = managers(*m_t);
     relate.Open();
     auto fill = [&](const QStringList &values) {
         for (int i = 0; i < values.size(); ++i)

@@ -3,7 +3,6 @@
 // the standard window, clipboard, printer and help actions, and the end of
 // the program with windows still open.
 
-#include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "core/Thread.h"
 #include "frame/Main.h"
@@ -13,8 +12,7 @@
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/MessageBox.h"
 
-#include "common/BoxScript.h"
-#include "common/ScratchDir.h"
+#include "common/Fixture.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -137,14 +135,11 @@ private:
 
 void TestFrame::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_dir = std::make_unique<ScratchDir>();
     m_boxes = std::make_unique<BoxScript>();
-    m_first = std::make_unique<Thread>(0);
+    m_first = newFirstThread();
     QCOMPARE(m_first->number(), 1);
-    GlobalErrors.Init(m_first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*m_first);
     runMain(*m_first, m_mainDone);
     QVERIFY(frame());
     QVERIFY(frame()->isVisible());

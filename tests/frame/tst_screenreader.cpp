@@ -6,8 +6,6 @@
 
 #include "common/Fixture.h"
 
-#include "core/DefaultErrors.h"
-#include "core/Globals.h"
 #include "core/Procedure.h"
 #include "core/Thread.h"
 #include "frame/Main.h"
@@ -135,12 +133,9 @@ private:
 
 void TestScreenReader::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_cwd = std::make_unique<ScratchDir>();
-    m_first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(m_first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*m_first);
+    m_first = newFirstThread();
     runMain(*m_first, m_mainDone);
     QVERIFY(frame());
 }

@@ -25,8 +25,7 @@ int main(int argc, char **argv)
     request.fields = {2, 3, 4};
     request.flaggedPath = loader::FlaggedLinesPath(request.path);
     loader::LoadProgress progress;
-    std::atomic<bool> stop{false};
-    const loader::LoadOutcome out = loader::RunFastLoad(request, progress, stop, [pauseAt](long long lines) {
+    const loader::LoadOutcome out = loader::RunFastLoad(request, progress, {}, [pauseAt](long long lines) {
         if (lines < pauseAt)
             return;
         std::printf("loading\n");

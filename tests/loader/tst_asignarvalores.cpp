@@ -144,12 +144,12 @@ void tst_AsignarValores::leavesTheMapBufferAsItWas()
     m_t->IDCAMPOS.ORDEN = 4;
     m_t->IDCAMPOS.IDCAMPO = 1;
     m_t->IDCAMPOS.CAMPO = "PEO:ID";
-    const QByteArray before(reinterpret_cast<const char *>(&m_t->IDCAMPOS), sizeof(IDCAMPOS::RECORD));
+    const QByteArray before = m_t->Access.IDCAMPOS->SaveBuffer();
 
     ASIGNARVALORES(*m_t, "Ana;Perez", ';', "PEO");
 
     QCOMPARE(m_t->PEO.LASTNAME.trimmed(), QByteArray("Perez"));
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&m_t->IDCAMPOS), sizeof(IDCAMPOS::RECORD)), before);
+    QCOMPARE(m_t->Access.IDCAMPOS->SaveBuffer(), before);
 }
 
 QTEST_MAIN(tst_AsignarValores)

@@ -28,8 +28,7 @@ const Fields kNames = {2, 3, 4};
 CheckReport check(const QString &path, const Fields &fields = kNames, char separator = ';')
 {
     WorkProgress progress;
-    std::atomic<bool> stop{false};
-    return CheckFile(path, separator, fields, progress, stop);
+    return CheckFile(path, separator, fields, progress, {});
 }
 
 QList<long long> firstLines(const CheckReport &r, LineKind kind)

@@ -22,24 +22,24 @@
 
 #include <csignal>
 #include <functional>
+#include <stop_token>
 #include <thread>
 
 using namespace loader;
-using Observer = std::function<void(long long lines, std::atomic<bool> &stop)>;
+using Observer = std::function<void(long long lines, std::stop_source &stop)>;
 Q_DECLARE_METATYPE(Observer)
 Q_DECLARE_METATYPE(loader::LoadEnd)
 
 namespace {
 
-LoadOutcome load(const QString &file, const LoadObserver &observer = {}, std::atomic<bool> *stop = nullptr)
+LoadOutcome load(const QString &file, const LoadObserver &observer = {}, std::stop_token stop = {})
 {
     LoadRequest request;
     request.path = file;
     request.fields = {2, 3, 4};
     request.flaggedPath = FlaggedLinesPath(file);
     LoadProgress progress;
-    std::atomic<bool> never{false};
-    return RunFastLoad(request, progress, stop ? *stop : never, observer);
+    return RunFastLoad(request, progress, std::move(stop), observer);
 }
 
 QStringList indexDefinitions()
@@ -48,13 +48,14 @@ QStringList indexDefinitions()
                     QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' ORDER BY name"));
 }
 
-// Released from another thread while the test's own thread waits in a table manager.
+// Released from another thread while the test's own thread waits in a table
+// manager, or by a stop when a failed check leaves the test early.
 class Gate {
 public:
-    void wait()
+    void wait(const std::stop_token &stop)
     {
         m_waiting = true;
-        while (!m_open)
+        while (!m_open && !stop.stop_requested())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool waiting() const { return m_waiting; }
@@ -116,8 +117,7 @@ void TestFastLoad::numbersGoOnFromTheHighest()
     request.fields = {1, 2, 3, 4};
     request.flaggedPath = FlaggedLinesPath(request.path);
     LoadProgress progress;
-    std::atomic<bool> stop{false};
-    const LoadOutcome out = RunFastLoad(request, progress, stop);
+    const LoadOutcome out = RunFastLoad(request, progress, {});
     QCOMPARE(out.end, LoadEnd::Done);
     QCOMPARE(out.firstId, 10);
     QCOMPARE(out.lastId, 11);
@@ -158,10 +158,11 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
     QTest::addColumn<LoadEnd>("end");
     QTest::addColumn<QString>("damage"); // SQL run on PEO.db before the load
     const QByteArray many = PeopleLines(5000);
-    QTest::newRow("stopped part-way") << many << Observer([](long long, std::atomic<bool> &stop) { stop = true; })
+    QTest::newRow("stopped part-way") << many
+                                      << Observer([](long long, std::stop_source &stop) { stop.request_stop(); })
                                       << LoadEnd::Stopped << QString();
     QTest::newRow("the file cut short under the load")
-        << many << Observer([](long long, std::atomic<bool> &) { QFile::resize(QStringLiteral("gente.txt"), 100); })
+        << many << Observer([](long long, std::stop_source &) { QFile::resize(QStringLiteral("gente.txt"), 100); })
         << LoadEnd::FileChanged << QString();
     QTest::newRow("a line the table refuses, near the end")
         << many << Observer() << LoadEnd::TableFailed
@@ -186,7 +187,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
     }
     const QStringList before = StoredPeople();
     WriteFile(QStringLiteral("gente.txt"), bytes);
-    std::atomic<bool> stop{false};
+    std::stop_source stop;
     bool seen = false;
     const LoadOutcome out = load(
         QStringLiteral("gente.txt"),
@@ -196,7 +197,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
                 during(lines, stop);
             }
         },
-        &stop);
+        stop.get_token());
     QCOMPARE(out.end, end);
     QCOMPARE(out.records, 0);
     QCOMPARE(StoredPeople(), before);
@@ -214,10 +215,10 @@ void TestFastLoad::othersReadTheTableAsItWasUntilTheCommit()
     WriteFile(QStringLiteral("gente.txt"), PeopleLines(3000));
     Gate gate;
     QStringList seenDuring;
-    std::thread loading([&] {
+    std::jthread loading([&](std::stop_token stop) {
         load(QStringLiteral("gente.txt"), [&](long long lines) {
             if (lines >= 2048 && !gate.waiting())
-                gate.wait();
+                gate.wait(stop);
         });
     });
     QVERIFY(QTest::qWaitFor([&] { return gate.waiting(); }, 10000));
@@ -238,14 +239,14 @@ void TestFastLoad::writerOfAnotherWindowWaitsAndNumbersAfterTheLoad()
     m_t->Relate.people->Open();
     QCOMPARE(m_t->Access.people->UseFile(), fw::Benign);
     Gate gate;
-    std::thread loading([&] {
+    std::jthread loading([&](std::stop_token stop) {
         load(QStringLiteral("gente.txt"), [&](long long lines) {
             if (lines >= 1024 && !gate.waiting())
-                gate.wait();
+                gate.wait(stop);
         });
     });
     QVERIFY(QTest::qWaitFor([&] { return gate.waiting(); }, 10000));
-    std::thread opener([&] {
+    std::jthread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         gate.open();
     });

@@ -296,27 +296,31 @@ void TestLoadRun::badInputHasADefinedOutcome_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("records");
+    // Binary lines hold control characters: there only the identifiers and the lines' count are compared.
+    QTest::addColumn<bool>("valuesCompared");
     QByteArray everyByte;
     for (int b = 0; b < 256; ++b)
         everyByte += char(b);
     const QString x30(30, QLatin1Char('x'));
-    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("empty file") << QByteArray() << QStringList() << true;
     QTest::newRow("blank lines: a form each, on the blank record")
-        << QByteArray("\n \n\n") << QStringList{"1|||", "2|||", "3|||"};
+        << QByteArray("\n \n\n") << QStringList{"1|||", "2|||", "3|||"} << true;
     QTest::newRow("CR LF") << QByteArray("Ana;Perez;F\r\nEva;Rios;M\r\n")
-                           << QStringList{"1|Ana|Perez|F", "2|Eva|Rios|M"};
-    QTest::newRow("lone CR") << QByteArray("Ana;Perez;F\rEva;Rios;M\r") << QStringList{"1|Ana|Perez|F", "2|Eva|Rios|M"};
+                           << QStringList{"1|Ana|Perez|F", "2|Eva|Rios|M"} << true;
+    QTest::newRow("lone CR") << QByteArray("Ana;Perez;F\rEva;Rios;M\r") << QStringList{"1|Ana|Perez|F", "2|Eva|Rios|M"}
+                             << true;
     QTest::newRow("last line without a break")
-        << QByteArray("Ana;Perez;F\nEva;Rios;M") << QStringList{"1|Ana|Perez|F", "2|Eva|Rios|M"};
-    QTest::newRow("a line of 300 characters comes as a record of 255 and one of 45") << QByteArray(300, 'x')
-            + "\n" << QStringList{"1|" + x30 + "||", "2|" + QString(30, QLatin1Char('x')) + "||"};
+        << QByteArray("Ana;Perez;F\nEva;Rios;M") << QStringList{"1|Ana|Perez|F", "2|Eva|Rios|M"} << true;
+    QTest::newRow("a line of 300 characters comes as a record of 255 and one of 45")
+        << QByteArray(300, 'x') + "\n"
+        << QStringList{"1|" + x30 + "||", "2|" + QString(30, QLatin1Char('x')) + "||"} << true;
     QTest::newRow("invalid UTF-8 is read as Windows-1252")
         << QByteArray("Jos\xE9;P\xE9rez;M\n\xC3\x28;X;F\n")
-        << QStringList{QStringLiteral("1|José|Pérez|M"), QStringLiteral("2|Ã(|X|F")};
+        << QStringList{QStringLiteral("1|José|Pérez|M"), QStringLiteral("2|Ã(|X|F")} << true;
     QTest::newRow("NUL bytes inside a value")
-        << QByteArray("Ana\0Maria;Perez;F\n", 18) << QStringList{QStringLiteral("1|Ana|Perez|F")};
+        << QByteArray("Ana\0Maria;Perez;F\n", 18) << QStringList{QStringLiteral("1|Ana|Perez|F")} << true;
     // Every byte value: lines end at LF (10) and CR (13), so three lines.
-    QTest::newRow("binary data") << everyByte << QStringList{"1|||", "2|||", "3|||"};
+    QTest::newRow("binary data") << everyByte << QStringList{"1|||", "2|||", "3|||"} << false;
 }
 
 // Whatever the file holds, the run ends with its message and every line has its record.
@@ -324,6 +328,7 @@ void TestLoadRun::badInputHasADefinedOutcome()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, records);
+    QFETCH(bool, valuesCompared);
     BoxScript boxes;
     WriteFile(QStringLiteral("datos.txt"), bytes);
     RunningLoader loader(*m_t);
@@ -332,8 +337,7 @@ void TestLoadRun::badInputHasADefinedOutcome()
     QCOMPARE(boxes.shown().size(), 1);
     const QStringList rows = StoredPeople();
     QCOMPARE(rows.size(), records.size());
-    // Binary lines hold control characters; only the identifiers and the lines' count are compared there.
-    if (QTest::currentDataTag() != QLatin1String("binary data"))
+    if (valuesCompared)
         QCOMPARE(rows, records);
     if (!records.isEmpty())
         QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});

@@ -1,7 +1,7 @@
 // Opens the people picker in the current directory, printing every message
 // box it raises and the halt that ends the process, if any.
-#include "core/DefaultErrors.h"
-#include "core/Globals.h"
+#include "common/Fixture.h"
+
 #include "core/Thread.h"
 #include "people/SeleccionarPeople.h"
 #include "platform/runtime/Halt.h"
@@ -31,9 +31,7 @@ QCoro::Task<> pick(Thread &t)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    auto first = std::make_unique<Thread>(0);
-    GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    DctInit(*first);
+    const std::unique_ptr<Thread> first = newFirstThread();
     rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) {
         print("caption", r.caption);
         return r.defaultButton;

@@ -152,6 +152,8 @@ private slots:
     void rowsKeepTheirRecordPositions();
     void fileLoadedListHoldsEveryRecord();
     void rangeIsReadAgainAtEveryReset();
+    void orderChosenThroughTheViewReadsTheListAgain_data();
+    void orderChosenThroughTheViewReadsTheListAgain();
     void filterLocatorKeepsTheNamesThatContainTheText();
     void filterLocatorTakesNoMoreThanItsLimit();
     void updateControlsRunTheUpdateProcedure_data();
@@ -391,6 +393,43 @@ void TestBrowseList::rangeIsReadAgainAtEveryReset()
     tabla = "NADA";
     w->Reset(false);
     QCOMPARE(w->BRW.RecordsInQueue(), 0);
+}
+
+void TestBrowseList::orderChosenThroughTheViewReadsTheListAgain_data()
+{
+    QTest::addColumn<bool>("fileLoaded");
+    QTest::newRow("page by page") << false;
+    QTest::newRow("file-loaded") << true;
+}
+
+// Code that knows the list only as the view it stands on chooses an order:
+// the list shows it at once, the highlighted person kept.
+void TestBrowseList::orderChosenThroughTheViewReadsTheListAgain()
+{
+    QFETCH(bool, fileLoaded);
+    AddPeople(*m_t, {{1, "Ana", "Zapata", "F"}, {2, "Luis", "Alvarez", "M"}, {3, "Eva", "Molina", "F"}});
+    auto setup = [fileLoaded](ListWindow &w) {
+        w.BRW.FileLoaded = fileLoaded;
+        w.BRW.AddSortOrder(PEO::KeyLastName);
+        w.BRW.AddSortOrder(PEO::KeyId); // the list opens in the order added last
+        w.BRW.AddField(&w.t.PEO.ID);
+        w.BRW.AddField(&w.t.PEO.FIRSTNAME);
+        w.BRW.AddField(&w.t.PEO.LASTNAME);
+        w.BRW.AddField(&w.t.PEO.GENDER);
+    };
+    RunningList w(peopleList(*m_t, {}, setup));
+    QCOMPARE(ShownIds(w->BRW), QList<int>({1, 2, 3}));
+    QTest::keyClick(w->list, Qt::Key_Down);
+    QCOMPARE(HighlightedId(w->BRW), 2);
+
+    fw::ViewManager &view = w->BRW;
+    QVERIFY(view.SetSort(1));
+    QCOMPARE(ShownIds(w->BRW), QList<int>({2, 3, 1}));
+    QCOMPARE(HighlightedId(w->BRW), 2);
+    QVERIFY(!view.SetSort(1));
+    QVERIFY(view.SetSort(2));
+    QCOMPARE(ShownIds(w->BRW), QList<int>({1, 2, 3}));
+    QCOMPARE(HighlightedId(w->BRW), 2);
 }
 
 void TestBrowseList::filterLocatorKeepsTheNamesThatContainTheText()

@@ -23,6 +23,12 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <functional>
+
+// Something the user does in a running report.
+using ReportStep = std::function<void(RunningReport &)>;
+Q_DECLARE_METATYPE(ReportStep)
+
 class TestPreview : public ReportSuite {
     Q_OBJECT
 
@@ -45,72 +51,73 @@ void TestPreview::previewTexts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("help");
+    QTest::addColumn<bool>("enabled"); // of an action, when the preview opens on its first page
     QTest::newRow("file menu") << "?FILEMENU"
                                << "&File"
-                               << "";
+                               << "" << true;
     QTest::newRow("pages to print") << "?PAGESTOPRINT"
                                     << "Pa&ges to Print..."
-                                    << "Select which pages to print";
+                                    << "Select which pages to print" << true;
     QTest::newRow("print") << "?PRINT"
                            << "&Print"
-                           << "Print the report";
+                           << "Print the report" << true;
     QTest::newRow("save as") << "?SAVEAS"
                              << "&Save As..."
-                             << "Save the report";
+                             << "Save the report" << false;
     QTest::newRow("exit") << "?EXIT"
                           << "E&xit"
-                          << "Exit without printing the report";
+                          << "Exit without printing the report" << true;
     QTest::newRow("view menu") << "?VIEWMENU"
                                << "&View"
-                               << "";
+                               << "" << true;
     QTest::newRow("next") << "?NEXT"
                           << "&Next Page(s)"
-                          << "View the next page or pages of the report";
+                          << "View the next page or pages of the report" << true;
     QTest::newRow("previous") << "?PREVIOUS"
                               << "&Previous Page(s)"
-                              << "View the previous page or pages of the report";
+                              << "View the previous page or pages of the report" << false;
     QTest::newRow("jump") << "?JUMP"
                           << "&Jump to a page"
-                          << "Jump to a specific page of the report";
+                          << "Jump to a specific page of the report" << true;
     QTest::newRow("change display") << "?CHANGEDISPLAY"
                                     << "&Change Display"
-                                    << "Change the number of pages displayed";
+                                    << "Change the number of pages displayed" << true;
     QTest::newRow("zoom menu") << "?ZOOMMENU"
                                << "&Zoom"
-                               << "";
+                               << "" << true;
     QTest::newRow("toolbar print") << "?TBARPRINT"
                                    << ""
-                                   << "Print this report";
+                                   << "Print this report" << true;
     QTest::newRow("toolbar exit") << "?TBAREXIT"
                                   << ""
-                                  << "Exit without printing the report";
+                                  << "Exit without printing the report" << true;
     QTest::newRow("toolbar zoom") << "?TBARZOOM"
                                   << ""
-                                  << "Zoom in on a page of the report";
+                                  << "Zoom in on a page of the report" << true;
     QTest::newRow("page prompt") << "?PAGEPROMPT"
                                  << "&Page:"
-                                 << "Ingrese una página de 1 a 7";
+                                 << "Ingrese una página de 1 a 7" << true;
     QTest::newRow("page box") << "?CURRENTPAGE"
                               << "1"
-                              << "Ingrese una página de 1 a 7";
+                              << "Ingrese una página de 1 a 7" << true;
     QTest::newRow("across prompt") << "?ACROSSPROMPT"
                                    << "&Across:"
-                                   << "Select the number of thumbnails in a row";
+                                   << "Select the number of thumbnails in a row" << true;
     QTest::newRow("across box") << "?PAGESACROSS"
                                 << "1"
-                                << "Select the number of thumbnails in a row";
+                                << "Select the number of thumbnails in a row" << true;
     QTest::newRow("down prompt") << "?DOWNPROMPT"
                                  << "&Down:"
-                                 << "Select the number of thumbnails in a column";
+                                 << "Select the number of thumbnails in a column" << true;
     QTest::newRow("down box") << "?PAGESDOWN"
                               << "1"
-                              << "Select the number of thumbnails in a column";
+                              << "Select the number of thumbnails in a column" << true;
     QTest::newRow("zoom prompt") << "?ZOOMPROMPT"
                                  << "Z&oom:"
-                                 << "Set zoom to standard or user defined value";
+                                 << "Set zoom to standard or user defined value" << true;
     QTest::newRow("zoom list") << "?ZOOMLIST"
                                << "Organizar Páginas (Tile)"
-                               << "Set zoom to standard or user defined value";
+                               << "Set zoom to standard or user defined value" << true;
 }
 
 void TestPreview::previewTexts()
@@ -118,6 +125,7 @@ void TestPreview::previewTexts()
     QFETCH(QString, name);
     QFETCH(QString, text);
     QFETCH(QString, help);
+    QFETCH(bool, enabled);
     AddPeople(*m_t, PeopleForPages(7, "Mora"));
     RunningReport report(*m_t, "Mora");
     fw::PrintPreviewClass *preview = report.preview();
@@ -130,7 +138,7 @@ void TestPreview::previewTexts()
     } else if (QAction *action = report.action(n.constData())) {
         QCOMPARE(action->text(), text);
         QCOMPARE(action->statusTip(), help);
-        QCOMPARE(action->isEnabled(), name != QStringLiteral("?SAVEAS") && name != QStringLiteral("?PREVIOUS"));
+        QCOMPARE(action->isEnabled(), enabled);
     } else {
         QWidget *w = report.control(n.constData());
         QVERIFY2(w, n.constData());
@@ -179,17 +187,19 @@ void TestPreview::zoomPresets_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("status");
-    const QStringList entries{
-        "Organizar Páginas (Tile)", "Ancho de Página", "50% Zoom", "75% Zoom", "100% Zoom", "200% Zoom", "300% Zoom"};
-    const QStringList statuses{"Zoom: Organizar Páginas (Tile)",
-                               "Zoom: Ancho de Página",
-                               "Zoom: 50%",
-                               "Zoom: 75%",
-                               "Zoom: 100%",
-                               "Zoom: 200%",
-                               "Zoom: 300%"};
-    for (int i = 0; i < entries.size(); ++i)
-        QTest::newRow(entries[i].toUtf8().constData()) << i << entries[i] << statuses[i];
+    QTest::addColumn<QPrintPreviewWidget::ZoomMode>("mode");
+    QTest::addColumn<double>("factor"); // of a custom zoom
+    using View = QPrintPreviewWidget;
+    const auto row = [](int index, const QString &entry, const QString &status, View::ZoomMode mode, double factor) {
+        QTest::newRow(entry.toUtf8().constData()) << index << entry << status << mode << factor;
+    };
+    row(0, "Organizar Páginas (Tile)", "Zoom: Organizar Páginas (Tile)", View::FitInView, 0);
+    row(1, "Ancho de Página", "Zoom: Ancho de Página", View::FitToWidth, 0);
+    row(2, "50% Zoom", "Zoom: 50%", View::CustomZoom, 0.5);
+    row(3, "75% Zoom", "Zoom: 75%", View::CustomZoom, 0.75);
+    row(4, "100% Zoom", "Zoom: 100%", View::CustomZoom, 1);
+    row(5, "200% Zoom", "Zoom: 200%", View::CustomZoom, 2);
+    row(6, "300% Zoom", "Zoom: 300%", View::CustomZoom, 3);
 }
 
 void TestPreview::zoomPresets()
@@ -197,6 +207,8 @@ void TestPreview::zoomPresets()
     QFETCH(int, index);
     QFETCH(QString, entry);
     QFETCH(QString, status);
+    QFETCH(QPrintPreviewWidget::ZoomMode, mode);
+    QFETCH(double, factor);
     AddPeople(*m_t, PeopleForPages(3, "Mora"));
     RunningReport report(*m_t, "Mora");
     QVERIFY(report.preview());
@@ -223,12 +235,10 @@ void TestPreview::zoomPresets()
     QVERIFY(menu->actions().at(index)->isChecked());
     // Tiled pages fit their place; a zoom shows the one page at that size.
     QPrintPreviewWidget *view = report.preview()->window()->findChild<QPrintPreviewWidget *>();
-    if (index == 0)
-        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitInView);
-    else if (index == 1)
-        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    if (mode == QPrintPreviewWidget::CustomZoom)
+        QCOMPARE(view->zoomFactor(), factor);
     else
-        QCOMPARE(view->zoomFactor(), QStringView(entry).left(entry.indexOf(QLatin1Char('%'))).toInt() / 100.0);
+        QCOMPARE(view->zoomMode(), mode);
 }
 
 void TestPreview::typedZoom()
@@ -259,27 +269,28 @@ void TestPreview::typedZoom()
 
 void TestPreview::aZoomShowsThePageFromItsTop_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("100% from the zoom menu") << "?ZOOM:5";
-    QTest::newRow("300% from the zoom menu") << "?ZOOM:7";
-    QTest::newRow("page width from the zoom menu") << "?ZOOM:2";
-    QTest::newRow("the zoom button") << "?TBARZOOM";
+    QTest::addColumn<ReportStep>("zoom");
+    const auto menuEntry = [](const char *name) {
+        return ReportStep([name](RunningReport &r) { r.action(name)->trigger(); });
+    };
+    QTest::newRow("100% from the zoom menu") << menuEntry("?ZOOM:5");
+    QTest::newRow("300% from the zoom menu") << menuEntry("?ZOOM:7");
+    QTest::newRow("page width from the zoom menu") << menuEntry("?ZOOM:2");
+    const ReportStep zoomButton = [](RunningReport &r) { r.control<QToolButton>("?TBARZOOM")->click(); };
+    QTest::newRow("the zoom button") << zoomButton;
 }
 
 // Zoomed in, the user starts reading at the title, not in the middle of the page.
 void TestPreview::aZoomShowsThePageFromItsTop()
 {
-    QFETCH(QString, how);
+    QFETCH(ReportStep, zoom);
     AddPeople(*m_t, PeopleForPages(3, "Mora"));
     RunningReport report(*m_t, "Mora");
     fw::PrintPreviewClass *preview = report.preview();
     QVERIFY(preview);
     report.action("?NEXT")->trigger();
     QTRY_COMPARE(preview->pane()->shownPages(), std::vector<int>{2});
-    if (how.startsWith(QLatin1String("?ZOOM:")))
-        report.action(how.toLatin1().constData())->trigger();
-    else
-        report.control<QToolButton>(how.toLatin1().constData())->click();
+    zoom(report);
     QTRY_VERIFY(preview->zoom() != fw::ZoomTiled);
     QCOMPARE(preview->pane()->shownPages(), std::vector<int>{2});
     QGraphicsView *view = nullptr;

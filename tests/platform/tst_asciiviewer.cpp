@@ -4,18 +4,17 @@
 // once and is read on while the user looks.
 
 #include "platform/drivers/AsciiFile.h"
-#include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/framework/windows/AsciiViewerClass.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/FileDialog.h"
 #include "platform/runtime/FixedString.h"
-#include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
 
 #include "common/BoxScript.h"
 #include "common/FileChooserScript.h"
+#include "common/TestThread.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QApplication>
@@ -34,17 +33,6 @@
 
 namespace {
 
-struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) { }
-    fw::ErrorStatusClass status{*this};
-};
-
-fw::ErrorClass &service()
-{
-    static fw::ErrorClass s;
-    return s;
-}
-
 const fw::ErrorEntry kMessages[] = {
     {fw::Msg::FileNotLoaded, fw::Notify, QStringLiteral("Error Carga Archivo"),
      QStringLiteral("Archivo %File no pudo cargarse.  Error: %ErrorText.")},
@@ -53,10 +41,11 @@ const fw::ErrorEntry kMessages[] = {
 // A window whose list shows a text file, handing the list's events to its viewer.
 class ViewerWindow : public fw::WindowManager {
 public:
-    explicit ViewerWindow(TestThread &t) : WindowManager(t, fw::Errors(service(), t.status)) { }
+    explicit ViewerWindow(TestThread &t) : WindowManager(t, t.errors()) { }
 
-    drv::AsciiFile file{255};
-    char line[255];
+    static constexpr int kLineSize = 255;
+    drv::AsciiFile file{kLineSize};
+    char line[kLineSize];
     rt::String<260> name;
     fw::AsciiViewerClass viewer;
     QTreeView *list = nullptr;
@@ -150,7 +139,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QGuiApplication::setQuitOnLastWindowClosed(false);
         m_thread = std::make_unique<TestThread>();
-        service().Init(m_thread->status, kMessages);
+        suiteMessages().Init(m_thread->status, kMessages);
     }
     void init() { m_dir = std::make_unique<ScratchDir>(); }
     void cleanup() { m_dir.reset(); }

@@ -1,6 +1,7 @@
 #include "platform/framework/messages/ErrorClass.h"
-#include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
+
+#include "common/TestThread.h"
 
 #include <QtTest>
 
@@ -9,10 +10,6 @@
 #include <utility>
 
 namespace {
-
-struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) { }
-};
 
 // What the scripted message box was shown.
 struct Shown {
@@ -81,8 +78,6 @@ private:
     fw::ErrorClass m_errors;
     std::unique_ptr<TestThread> m_thread1;
     std::unique_ptr<TestThread> m_thread2;
-    std::unique_ptr<fw::ErrorStatusClass> m_status1;
-    std::unique_ptr<fw::ErrorStatusClass> m_status2;
     QList<Shown> m_shown;
     int m_answer = rt::BUTTON_OK;
     std::function<void()> m_whileShowing;
@@ -92,9 +87,7 @@ void TestErrorClass::init()
 {
     m_thread1 = std::make_unique<TestThread>();
     m_thread2 = std::make_unique<TestThread>();
-    m_status1 = std::make_unique<fw::ErrorStatusClass>(*m_thread1);
-    m_status2 = std::make_unique<fw::ErrorStatusClass>(*m_thread2);
-    m_errors.Init(*m_status1, Table);
+    m_errors.Init(m_thread1->status, Table);
     m_shown.clear();
     m_answer = rt::BUTTON_OK;
     m_whileShowing = nullptr;
@@ -110,8 +103,6 @@ void TestErrorClass::cleanup()
 {
     rt::SetMessageBoxHandler({});
     m_errors.Kill();
-    m_status1.reset();
-    m_status2.reset();
     m_thread1.reset();
     m_thread2.reset();
 }
@@ -227,13 +218,13 @@ void TestErrorClass::composition()
     QFETCH(QString, expected);
 
     setProbe(fw::Notify, QStringLiteral("Prueba"), text);
-    m_errors.Throw(*m_status1, PreviousId);
-    apply(*m_status1, *m_thread1, details);
-    m_errors.ThrowMessage(*m_status1, ProbeId, details.message);
+    m_errors.Throw(m_thread1->status, PreviousId);
+    apply(m_thread1->status, *m_thread1, details);
+    m_errors.ThrowMessage(m_thread1->status, ProbeId, details.message);
 
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(m_shown.last().text, expected);
-    QCOMPARE(m_errors.SubsString(*m_status1), expected);
+    QCOMPARE(m_errors.SubsString(m_thread1->status), expected);
 }
 
 void TestErrorClass::severity_data()
@@ -278,10 +269,10 @@ void TestErrorClass::severity()
     QFETCH(int, result);
 
     setProbe(fw::Level(severity), QStringLiteral("Confirmar Borrado"), QStringLiteral("¿Borrar de %File?"));
-    m_errors.SetFile(*m_status1, QStringLiteral("PEO"));
+    m_errors.SetFile(m_thread1->status, QStringLiteral("PEO"));
     m_answer = answer;
 
-    QCOMPARE(int(m_errors.Throw(*m_status1, ProbeId)), result);
+    QCOMPARE(int(m_errors.Throw(m_thread1->status, ProbeId)), result);
     QCOMPARE(m_shown.size(), shown ? 1 : 0);
     if (shown) {
         QCOMPARE(m_shown[0].caption, QStringLiteral("Confirmar Borrado"));
@@ -308,11 +299,11 @@ void TestErrorClass::messageTakesCallersButtons()
     QFETCH(int, answer);
 
     setProbe(fw::Level(severity), QStringLiteral("Guardar"), QStringLiteral("¿Guardar %File?"));
-    m_errors.SetFile(*m_status1, QStringLiteral("IDCAMPOS"));
+    m_errors.SetFile(m_thread1->status, QStringLiteral("IDCAMPOS"));
     m_answer = answer;
     const int buttons = rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL;
 
-    QCOMPARE(m_errors.Message(*m_status1, ProbeId, buttons, rt::BUTTON_CANCEL), answer);
+    QCOMPARE(m_errors.Message(m_thread1->status, ProbeId, buttons, rt::BUTTON_CANCEL), answer);
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].caption, QStringLiteral("Guardar"));
     QCOMPARE(m_shown[0].text, QStringLiteral("¿Guardar IDCAMPOS?"));
@@ -325,10 +316,11 @@ void TestErrorClass::silentAnswersDefault()
 {
     m_errors.setSilent(true);
     m_answer = rt::BUTTON_YES;
-    QCOMPARE(m_errors.Message(*m_status1, ProbeId, rt::BUTTON_YES | rt::BUTTON_NO, rt::BUTTON_NO), int(rt::BUTTON_NO));
+    QCOMPARE(m_errors.Message(m_thread1->status, ProbeId, rt::BUTTON_YES | rt::BUTTON_NO, rt::BUTTON_NO),
+             int(rt::BUTTON_NO));
     m_answer = rt::BUTTON_NO;
     setProbe(fw::User, QStringLiteral("Pregunta"), QStringLiteral("¿Seguir?"));
-    QCOMPARE(m_errors.Throw(*m_status1, ProbeId), fw::Benign);
+    QCOMPARE(m_errors.Throw(m_thread1->status, ProbeId), fw::Benign);
     QVERIFY(m_shown.isEmpty());
 }
 
@@ -353,13 +345,13 @@ void TestErrorClass::capturing()
     QFETCH(Raise, raise);
     QFETCH(QString, expected);
 
-    m_errors.SetFile(*m_status1, QStringLiteral("PEO"));
-    m_errors.SetField(*m_status1, QStringLiteral("Id"));
+    m_errors.SetFile(m_thread1->status, QStringLiteral("PEO"));
+    m_errors.SetField(m_thread1->status, QStringLiteral("Id"));
     m_thread1->lastError() = {5, QStringLiteral("Acceso denegado"), {}, {}};
-    m_errors.SetErrors(*m_status1);
+    m_errors.SetErrors(m_thread1->status);
     m_thread1->lastError() = {43, QStringLiteral("Registro retenido"), {}, {}};
 
-    raise(m_errors, *m_status1);
+    raise(m_errors, m_thread1->status);
 
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].text, expected);
@@ -368,11 +360,11 @@ void TestErrorClass::capturing()
 void TestErrorClass::previousIsPerThread()
 {
     setProbe(fw::Notify, QStringLiteral("Prueba"), QStringLiteral("antes: [%Previous]"));
-    m_errors.ThrowCaptured(*m_status1, ProbeId);
-    m_errors.ThrowCaptured(*m_status1, PreviousId);
-    m_errors.ThrowCaptured(*m_status2, PreviousId);
-    m_errors.ThrowCaptured(*m_status2, OtherId);
-    m_errors.ThrowCaptured(*m_status1, ProbeId);
+    m_errors.ThrowCaptured(m_thread1->status, ProbeId);
+    m_errors.ThrowCaptured(m_thread1->status, PreviousId);
+    m_errors.ThrowCaptured(m_thread2->status, PreviousId);
+    m_errors.ThrowCaptured(m_thread2->status, OtherId);
+    m_errors.ThrowCaptured(m_thread1->status, ProbeId);
 
     QCOMPARE(m_shown.size(), 5);
     QCOMPARE(m_shown[0].text, QStringLiteral("antes: []"));
@@ -388,44 +380,44 @@ void TestErrorClass::procedureNamesPerThread()
         return m_shown.last().text;
     };
 
-    QCOMPARE(shownOn(*m_status1), QStringLiteral("en "));
-    m_errors.SetProcedureName(*m_status1, QStringLiteral("Main"));
-    m_errors.SetProcedureName(*m_status2, QStringLiteral("Browsepeople"));
-    m_errors.SetProcedureName(*m_status1, QStringLiteral("CatCargarDatos"));
-    m_errors.SetProcedureName(*m_status2, QStringLiteral("ReportePeople"));
-    QCOMPARE(shownOn(*m_status1), QStringLiteral("en CatCargarDatos"));
-    QCOMPARE(shownOn(*m_status2), QStringLiteral("en ReportePeople"));
+    QCOMPARE(shownOn(m_thread1->status), QStringLiteral("en "));
+    m_errors.SetProcedureName(m_thread1->status, QStringLiteral("Main"));
+    m_errors.SetProcedureName(m_thread2->status, QStringLiteral("Browsepeople"));
+    m_errors.SetProcedureName(m_thread1->status, QStringLiteral("CatCargarDatos"));
+    m_errors.SetProcedureName(m_thread2->status, QStringLiteral("ReportePeople"));
+    QCOMPARE(shownOn(m_thread1->status), QStringLiteral("en CatCargarDatos"));
+    QCOMPARE(shownOn(m_thread2->status), QStringLiteral("en ReportePeople"));
 
-    m_errors.SetProcedureName(*m_status2);
-    QCOMPARE(shownOn(*m_status1), QStringLiteral("en CatCargarDatos"));
-    QCOMPARE(shownOn(*m_status2), QStringLiteral("en Browsepeople"));
+    m_errors.SetProcedureName(m_thread2->status);
+    QCOMPARE(shownOn(m_thread1->status), QStringLiteral("en CatCargarDatos"));
+    QCOMPARE(shownOn(m_thread2->status), QStringLiteral("en Browsepeople"));
 
-    m_errors.SetProcedureName(*m_status1);
-    QCOMPARE(shownOn(*m_status1), QStringLiteral("en Main"));
-    m_errors.SetProcedureName(*m_status2);
-    m_errors.SetProcedureName(*m_status2);
-    QCOMPARE(shownOn(*m_status2), QStringLiteral("en "));
-    QCOMPARE(shownOn(*m_status1), QStringLiteral("en Main"));
+    m_errors.SetProcedureName(m_thread1->status);
+    QCOMPARE(shownOn(m_thread1->status), QStringLiteral("en Main"));
+    m_errors.SetProcedureName(m_thread2->status);
+    m_errors.SetProcedureName(m_thread2->status);
+    QCOMPARE(shownOn(m_thread2->status), QStringLiteral("en "));
+    QCOMPARE(shownOn(m_thread1->status), QStringLiteral("en Main"));
 }
 
 // The second thread raises while the first one's box is on the screen: each
 // box shows its own thread's values. A lock kept while a box shows would hang here.
 void TestErrorClass::twoThreadsKeepTheirOwnDetails()
 {
-    m_errors.SetFile(*m_status1, QStringLiteral("USUSU"));
-    m_errors.SetField(*m_status1, QStringLiteral("Usuario"));
+    m_errors.SetFile(m_thread1->status, QStringLiteral("USUSU"));
+    m_errors.SetField(m_thread1->status, QStringLiteral("Usuario"));
     m_thread1->lastError() = {5, QStringLiteral("Acceso denegado"), {}, {}};
 
     m_whileShowing = [this] {
-        m_errors.SetFile(*m_status2, QStringLiteral("MENUS"));
-        m_errors.SetField(*m_status2, QStringLiteral("Id. Menu"));
+        m_errors.SetFile(m_thread2->status, QStringLiteral("MENUS"));
+        m_errors.SetField(m_thread2->status, QStringLiteral("Id. Menu"));
         m_thread2->lastError() = {90, QStringLiteral("Error del controlador"), QStringLiteral("11"),
                                   QStringLiteral("database disk image is malformed")};
-        QCOMPARE(m_errors.Throw(*m_status2, OtherId), fw::Notify);
+        QCOMPARE(m_errors.Throw(m_thread2->status, OtherId), fw::Notify);
     };
-    QCOMPARE(m_errors.Throw(*m_status1, OtherId), fw::Notify);
-    m_errors.Throw(*m_status1, OtherId);
-    m_errors.Throw(*m_status2, OtherId);
+    QCOMPARE(m_errors.Throw(m_thread1->status, OtherId), fw::Notify);
+    m_errors.Throw(m_thread1->status, OtherId);
+    m_errors.Throw(m_thread2->status, OtherId);
 
     const QString first = QStringLiteral("USUSU/Usuario/Acceso denegado (5)/");
     const QString second = QStringLiteral("MENUS/Id. Menu/database disk image is malformed (11)/");
@@ -440,7 +432,7 @@ void TestErrorClass::laterEntryReplacesSameId()
 {
     setProbe(fw::User, QStringLiteral("Nuevo título"), QStringLiteral("Nuevo texto"));
     m_answer = rt::BUTTON_NO;
-    QCOMPARE(m_errors.Throw(*m_status1, ProbeId), fw::Cancel);
+    QCOMPARE(m_errors.Throw(m_thread1->status, ProbeId), fw::Cancel);
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].caption, QStringLiteral("Nuevo título"));
     QCOMPARE(m_shown[0].text, QStringLiteral("Nuevo texto"));
@@ -451,9 +443,9 @@ void TestErrorClass::killReleasesTheTable()
     QVERIFY(m_errors.isInitialised());
     m_errors.Kill();
     QVERIFY(!m_errors.isInitialised());
-    m_errors.Init(*m_status1, Table);
+    m_errors.Init(m_thread1->status, Table);
     QVERIFY(m_errors.isInitialised());
-    QCOMPARE(m_errors.Throw(*m_status1, PreviousId), fw::Notify);
+    QCOMPARE(m_errors.Throw(m_thread1->status, PreviousId), fw::Notify);
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].text, QStringLiteral("Texto anterior"));
 }

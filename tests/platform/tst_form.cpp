@@ -6,16 +6,15 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/framework/files/FileManager.h"
 #include "platform/framework/files/RelationManager.h"
-#include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/FixedString.h"
-#include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
 
 #include "common/BoxScript.h"
 #include "common/OnScreen.h"
+#include "common/TestThread.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QLabel>
@@ -59,17 +58,6 @@ const drv::TableDef &CustomerTable()
     return def;
 }
 
-struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) { }
-    fw::ErrorStatusClass status{*this};
-};
-
-fw::ErrorClass &service()
-{
-    static fw::ErrorClass s;
-    return s;
-}
-
 // The entries the managers and the form raise here, with the texts the user reads.
 const fw::ErrorEntry kMessages[] = {
     {2, fw::Notify, QStringLiteral("Acceso Denegado"),
@@ -110,7 +98,7 @@ const fw::ErrorEntry kMessages[] = {
 struct Table {
     explicit Table(TestThread &t) : file(session, CustomerTable(), &record)
     {
-        access.Init(session, file, fw::Errors(service(), t.status));
+        access.Init(session, file, t.errors());
         access.InitUse();
         access.AddKey(0, QStringLiteral("Por Id"), true);
         access.AddKey(1, QStringLiteral("Por Nombre"));
@@ -143,7 +131,7 @@ QStringList stored()
 class CustomerForm : public fw::WindowManager {
 public:
     CustomerForm(TestThread &t, Table &table, Customer &history)
-        : WindowManager(t, fw::Errors(service(), t.status)), m_table(table), m_history(history)
+        : WindowManager(t, t.errors()), m_table(table), m_history(history)
     {
         ProcedureName = QStringLiteral("FormCustomer");
     }
@@ -256,7 +244,7 @@ void TestForm::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_thread = std::make_unique<TestThread>();
-    service().Init(m_thread->status, kMessages);
+    suiteMessages().Init(m_thread->status, kMessages);
 }
 
 void TestForm::init()

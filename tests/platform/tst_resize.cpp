@@ -1,11 +1,11 @@
 // The resizer's surface strategy on one control of each kind: what follows
 // which edges of its parent when the user makes the window larger.
 
-#include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/framework/windows/WindowResizeClass.h"
-#include "platform/runtime/LogicalThread.h"
+
+#include "common/TestThread.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,11 +25,6 @@ namespace {
 
 // How a control follows its parent when the window grows.
 enum class Follows { AllEdges, Scale, NearerEdges };
-
-struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) { }
-    fw::ErrorStatusClass status{*this};
-};
 
 class ResizableWindow : public fw::WindowManager {
 public:

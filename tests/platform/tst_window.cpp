@@ -1,10 +1,10 @@
-#include "platform/framework/messages/ErrorClass.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/ToolbarClass.h"
 #include "platform/framework/windows/WindowManager.h"
-#include "platform/runtime/LogicalThread.h"
 #include "platform/runtime/MessageBox.h"
+
+#include "common/TestThread.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolBar>
 #include <QtTest>
 
@@ -25,22 +26,11 @@
 
 namespace {
 
-struct TestThread : rt::LogicalThread {
-    TestThread() : LogicalThread(0) { }
-    fw::ErrorStatusClass status{*this};
-};
-
-fw::ErrorClass &service()
-{
-    static fw::ErrorClass s;
-    return s;
-}
-
 // A window with one button that, when pressed, runs `onCall` and awaits it.
 class Window : public fw::WindowManager {
 public:
     Window(TestThread &t, const QString &name, const QString &caption)
-        : WindowManager(t, fw::Errors(service(), t.status)), m_caption(caption)
+        : WindowManager(t, t.errors()), m_caption(caption)
     {
         ProcedureName = name;
     }
@@ -78,9 +68,8 @@ public:
     {
         const fw::Level l = co_await WindowManager::TakeAccepted();
         if (field() == call && onCall) {
-            inCall = true;
+            const QScopedValueRollback calling(inCall, true);
             called = co_await onCall();
-            inCall = false;
         }
         co_return l;
     }
@@ -275,7 +264,7 @@ void TestWindow::initTestCase()
     m_statusThread = std::make_unique<TestThread>();
     static const fw::ErrorEntry table[] = {
         {10, fw::User, QStringLiteral("Cambios no seran Realizados!"), QStringLiteral("¿Desea Ud.cancelar?")}};
-    service().Init(m_statusThread->status, table);
+    suiteMessages().Init(m_statusThread->status, table);
     m_frame = std::make_unique<QMainWindow>();
     m_area = new QMdiArea;
     m_frame->setCentralWidget(m_area);
@@ -323,7 +312,7 @@ void TestWindow::calledWindowIsAwaited()
     QCOMPARE(int(t.GlobalRequest), 0);
     QVERIFY(!caller.topLevel()->isEnabled());
     QVERIFY(callee->topLevel()->isEnabled());
-    QCOMPARE(service().procedureName(t.status), QStringLiteral("Callee"));
+    QCOMPARE(suiteMessages().procedureName(t.status), QStringLiteral("Callee"));
     // The caller's events wait: its timer keeps ticking, but no handler of it runs.
     const int timersBefore = caller.timers;
     QTest::qWait(60);
@@ -337,14 +326,14 @@ void TestWindow::calledWindowIsAwaited()
     QCOMPARE(int(caller.called), response);
     QVERIFY(callee == nullptr);
     QVERIFY(caller.topLevel()->isEnabled());
-    QCOMPARE(service().procedureName(t.status), QStringLiteral("Caller"));
+    QCOMPARE(suiteMessages().procedureName(t.status), QStringLiteral("Caller"));
     QTRY_VERIFY(caller.timers > timersBefore);
 
     QTest::mouseClick(caller.ok, Qt::LeftButton);
     QTRY_VERIFY(done);
     QCOMPARE(out, fw::RequestCompleted);
     QCOMPARE(int(t.GlobalResponse), int(fw::RequestCompleted));
-    QCOMPARE(service().procedureName(t.status), QString());
+    QCOMPARE(suiteMessages().procedureName(t.status), QString());
 }
 
 void TestWindow::threadsEndInAnyOrder_data()
@@ -556,7 +545,7 @@ void TestWindow::toolbarActsOnTheActiveWindow()
     fw::FrameRegistry::SetFrame(&frame, area);
 
     TestThread t0, t1, t2;
-    fw::WindowManager frameWindow(t0, fw::Errors(service(), t0.status));
+    fw::WindowManager frameWindow(t0, t0.errors());
     frameWindow.SetWindow(&frame);
     frameWindow.Watch(insert);
     frameWindow.Open();
@@ -623,7 +612,7 @@ void TestWindow::windowEndsOnEveryPath()
         QVERIFY(open);
         QVERIFY(top && top->isVisible());
         QVERIFY(!caller.topLevel()->isEnabled());
-        QCOMPARE(service().procedureName(t.status), QStringLiteral("Parted"));
+        QCOMPARE(suiteMessages().procedureName(t.status), QStringLiteral("Parted"));
         ending.act(*open, owner);
     }
     QTRY_VERIFY(!top);
@@ -632,7 +621,7 @@ void TestWindow::windowEndsOnEveryPath()
     QCOMPARE(logged, log);
     QVERIFY(caller.topLevel()->isEnabled());
     QVERIFY(fw::WindowManager::OpenWindows() == std::vector<fw::WindowManager *>{&caller});
-    QCOMPARE(service().procedureName(t.status), QStringLiteral("Caller"));
+    QCOMPARE(suiteMessages().procedureName(t.status), QStringLiteral("Caller"));
 
     owner.reset();
     caller.topLevel()->close();

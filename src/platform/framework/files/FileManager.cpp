@@ -1,5 +1,7 @@
 #include "platform/framework/files/FileManager.h"
 
+#include "platform/framework/files/Transaction.h"
+#include "platform/framework/messages/FailureMessages.h"
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/runtime/LogicalThread.h"
 
@@ -150,11 +152,7 @@ Level FileManager::openFile()
 
 void FileManager::SetErrors(const drv::Result &result)
 {
-    rt::RuntimeError &e = m_errors.status().thread().lastError();
-    e.code = result.code;
-    e.text = result.text;
-    e.driverCode = result.driverCode ? QString::number(result.driverCode) : QString();
-    e.driverText = result.driverText;
+    m_errors.status().thread().lastError() = runtimeError(result);
     m_errors.SetErrors();
 }
 
@@ -212,7 +210,7 @@ Level FileManager::readResult(const drv::Result &r, bool report)
         return Notify;
     }
     SetErrors(r);
-    Throw(r.code == drv::RecordHeld ? Msg::RecordLocked : Msg::FetchFailed);
+    Throw(failureMessage(TableOperation::Read, r));
     return Notify;
 }
 
@@ -395,27 +393,22 @@ Level FileManager::reportInsertFailure(const drv::Result &r)
     if (r.code == drv::DuplicateKey) {
         m_errors.SetKey(keyDescription(duplicatedKey(0)));
         m_errors.status().messageText = m_errors.status().keyName;
-        return Throw(Msg::KeyDuplicated);
     }
-    return Throw(Msg::InsertFailed);
+    return Throw(failureMessage(TableOperation::Insert, r));
 }
 
 Level FileManager::reportUpdateFailure(const drv::Result &r)
 {
     SetErrors(r);
-    switch (r.code) {
-    case drv::RecordChanged: {
-        const Level l = Throw(Msg::ChangedElsewhere);
-        readResult(m_file->get(m_file->position()), false);
-        return l;
-    }
-    case drv::DuplicateKey:
+    if (r.code == drv::DuplicateKey) {
         m_errors.SetKey(keyDescription(duplicatedKey(m_file->position())));
         m_errors.status().messageText = m_errors.status().keyName;
-        return Throw(Msg::KeyDuplicated);
-    default:
-        return Throw(Msg::UpdateFailed);
     }
+    const Level l = Throw(failureMessage(TableOperation::Update, r));
+    // The user goes on from the record as the other station left it.
+    if (r.code == drv::RecordChanged)
+        readResult(m_file->get(m_file->position()), false);
+    return l;
 }
 
 // Gives the record the next number of its auto-numbered key and adds it,
@@ -436,8 +429,9 @@ Level FileManager::numberAndAdd(bool report)
     for (;;) {
         drv::Result r;
         for (int attempt = 0; attempt < AutoNumberAttempts; ++attempt) {
+            Transaction transaction(*m_session);
             if (ownTransaction) {
-                r = m_session->begin({m_file}, kAutoNumberTimeoutMs / std::max(1, AutoNumberAttempts));
+                r = transaction.begin({m_file}, kAutoNumberTimeoutMs / std::max(1, AutoNumberAttempts));
                 if (!r)
                     continue;
             }
@@ -452,14 +446,14 @@ Level FileManager::numberAndAdd(bool report)
             } else {
                 r = m_file->add();
                 if (r && ownTransaction)
-                    r = m_session->commit();
+                    r = transaction.commit();
             }
             if (r) {
                 keepAsRead();
                 return Benign;
             }
-            if (ownTransaction)
-                m_session->rollback();
+            // Undone before the duplicated key is looked for, outside the transaction.
+            transaction.rollback();
             if (r.code == drv::DuplicateKey && duplicatedKey(0) != key)
                 return report ? reportInsertFailure(r) : (SetErrors(r), Notify);
         }
@@ -550,7 +544,7 @@ Level FileManager::deleteRecord(bool report)
     const drv::Result r = m_file->remove();
     if (!r) {
         SetErrors(r);
-        return report ? Throw(Msg::RemoveFailed) : Notify;
+        return report ? Throw(failureMessage(TableOperation::Delete, r)) : Notify;
     }
     return Benign;
 }

@@ -1,7 +1,11 @@
 #include "platform/framework/files/RelationManager.h"
 
+#include "platform/framework/files/Transaction.h"
+#include "platform/framework/messages/FailureMessages.h"
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/runtime/Cp1252.h"
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -138,7 +142,7 @@ Level RelationManager::openRelated()
 {
     if (m_walking)
         return Benign;
-    m_walking = true;
+    const QScopedValueRollback walking(m_walking, true);
     Level result = Benign;
     for (Relation &rel : m_relations) {
         if (!rel.related->m_walking) {
@@ -147,7 +151,6 @@ Level RelationManager::openRelated()
                 result = l;
         }
     }
-    m_walking = false;
     return result;
 }
 
@@ -164,12 +167,11 @@ Level RelationManager::closeRelated()
 {
     if (m_walking)
         return Benign;
-    m_walking = true;
+    const QScopedValueRollback walking(m_walking, true);
     for (Relation &rel : m_relations) {
         if (rel.related->isOpen() && !rel.related->m_walking)
             rel.related->Close();
     }
-    m_walking = false;
     return Benign;
 }
 
@@ -201,7 +203,7 @@ std::vector<drv::KeyedFile *> RelationManager::transactionFiles(bool forDelete)
     return files;
 }
 
-Level RelationManager::begin(const std::vector<drv::KeyedFile *> &files)
+Level RelationManager::begin(Transaction &transaction, const std::vector<drv::KeyedFile *> &files)
 {
     for (drv::KeyedFile *f : files) {
         for (const Relation &rel : m_relations) {
@@ -209,10 +211,10 @@ Level RelationManager::begin(const std::vector<drv::KeyedFile *> &files)
                 return Notify;
         }
     }
-    const drv::Result r = m_me->Session().begin(files, LogoutTimeoutSeconds * 1000);
+    const drv::Result r = transaction.begin(files, LogoutTimeoutSeconds * 1000);
     if (!r) {
         m_me->SetErrors(r);
-        return m_me->Throw(Msg::TransactionFailed);
+        return m_me->Throw(failureMessage(TableOperation::Transaction, r));
     }
     return Benign;
 }
@@ -290,17 +292,18 @@ Level RelationManager::Update()
     const std::vector<drv::KeyedFile *> files = transactionFiles(false);
     if (files.size() == 1 || !UseLogout)
         return updateInTransaction();
-    if (Level l = begin(files); l != Benign)
+    Transaction transaction(m_me->Session());
+    if (Level l = begin(transaction, files); l != Benign)
         return l;
     Level l = updateInTransaction();
     if (l == Benign) {
-        if (const drv::Result r = m_me->Session().commit(); r)
+        const drv::Result r = transaction.commit();
+        if (r)
             return Benign;
-        else
-            m_me->SetErrors(r);
-        l = m_me->Throw(Msg::UpdateFailed);
+        m_me->SetErrors(r);
+        l = m_me->Throw(failureMessage(TableOperation::Update));
     }
-    m_me->Session().rollback();
+    transaction.rollback();
     // The stored record is the old one again; the user's edits stay in the buffer.
     const QByteArray edited = m_me->SaveBuffer();
     m_me->TryFetch(m_me->Position());
@@ -355,18 +358,16 @@ Level RelationManager::Delete(bool ask)
     const std::vector<drv::KeyedFile *> files = transactionFiles(true);
     if (files.size() == 1 || !UseLogout)
         return deleteInTransaction();
-    if (Level l = begin(files); l != Benign)
+    Transaction transaction(m_me->Session());
+    if (Level l = begin(transaction, files); l != Benign)
         return l;
-    const Level l = deleteInTransaction();
-    if (l == Benign) {
-        if (const drv::Result r = m_me->Session().commit(); !r) {
-            m_me->SetErrors(r);
-            return m_me->Throw(Msg::RemoveFailed);
-        }
-        return Benign;
+    if (const Level l = deleteInTransaction(); l != Benign)
+        return l;
+    if (const drv::Result r = transaction.commit(); !r) {
+        m_me->SetErrors(r);
+        return m_me->Throw(failureMessage(TableOperation::Delete));
     }
-    m_me->Session().rollback();
-    return l;
+    return Benign;
 }
 
 Level RelationManager::CancelAutoInc()

@@ -8,6 +8,8 @@
 
 namespace fw {
 
+class Transaction;
+
 // Referential rules of a relation.
 enum class RI { None, Clear, Restrict, Cascade };
 
@@ -68,7 +70,7 @@ private:
     Level openRelated();
     Level closeRelated();
     std::vector<drv::KeyedFile *> transactionFiles(bool forDelete);
-    Level begin(const std::vector<drv::KeyedFile *> &files);
+    Level begin(Transaction &transaction, const std::vector<drv::KeyedFile *> &files);
     bool linksChanged(const Relation &rel) const;
     Level cascadeUpdate(const Relation &rel, const QByteArray &oldParent, const QByteArray &newParent);
     Level restrictOrCascadeDelete(const Relation &rel);

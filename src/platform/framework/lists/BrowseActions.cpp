@@ -1,20 +1,18 @@
 #include "platform/framework/lists/BrowseClass.h"
 
-#include "platform/drivers/TableChanges.h"
 #include "platform/framework/lists/BrowseEIPManager.h"
+#include "platform/framework/lists/BrowseFollower.h"
+#include "platform/framework/lists/BrowseScroller.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/windows/ToolbarClass.h"
 #include "platform/framework/windows/WindowManager.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
-#include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 // What a list does for its user: the update controls and the popup and keys
@@ -145,11 +143,11 @@ QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
     if (event.event == Event::OpenWindow) {
         // The settings given after the window was opened count too.
         buildPopup();
-        if (FollowChanges && !m_changes) {
-            m_changes = std::make_unique<drv::TableChanges>(File().Table());
-            m_follow = new QTimer(this);
-            connect(m_follow, &QTimer::timeout, this, &BrowseClass::followTick);
-            m_follow->start(FollowIntervalMs);
+        if (FollowChanges) {
+            if (!m_follower)
+                m_follower = std::make_unique<BrowseFollower>(*this);
+            if (!m_follower->following())
+                m_follower->start(FollowIntervalMs);
         }
         if (!m_filled)
             ResetSort(true);
@@ -162,7 +160,8 @@ QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
             co_return Notify;
     }
     if (event.event == Event::Refresh && event.control == m_list) {
-        takeRefresh();
+        if (m_follower)
+            m_follower->takeRefresh();
         co_return Benign;
     }
     if (event.event == Event::Sized && event.control == m_list) {
@@ -211,9 +210,12 @@ QCoro::Task<> BrowseClass::Ask(Request request)
         ResetQueue(ResetMode::Keep);
         co_return;
     }
-    m_calling = true;
-    const Response response = co_await m_window->Run(AskProcedure, request);
-    m_calling = false;
+    Response response = RequestCancelled;
+    {
+        // The procedure holds the record buffer until it returns.
+        const QScopedValueRollback calling(m_calling, true);
+        response = co_await m_window->Run(AskProcedure, request);
+    }
     if (m_list)
         resetFromAsk(request, response);
 }
@@ -250,9 +252,10 @@ QCoro::Task<> BrowseClass::print()
         co_return;
     if (UpdateViewRecord() != Benign)
         co_return;
-    m_calling = true;
-    co_await m_window->Run(PrintProcedure, ProcessRecord);
-    m_calling = false;
+    {
+        const QScopedValueRollback calling(m_calling, true);
+        co_await m_window->Run(PrintProcedure, ProcessRecord);
+    }
     if (m_list)
         ResetQueue(ResetMode::Keep);
 }
@@ -339,13 +342,6 @@ bool BrowseClass::takeKey(QKeyEvent *e)
     return false;
 }
 
-void BrowseClass::takeWheel(int steps)
-{
-    const int lines = std::max(1, QApplication::wheelScrollLines());
-    for (int i = 0; i < std::abs(steps) * lines; ++i)
-        ScrollOne(steps < 0 ? Direction::Forward : Direction::Backward);
-}
-
 bool BrowseClass::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_list)
@@ -378,7 +374,7 @@ bool BrowseClass::eventFilter(QObject *watched, QEvent *event)
             auto *e = static_cast<QWheelEvent *>(event);
             const int steps = e->angleDelta().y() / 120;
             if (steps != 0)
-                takeWheel(steps);
+                m_scroller->scrollWheel(steps);
             return true;
         }
         return false;

@@ -1,18 +1,16 @@
 #include "platform/framework/lists/BrowseClass.h"
 
-#include "platform/drivers/TableChanges.h"
 #include "platform/framework/files/FieldRef.h"
 #include "platform/framework/lists/BrowseEIPManager.h"
+#include "platform/framework/lists/BrowseFollower.h"
+#include "platform/framework/lists/BrowseScroller.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/lists/KeyOrder.h"
 #include "platform/framework/windows/WindowManager.h"
-#include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Cp1252NoCase.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QScrollBar>
-#include <QTimer>
+#include <QScopedValueRollback>
 
 #include <cstring>
 
@@ -21,130 +19,9 @@
 
 namespace fw {
 
-BrowseClass::BrowseClass() = default;
+BrowseClass::BrowseClass() : m_scroller(std::make_unique<BrowseScroller>(*this)) { }
 
 BrowseClass::~BrowseClass() = default;
-
-void BrowseClass::Init(BrowseView *list, RelationManager &primary, WindowManager &window)
-{
-    ViewManager::Init(primary);
-    m_list = list;
-    m_window = &window;
-    m_model.setColumns(list->format().columns());
-    m_model.setRecordSize(File().Table().recordSize);
-    // The texts of a cell are made when the cell is shown.
-    m_model.setFormatter([this](const char *record, int column) -> QString {
-        if (column < 0 || std::size_t(column) >= m_fields.size())
-            return {};
-        const FieldRef f = WhatField(const_cast<char *>(record), File().Table(), m_fields[std::size_t(column)]);
-        if (!f)
-            return {};
-        QString text = m_pictures[std::size_t(column)].format(cp1252::ToQString(f.text()));
-        while (text.endsWith(QLatin1Char(' ')))
-            text.chop(1);
-        return text;
-    });
-    list->setModel(&m_model);
-    list->applyFormat();
-    list->installEventFilter(this);
-    list->viewport()->installEventFilter(this);
-    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!m_filling)
-            highlightChanged();
-    });
-    // The list is read again in the window's own turn: while the window waits
-    // for a procedure it called, that procedure owns the record buffer.
-    connect(list, &BrowseView::pageSizeChanged, this, [this] {
-        if (m_filled && !FileLoaded && !m_resizePending && m_window) {
-            m_resizePending = true;
-            m_window->Post(Event::Sized, m_list);
-        }
-    });
-    QScrollBar *thumb = list->thumbBar();
-    connect(thumb, &QScrollBar::actionTriggered, this, &BrowseClass::takeThumbAction);
-    connect(thumb, &QScrollBar::sliderReleased, this, [this] {
-        if (m_list)
-            TakeThumb(m_list->thumbBar()->sliderPosition());
-    });
-    window.AddItem(*this);
-}
-
-void BrowseClass::Kill()
-{
-    if (m_follow)
-        m_follow->stop();
-    if (m_eip)
-        m_eip->Kill();
-    if (m_list) {
-        m_list->removeEventFilter(this);
-        m_list->viewport()->removeEventFilter(this);
-        disconnect(m_list, nullptr, this, nullptr);
-        disconnect(m_list->thumbBar(), nullptr, this, nullptr);
-        if (m_list->selectionModel())
-            disconnect(m_list->selectionModel(), nullptr, this, nullptr);
-    }
-    ViewManager::Kill();
-    m_popup.Kill();
-    m_sorts.clear();
-    m_changes.reset();
-    m_filled = false;
-}
-
-int BrowseClass::AddSortOrder(std::unique_ptr<StepClass> step, int key)
-{
-    const int n = ViewManager::AddSortOrder(key);
-    m_sorts.resize(std::size_t(n));
-    m_sorts[std::size_t(n - 1)].step = std::move(step);
-    return n;
-}
-
-void BrowseClass::AddRange(int field, std::function<QByteArray()> value)
-{
-    if (m_sorts.empty())
-        return;
-    ViewManager::AddRange(field, value);
-    m_sorts.back().ranges.push_back(std::move(value));
-    m_sorts.back().rangeFields.push_back(field);
-}
-
-void BrowseClass::AddLocator(std::unique_ptr<LocatorClass> locator)
-{
-    if (m_sorts.empty() || !locator)
-        return;
-    locator->setBrowse(this);
-    m_sorts.back().locator = std::move(locator);
-}
-
-void BrowseClass::AddField(int fieldNumber)
-{
-    const std::vector<ListColumn> &columns = m_model.columns();
-    const std::size_t column = m_fields.size();
-    m_pictures.emplace_back(column < columns.size() ? columns[column].picture : QString());
-    m_fields.push_back(fieldNumber);
-}
-
-int BrowseClass::ColumnField(int column) const
-{
-    return column >= 0 && std::size_t(column) < m_fields.size() ? m_fields[std::size_t(column)] : 0;
-}
-
-const Picture &BrowseClass::ColumnPicture(int column) const
-{
-    static const Picture none;
-    return column >= 0 && std::size_t(column) < m_pictures.size() ? m_pictures[std::size_t(column)] : none;
-}
-
-void BrowseClass::AddEditControl(int column, bool editor)
-{
-    if (!m_eip)
-        m_eip = std::make_unique<BrowseEIPManager>(*this);
-    m_eip->SetEditor(column - 1, editor);
-}
-
-int BrowseClass::FieldNumber(const void *field) const
-{
-    return File().FieldNumber(field);
-}
 
 BrowseClass::SortInfo *BrowseClass::sortInfo()
 {
@@ -309,7 +186,7 @@ void BrowseClass::fill(Anchor anchor, drv::RecordPosition position, const QByteA
         return;
     }
     m_model.clear();
-    readThumbLimits();
+    m_scroller->readThumbLimits();
     m_atTop = m_atBottom = false;
     const int page = Items();
     switch (anchor) {
@@ -351,7 +228,7 @@ void BrowseClass::fill(Anchor anchor, drv::RecordPosition position, const QByteA
 // the key's order here; the locator's filter is matched over the rows held.
 void BrowseClass::loadAll()
 {
-    const bool seen = m_changes && m_changes->Forget();
+    const bool seen = m_follower && m_follower->forget();
     const SortInfo *s = sortInfo();
     auto order = std::make_unique<KeyOrder>(File().Table(), currentKey());
     m_model.beginLoad();
@@ -375,8 +252,8 @@ void BrowseClass::loadAll()
     m_atTop = m_atBottom = true;
     m_model.endLoad(locatorFilter());
     // A file made by this read is taken as seen once it exists.
-    if (m_changes && !seen)
-        m_changes->Forget();
+    if (m_follower && !seen)
+        m_follower->forget();
 }
 
 void BrowseClass::FilterChanged(bool narrowing)
@@ -386,7 +263,7 @@ void BrowseClass::FilterChanged(bool narrowing)
         return;
     }
     const BrowseModel::Predicate keep = locatorFilter();
-    m_filling = true;
+    m_filling = true; // until finishFill
     if (narrowing && keep)
         m_model.narrowFilter(keep);
     else
@@ -398,16 +275,14 @@ int BrowseClass::PlaceRow(int index)
 {
     if (!FileLoaded || !m_order || index < 0 || index >= m_model.size())
         return index;
-    m_filling = true;
-    const int at = m_model.moveHeld(
+    const QScopedValueRollback filling(m_filling, true);
+    return m_model.moveHeld(
         index,
         [this](const char *record, drv::RecordPosition position) {
             return m_order->placeOf(m_model.heldData(0), m_model.heldPositions(), m_model.heldCount(), record,
                                     position);
         },
         locatorFilter());
-    m_filling = false;
-    return at;
 }
 
 BrowseModel::Predicate BrowseClass::locatorFilter() const
@@ -420,8 +295,8 @@ BrowseModel::Predicate BrowseClass::locatorFilter() const
 
 void BrowseClass::OwnWrite()
 {
-    if (m_changes)
-        m_changes->Forget();
+    if (m_follower)
+        m_follower->forget();
 }
 
 void BrowseClass::finishFill(int highlight)
@@ -487,55 +362,24 @@ void BrowseClass::RowsChanged()
 
 void BrowseClass::ScrollOne(Direction direction)
 {
-    if (!m_list || m_model.isEmpty() || FileLoaded)
-        return;
-    const int row = CurrentChoice();
-    const drv::RecordPosition highlighted = row >= 0 ? m_model.position(row) : 0;
-    m_filling = true;
-    if (direction == Direction::Forward) {
-        positionAfterLast();
-        Fetch(Direction::Forward, 1);
-    } else {
-        positionBeforeFirst();
-        Fetch(Direction::Backward, 1);
-    }
-    m_filling = false;
-    const int kept = m_model.indexOf(highlighted);
-    SelectRow(kept >= 0 ? kept : (direction == Direction::Forward ? 0 : m_model.size() - 1));
+    m_scroller->scrollOne(direction);
 }
 
 void BrowseClass::ScrollPage(Direction direction)
 {
-    if (!m_list || m_model.isEmpty() || FileLoaded)
-        return;
-    const int row = std::max(CurrentChoice(), 0);
-    m_filling = true;
-    int read = 0;
-    if (direction == Direction::Forward) {
-        positionAfterLast();
-        read = Fetch(Direction::Forward, Items());
-    } else {
-        positionBeforeFirst();
-        read = Fetch(Direction::Backward, Items());
-    }
-    m_filling = false;
-    if (read == 0)
-        SelectRow(direction == Direction::Forward ? m_model.size() - 1 : 0);
-    else
-        SelectRow(std::min(row, m_model.size() - 1));
+    m_scroller->scrollPage(direction);
 }
 
 void BrowseClass::ScrollEnd(Direction direction)
 {
-    if (FileLoaded) {
-        SelectRow(direction == Direction::Forward ? m_model.size() - 1 : 0);
-        return;
-    }
-    fill(direction == Direction::Forward ? Anchor::Bottom : Anchor::Top, 0, {}, 0);
+    m_scroller->scrollEnd(direction);
 }
 
-// The key's fields at their lowest, the ranged ones at their values: a
-// search from here stays inside the ranges.
+void BrowseClass::TakeThumb(int percentile)
+{
+    m_scroller->takeThumb(percentile);
+}
+
 void BrowseClass::primeKey(int fieldNumber, const QByteArray &value)
 {
     const int key = currentKey();
@@ -597,111 +441,6 @@ void BrowseClass::locateInQueue(int fieldNumber, const QByteArray &value)
     SelectRow(m_model.size() - 1);
 }
 
-int BrowseClass::stepField() const
-{
-    const int key = currentKey();
-    if (key < 0)
-        return 0;
-    const SortInfo *s = sortInfo();
-    for (int f : File().Table().keys[std::size_t(key)].fields) {
-        if (!s || std::find(s->rangeFields.begin(), s->rangeFields.end(), f + 1) == s->rangeFields.end())
-            return f + 1;
-    }
-    return 0;
-}
-
-void BrowseClass::TakeThumb(int percentile)
-{
-    if (!m_list || FileLoaded)
-        return;
-    StepClass *step = currentStep();
-    const int field = stepField();
-    if (!step || field == 0) {
-        // Without a step the thumb knows only the two ends.
-        if (percentile <= 0)
-            ScrollEnd(Direction::Backward);
-        else if (percentile >= 100)
-            ScrollEnd(Direction::Forward);
-        else
-            placeThumb();
-        return;
-    }
-    primeKey(0, {});
-    FieldRef f = File().Field(field);
-    step->SetValue(f, percentile);
-    fill(Anchor::Buffer, 0, {}, 0);
-}
-
-// Reads the first and the last record of the order; the buffer is left as
-// it was, since a search may have been primed in it.
-void BrowseClass::readThumbLimits()
-{
-    StepClass *step = currentStep();
-    const int field = stepField();
-    if (FileLoaded || !step || field == 0)
-        return;
-    const QByteArray keep = File().SaveBuffer();
-    QByteArray low;
-    ViewManager::Reset();
-    if (ViewManager::Next() == Benign)
-        low = File().SaveBuffer();
-    QByteArray high;
-    ViewManager::ResetToEnd();
-    if (!low.isEmpty() && ViewManager::Previous() == Benign)
-        high = File().SaveBuffer();
-    if (!high.isEmpty())
-        step->SetLimit(WhatField(low.data(), File().Table(), field), WhatField(high.data(), File().Table(), field));
-    File().RestoreBuffer(keep);
-}
-
-void BrowseClass::placeThumb()
-{
-    if (!m_list || FileLoaded)
-        return;
-    QScrollBar *bar = m_list->thumbBar();
-    bar->setEnabled(!m_model.isEmpty());
-    int value = 0;
-    const int row = CurrentChoice();
-    StepClass *step = currentStep();
-    const int field = stepField();
-    if (row < 0) {
-        value = 0;
-    } else if (step && field > 0) {
-        QByteArray image = m_model.record(row);
-        value = step->GetPercentile(WhatField(image.data(), File().Table(), field));
-    } else {
-        value = m_atTop ? 0 : (m_atBottom ? 100 : 50);
-    }
-    bar->setSliderPosition(value);
-}
-
-void BrowseClass::takeThumbAction(int action)
-{
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        ScrollOne(Direction::Forward);
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        ScrollOne(Direction::Backward);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        ScrollPage(Direction::Forward);
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        ScrollPage(Direction::Backward);
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        ScrollEnd(Direction::Backward);
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        ScrollEnd(Direction::Forward);
-        break;
-    default:
-        return; // a drag is taken when the thumb is let go
-    }
-    placeThumb();
-}
-
 // --- The highlighted row -----------------------------------------------------
 
 int BrowseClass::CurrentChoice() const
@@ -716,23 +455,25 @@ void BrowseClass::SelectRow(int index)
 {
     if (!m_list)
         return;
-    m_filling = true;
-    if (m_model.isEmpty()) {
-        m_list->selectionModel()->clear();
-    } else {
-        index = std::clamp(index, 0, m_model.size() - 1);
-        const QModelIndex i = m_model.index(index, 0);
-        m_list->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_list->scrollTo(i);
+    {
+        const QScopedValueRollback filling(m_filling, true);
+        if (m_model.isEmpty()) {
+            m_list->selectionModel()->clear();
+        } else {
+            index = std::clamp(index, 0, m_model.size() - 1);
+            const QModelIndex i = m_model.index(index, 0);
+            m_list->selectionModel()->setCurrentIndex(i,
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_list->scrollTo(i);
+        }
     }
-    m_filling = false;
     highlightChanged();
 }
 
 void BrowseClass::highlightChanged()
 {
     UpdateBuffer();
-    placeThumb();
+    m_scroller->placeThumb();
     UpdateButtons();
     if (m_window && m_list)
         m_window->Post(Event::NewSelection, m_list);
@@ -762,43 +503,9 @@ Level BrowseClass::UpdateViewRecord()
     return File().Fetch(m_model.position(row));
 }
 
-bool BrowseClass::canFollowNow() const
+bool BrowseClass::idle() const
 {
-    if (!m_list || !m_window || !m_window->isOpen() || !m_filled || m_filling || m_calling)
-        return false;
-    if (m_eip && m_eip->active())
-        return false;
-    // A question on the screen, a menu open, or a window this thread called.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
-        return false;
-    return m_window->thread().topWindow() == m_window->topLevel();
-}
-
-void BrowseClass::followTick()
-{
-    if (!m_changes)
-        return;
-    if (m_changes->Changed())
-        m_followPending = true;
-    if (!m_followPending || m_refreshPosted || !canFollowNow())
-        return;
-    // Read again in the window's own turn: a message raised by the read must
-    // not let the window take its events over a list that is half read.
-    m_refreshPosted = true;
-    m_window->Post(Event::Refresh, m_list);
-}
-
-void BrowseClass::takeRefresh()
-{
-    m_refreshPosted = false;
-    if (!m_followPending || !canFollowNow())
-        return;
-    m_followPending = false;
-    // Reading again may raise a message: no tick meanwhile.
-    m_follow->stop();
-    ResetQueue(ResetMode::Keep);
-    if (m_list)
-        m_follow->start();
+    return m_list && m_filled && !m_filling && !m_calling && !(m_eip && m_eip->active());
 }
 
 void BrowseClass::UpdateButtons()

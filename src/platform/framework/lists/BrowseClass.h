@@ -20,15 +20,12 @@
 #include <vector>
 
 class QAbstractButton;
-class QTimer;
-
-namespace drv {
-class TableChanges;
-}
 
 namespace fw {
 
 class BrowseEIPManager;
+class BrowseFollower;
+class BrowseScroller;
 class KeyOrder;
 class WindowManager;
 
@@ -57,6 +54,10 @@ enum : int {
 //
 // A file-loaded list reads its table in file order and sorts it in memory
 // (faster than walking an index), and narrows it by its locator in memory.
+//
+// Its parts: moving through the view and the thumb (BrowseScroller),
+// following the table (BrowseFollower) and editing in the rows
+// (BrowseEIPManager). The operations below delegate to them.
 //
 // Note: Reset(bool) is the window's reset of the component; the view's own
 // positioning is ViewManager::Reset().
@@ -105,6 +106,8 @@ public:
     // a range's value changed, or when forced. Overridden to choose by tab.
     virtual bool ResetSort(bool force);
     bool SetSort(int order, bool force);
+    // The same choice made through the view the list stands on.
+    bool SetSort(int order) override { return SetSort(order, false); }
     void ResetQueue(ResetMode mode);
     // The locator's filter changed; narrowing when its text got longer.
     void FilterChanged(bool narrowing);
@@ -114,6 +117,9 @@ public:
     int PlaceRow(int index);
     // After a write of this list's own: not a change to follow.
     void OwnWrite();
+    // Read, with no read under way, no procedure it called holding the
+    // record buffer and no row being edited: the list may read again.
+    bool idle() const;
     // Puts the list at the record that the buffer and the table's position
     // hold (after an insert or change), highlighting it.
     void ResetFromFile();
@@ -203,6 +209,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads on from the page as the list reads it: its fill, the ends of its
+    // page, the flag that keeps the reads from counting as the user's moves.
+    friend class BrowseScroller;
+
     struct SortInfo {
         std::unique_ptr<StepClass> step;
         std::unique_ptr<LocatorClass> locator;
@@ -221,9 +231,8 @@ private:
     void positionBeforeFirst();
     void positionAfterLast();
     void finishFill(int highlight);
-    void readThumbLimits();
-    void placeThumb();
-    int stepField() const;
+    // The key's fields at their lowest, the ranged ones at their values, and
+    // the field (unless 0) at the value: a search from here stays inside the ranges.
     void primeKey(int fieldNumber, const QByteArray &value);
     void locateInQueue(int fieldNumber, const QByteArray &value);
     void buildPopup();
@@ -231,17 +240,10 @@ private:
     QCoro::Task<> print();
     void resetFromAsk(Request request, Response response);
     bool takeKey(QKeyEvent *event);
-    void takeWheel(int steps);
-    void takeThumbAction(int action);
     void highlightChanged();
     void loadAll();
     // The rows the locator's text lets through, matched in memory; empty when it narrows nothing.
     BrowseModel::Predicate locatorFilter() const;
-    bool memorySorted() const;
-    void showLocated();
-    void followTick();
-    void takeRefresh();
-    bool canFollowNow() const;
     void askInPlace(Request request);
 
     QPointer<BrowseView> m_list;
@@ -261,11 +263,9 @@ private:
     bool m_calling = false;            // a procedure this list called holds the buffer
     int m_clickedColumn = -1;          // of the double-click that asked for a change
     std::unique_ptr<KeyOrder> m_order; // the order the held rows are in, when sorted here
+    std::unique_ptr<BrowseScroller> m_scroller;
+    std::unique_ptr<BrowseFollower> m_follower; // once the window opened, for a list that follows its table
     std::unique_ptr<BrowseEIPManager> m_eip;
-    std::unique_ptr<drv::TableChanges> m_changes;
-    QTimer *m_follow = nullptr;
-    bool m_followPending = false; // a change seen while the list could not read again
-    bool m_refreshPosted = false; // the window is yet to take the re-read
 };
 
 } // namespace fw

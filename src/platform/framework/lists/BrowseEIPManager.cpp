@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -218,7 +219,7 @@ void BrowseEIPManager::Kill()
 
 bool BrowseEIPManager::complete(int action)
 {
-    m_busy = true;
+    const QScopedValueRollback busy(m_busy, true);
     bool ended = true;
     switch (action & EIPAction::Save) {
     case EIPAction::Never:
@@ -247,7 +248,6 @@ bool BrowseEIPManager::complete(int action)
         ended = saveAndEnd();
         break;
     }
-    m_busy = false;
     return ended;
 }
 
@@ -406,11 +406,11 @@ bool BrowseEIPManager::TakeKey(QWidget *from, QKeyEvent *event)
     case Qt::Key_Enter:
         complete(m_browse.EnterAction);
         return true;
-    case Qt::Key_Escape:
-        m_busy = true;
+    case Qt::Key_Escape: {
+        const QScopedValueRollback busy(m_busy, true);
         discard();
-        m_busy = false;
         return true;
+    }
     case Qt::Key_Up:
         arrow(-1);
         return true;

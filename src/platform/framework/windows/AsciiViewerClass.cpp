@@ -1,5 +1,6 @@
 #include "platform/framework/windows/AsciiViewerClass.h"
 
+#include "platform/framework/messages/FailureMessages.h"
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/framework/windows/AsciiViewerModel.h"
 #include "platform/framework/windows/WindowManager.h"
@@ -102,8 +103,7 @@ bool AsciiViewerClass::Init(drv::AsciiFile &file, char *line, Variable fileName,
     const QString name = fileName.text().trimmed();
     file.setName(name);
     if (const drv::Result r = file.open(drv::ReadOnly | drv::DenyNone); !r) {
-        rt::RuntimeError &e = window.thread().lastError();
-        e = {r.code, r.text, r.driverCode ? QString::number(r.driverCode) : QString(), r.driverText};
+        window.thread().lastError() = runtimeError(r);
         Errors errors = window.errors();
         if (errors) {
             errors.SetErrors();

@@ -140,7 +140,9 @@ public:
     void Post(Event event, QAction *action);
     void PostKey(QWidget *control, int key);
     const WindowEvent &CurrentEvent() const { return m_event; }
+    // The event being taken. Qt's own event handler keeps its name beside it.
     Event event() const { return m_event.event; }
+    using QObject::event;
     QWidget *field() const { return m_event.control; }
 
     rt::LogicalThread &thread() const { return m_thread; }

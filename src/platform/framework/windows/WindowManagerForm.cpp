@@ -3,6 +3,8 @@
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/runtime/MessageBox.h"
 
+#include <QScopedValueRollback>
+
 // The window as a form: its record written through the primary relation on
 // OK, with the questions of a cancel, a failed write and a delete.
 namespace fw {
@@ -94,27 +96,24 @@ void WindowManager::PostCompleted()
 
 QCoro::Task<Level> WindowManager::acceptAll()
 {
-    d->acceptAllRunning = true;
     d->acceptAllStopped = false;
-    // The bindings in the order the controls were made, which is their tab order.
-    const std::vector<Binding> bindings = d->bindings;
-    for (const Binding &b : bindings) {
-        QWidget *control = b.control();
-        if (!control || !b.takesInput() || !control->isEnabled())
-            continue;
-        b.update();
-        m_event = {Event::Accepted, control, nullptr, 0};
-        const Level l = co_await TakeEvent();
-        if (l == Fatal || d->closing) {
-            d->acceptAllRunning = false;
-            co_return Fatal;
-        }
-        if (d->acceptAllStopped) {
-            d->acceptAllRunning = false;
-            co_return Notify;
+    {
+        const QScopedValueRollback running(d->acceptAllRunning, true);
+        // The bindings in the order the controls were made, which is their tab order.
+        const std::vector<Binding> bindings = d->bindings;
+        for (const Binding &b : bindings) {
+            QWidget *control = b.control();
+            if (!control || !b.takesInput() || !control->isEnabled())
+                continue;
+            b.update();
+            m_event = {Event::Accepted, control, nullptr, 0};
+            const Level l = co_await TakeEvent();
+            if (l == Fatal || d->closing)
+                co_return Fatal;
+            if (d->acceptAllStopped)
+                co_return Notify;
         }
     }
-    d->acceptAllRunning = false;
     m_event = {Event::Completed, nullptr, nullptr, 0};
     co_return co_await TakeEvent();
 }

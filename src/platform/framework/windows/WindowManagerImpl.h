@@ -1,8 +1,10 @@
 #pragma once
 
-// What the window manager keeps of its window, shared by its three parts:
-// the event loop (WindowManager.cpp), the controls (WindowManagerControls.cpp)
-// and the form (WindowManagerForm.cpp).
+// What the window manager keeps of its window, shared by its parts: the
+// window's life and loop (WindowManager.cpp), the window built, opened and
+// found (WindowManagerOpen.cpp), how an event is taken
+// (WindowManagerEvents.cpp), how the window closes (WindowManagerClose.cpp),
+// the controls (WindowManagerControls.cpp) and the form (WindowManagerForm.cpp).
 
 #include "platform/framework/windows/Binding.h"
 #include "platform/framework/windows/WindowManager.h"
@@ -31,9 +33,14 @@ public:
     bool refused = false;
     // A window has gone: the frame goes on when it is the last one left.
     static void windowClosed();
+    // A window took the frame's closing and stays open.
+    static void windowStayed();
 };
 
 struct WindowManager::Impl {
+    // Every window of the process that is open, oldest first.
+    static std::vector<WindowManager *> &openList();
+
     QPointer<QWidget> top; // the sub-window, the plain window or the frame
     QPointer<QWidget> client;
     QPointer<QMdiSubWindow> sub;

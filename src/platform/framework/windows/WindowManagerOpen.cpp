@@ -1,0 +1,206 @@
+#include "platform/framework/windows/WindowManagerImpl.h"
+
+#include "platform/framework/windows/FrameRegistry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+
+// The window itself: built as an MDI child or a plain window, or taken from
+// the procedure; opened, taking the input from its caller's; and found
+// among the windows that are open.
+namespace fw {
+
+namespace {
+
+constexpr char kDesign[] = "fw.design";
+
+// The client area of a window: its design size is the size it asks for.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(QSize design) : m_design(design) { }
+    QSize sizeHint() const override { return m_design; }
+
+private:
+    QSize m_design;
+};
+
+} // namespace
+
+std::vector<WindowManager *> &WindowManager::Impl::openList()
+{
+    static std::vector<WindowManager *> list;
+    return list;
+}
+
+QWidget *WindowManager::CreateWindow(const WindowSpec &layout)
+{
+    const DialogUnits du(layout.font);
+    const QSize design = du.size(layout.size.width(), layout.size.height());
+    auto *client = new ClientArea(design);
+    client->setObjectName(layout.name);
+    client->setFont(layout.font);
+    client->resize(design);
+    d->client = client;
+
+    QMdiArea *area = FrameRegistry::area();
+    if (layout.mdiChild && area) {
+        auto *sub = new QMdiSubWindow;
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWidget(client);
+        sub->setWindowTitle(layout.caption);
+        if (!layout.resizable) {
+            client->setFixedSize(design);
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        }
+        area->addSubWindow(sub);
+        sub->adjustSize();
+        if (layout.position)
+            sub->move(du.point(layout.position->x(), layout.position->y()));
+        d->sub = sub;
+        d->top = sub;
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                Post(Event::GainFocus);
+            else if (!(now & Qt::WindowActive) && (before & Qt::WindowActive))
+                Post(Event::LoseFocus);
+        });
+    } else {
+        client->setAttribute(Qt::WA_DeleteOnClose);
+        client->setWindowTitle(layout.caption);
+        if (!layout.resizable)
+            client->setFixedSize(design);
+        if (layout.position)
+            client->move(du.point(layout.position->x(), layout.position->y()));
+        d->top = client;
+    }
+    d->top->installEventFilter(this);
+    client->installEventFilter(this);
+    connect(d->top, &QObject::destroyed, this, [this] {
+        // Taken away from under the window (its frame went): the loop ends.
+        if (!d->allowClose) {
+            d->closing = true;
+            wake();
+        }
+    });
+    return client;
+}
+
+void WindowManager::SetWindow(QWidget *topLevel)
+{
+    d->top = topLevel;
+    d->client = topLevel;
+    d->adopted = true;
+    topLevel->installEventFilter(this);
+}
+
+void WindowManager::Open()
+{
+    if (!d->top || d->opened)
+        return;
+    d->opened = true;
+    // Taking input from the caller moves its focus away; it gets it back when this window ends.
+    if (QWidget *caller = m_thread.topWindow(); caller && caller->isAncestorOf(QApplication::focusWidget()))
+        d->callerFocus = QApplication::focusWidget();
+    const QList<QWidget *> controls = d->client->findChildren<QWidget *>();
+    for (QWidget *w : controls) {
+        if (w->objectName().startsWith(QLatin1Char('?')))
+            Watch(w);
+    }
+    Impl::openList().push_back(this);
+    if (d->sub) {
+        d->sub->show();
+        if (QMdiArea *area = d->sub->mdiArea())
+            area->setActiveSubWindow(d->sub);
+    } else {
+        d->top->show();
+        d->top->activateWindow();
+    }
+    // Controls inside tab pages are placed once the sheet has laid its pages out.
+    for (QWidget *w : controls) {
+        const QVariant design = w->property(kDesign);
+        if (design.isValid() && w->parentWidget() && w->parentWidget() != d->client) {
+            const QPoint origin = w->parentWidget()->mapTo(d->client.data(), QPoint(0, 0));
+            w->setGeometry(design.toRect().translated(-origin));
+        }
+    }
+    m_thread.pushWindow(d->top);
+    if (Primary && request == ViewRecord) {
+        for (const Binding &b : d->bindings) {
+            if (auto *entry = qobject_cast<QLineEdit *>(b.control()))
+                entry->setReadOnly(true);
+        }
+    }
+    Display();
+    SetAlerts();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && d->client && d->client->isAncestorOf(now) && d->watched.count(now))
+            Post(Event::Selected, now);
+    });
+    d->queue.push_front({Event::OpenWindow, nullptr, nullptr, 0});
+    if (CloseDown::current)
+        Post(Event::CloseDown);
+}
+
+bool WindowManager::isOpen() const
+{
+    return d->opened && !d->killed;
+}
+
+void WindowManager::SetCaption(const QString &caption)
+{
+    if (d->top)
+        d->top->setWindowTitle(caption);
+}
+
+DialogUnits WindowManager::units() const
+{
+    return d->client ? DialogUnits(d->client.data()) : DialogUnits(QApplication::font());
+}
+
+QWidget *WindowManager::window() const
+{
+    return d->client;
+}
+
+QMdiSubWindow *WindowManager::subWindow() const
+{
+    return d->sub;
+}
+
+QWidget *WindowManager::topLevel() const
+{
+    return d->top;
+}
+
+std::vector<WindowManager *> WindowManager::OpenWindows()
+{
+    return Impl::openList();
+}
+
+WindowManager *WindowManager::Active()
+{
+    if (QMdiArea *area = FrameRegistry::area()) {
+        if (QMdiSubWindow *sub = area->activeSubWindow()) {
+            for (WindowManager *w : Impl::openList()) {
+                if (w->subWindow() == sub)
+                    return w;
+            }
+        }
+    }
+    return Of(QApplication::activeWindow());
+}
+
+WindowManager *WindowManager::Of(const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        for (WindowManager *w : Impl::openList()) {
+            if (w->topLevel() == widget)
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace fw

@@ -174,6 +174,37 @@ private slots:
         QCOMPARE(Sign(kb.compare(ka)), -order);
     }
 
+    // The key's bytes are fixed, so that a server's SQL function can make
+    // the same ones: each letter's rank + 1 as a code point, then 0x01 and
+    // the accents' places where any letter has one.
+    void sortKeyBytes_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // Windows-1252
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("nothing") << QByteArray() << QByteArray();
+        QTest::newRow("blanks only") << QByteArray("   ") << QByteArray();
+        QTest::newRow("A, the 66th weight") << QByteArray("a") << QByteArray("C");
+        QTest::newRow("trailing blanks dropped") << QByteArray("A  ") << QByteArray("C");
+        QTest::newRow("\xC1, third of the A's") << QByteArray("\xC1") << QByteArray("C\x01\x03");
+        QTest::newRow("\xE1 as \xC1") << QByteArray("\xE1") << QByteArray("C\x01\x03");
+        QTest::newRow("accents up to the last one") << QByteArray("a\xC1") << QByteArray("CC\x01\x01\x03");
+        QTest::newRow("no accent after the last one") << QByteArray("\xC1"
+                                                                    "a")
+                                                      << QByteArray("CC\x01\x03");
+        QTest::newRow("N") << QByteArray("N") << QByteArray("P");
+        QTest::newRow("\xF1 between N and O") << QByteArray("\xF1") << QByteArray("Q");
+        QTest::newRow("O") << QByteArray("o") << QByteArray("R");
+        QTest::newRow("\xF7, the last of 163 weights, in two bytes") << QByteArray("\xF7") << QByteArray("\xC2\xA4");
+    }
+
+    void sortKeyBytes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, key);
+        const std::string got = cp1252::noCaseSortKey(text.constData(), std::size_t(text.size()));
+        QCOMPARE(QByteArray::fromStdString(got).toHex(' '), key.toHex(' '));
+    }
+
     // Any two texts, of any bytes: the keys agree with the comparison, so
     // that both stores find the same order and the same duplicates.
     void sortKeyAgreesWithTheComparison()

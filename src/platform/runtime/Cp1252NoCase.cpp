@@ -73,7 +73,7 @@ struct ByteReader {
     }
 };
 
-std::size_t WithoutPadding(const unsigned char *text, std::size_t size)
+std::size_t withoutPadding(const unsigned char *text, std::size_t size)
 {
     // Trailing blanks are padding, in UTF-8 as in Windows-1252.
     while (size > 0 && text[size - 1] == ' ')
@@ -84,8 +84,8 @@ std::size_t WithoutPadding(const unsigned char *text, std::size_t size)
 template <typename Reader>
 int Compare(const unsigned char *a, std::size_t sizeA, const unsigned char *b, std::size_t sizeB)
 {
-    sizeA = WithoutPadding(a, sizeA);
-    sizeB = WithoutPadding(b, sizeB);
+    sizeA = withoutPadding(a, sizeA);
+    sizeB = withoutPadding(b, sizeB);
     // The bytes both texts begin with compare equal letter by letter and
     // leave no tie: they are passed over at once.
     std::size_t shared = 0;
@@ -129,6 +129,59 @@ int Compare(const unsigned char *a, std::size_t sizeA, const unsigned char *b, s
     return tie;
 }
 
+// Each byte's place in the sort key: primary, the dense rank (from 1) of its
+// upper case's weight among all weights; secondary, how many upper-case bytes
+// of that weight lie below its upper case (0 for the plain letter).
+struct SortKeyTables {
+    std::array<unsigned short, 256> primary{};
+    std::array<unsigned char, 256> secondary{};
+    SortKeyTables()
+    {
+        std::array<bool, 512> isWeight{};
+        std::array<bool, 256> isUpper{};
+        for (int b = 0; b < 256; ++b) {
+            const unsigned char u = kUppers.of[static_cast<std::size_t>(b)];
+            isUpper[u] = true;
+            isWeight[kWeights.weight[u]] = true;
+        }
+        std::array<unsigned short, 512> rank{};
+        unsigned short next = 0;
+        for (std::size_t w = 0; w < isWeight.size(); ++w) {
+            if (isWeight[w])
+                rank[w] = ++next;
+        }
+        for (int b = 0; b < 256; ++b) {
+            const unsigned char u = kUppers.of[static_cast<std::size_t>(b)];
+            const unsigned short w = kWeights.weight[u];
+            primary[static_cast<std::size_t>(b)] = rank[w];
+            unsigned char below = 0;
+            for (int v = 0; v < u; ++v) {
+                if (isUpper[static_cast<std::size_t>(v)] && kWeights.weight[static_cast<std::size_t>(v)] == w)
+                    ++below;
+            }
+            secondary[static_cast<std::size_t>(b)] = below;
+        }
+    }
+};
+
+const SortKeyTables &sortKeyTables()
+{
+    static const SortKeyTables tables;
+    return tables;
+}
+
+// A code point below 0x800 as UTF-8: the key's values compare as numbers
+// when its bytes are compared one by one.
+void appendCodePoint(std::string &out, unsigned value)
+{
+    if (value < 0x80) {
+        out.push_back(static_cast<char>(value));
+    } else {
+        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+}
+
 } // namespace
 
 int CompareNoCase(int size1, const void *text1, int size2, const void *text2)
@@ -143,23 +196,24 @@ int CompareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, 
                                reinterpret_cast<const unsigned char *>(text2), size2);
 }
 
-// The letters' weights first, as the comparison lets them decide, each one
-// above zero and closed by a zero, so that a text that runs out first comes
-// first; then the upper-case bytes, which decide where the letters tie.
 std::string noCaseSortKey(const char *text, std::size_t size)
 {
+    const SortKeyTables &tables = sortKeyTables();
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    size = WithoutPadding(bytes, size);
+    size = withoutPadding(bytes, size);
     std::string key;
-    key.reserve(3 * size + 2);
+    key.reserve(2 * size + 1);
+    std::size_t lastSecondary = 0; // one past the last character whose secondary is not zero
     for (std::size_t i = 0; i < size; ++i) {
-        const unsigned weight = kWeights.weight[kUppers.of[bytes[i]]] + 1u;
-        key.push_back(static_cast<char>(weight >> 8));
-        key.push_back(static_cast<char>(weight & 0xFF));
+        appendCodePoint(key, tables.primary[bytes[i]] + 1u);
+        if (tables.secondary[bytes[i]] != 0)
+            lastSecondary = i + 1;
     }
-    key.append(2, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        key.push_back(static_cast<char>(kUppers.of[bytes[i]]));
+    if (lastSecondary > 0) {
+        key.push_back('\x01');
+        for (std::size_t i = 0; i < lastSecondary; ++i)
+            appendCodePoint(key, tables.secondary[bytes[i]] + 1u);
+    }
     return key;
 }
 

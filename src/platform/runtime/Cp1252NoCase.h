@@ -24,6 +24,12 @@ int CompareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, 
 // A key whose bytes, compared as unsigned bytes one by one (memcmp, a
 // server's bytea), order and equal texts exactly as CompareNoCaseW1252 does:
 // for a store that cannot call that comparison, but can index a value.
+// Trailing blanks dropped, it is each character's primary + 1 (the dense
+// rank, from 1, of its upper case's weight) as a UTF-8 code point; then,
+// when any character has a secondary (how many upper-case bytes of the same
+// weight lie below its upper case), 0x01 and each secondary + 1 as a code
+// point, up to the last that is not zero. Written as UTF-8, a server's SQL
+// function can make the same bytes from the stored text.
 std::string noCaseSortKey(const char *text, std::size_t size);
 
 } // namespace cp1252

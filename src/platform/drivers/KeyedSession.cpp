@@ -43,10 +43,10 @@ KeyedSession::KeyedSession() : d(currentStore().newSession())
 
 KeyedSession::~KeyedSession()
 {
+    sessions().erase(std::remove(sessions().begin(), sessions().end(), this), sessions().end());
     // The store's session closes the files that are still open, and rolls
     // back a transaction that was not committed.
     d.reset();
-    sessions().erase(std::remove(sessions().begin(), sessions().end(), this), sessions().end());
 }
 
 void KeyedSession::setTimeouts(int accessCheckMs, int busyMs)

@@ -1,7 +1,7 @@
 #include "loader/LineCheck.h"
 
 #include "core/Dictionary.h"
-#include "platform/drivers/sqlite/RecordCodec.h"
+#include "platform/drivers/DriverTypes.h"
 
 #include <QStringList>
 
@@ -73,7 +73,7 @@ LineClassifier::LineClassifier(char separator, std::span<const std::int16_t> fie
     const drv::TableDef &people = Dct::people();
     for (std::size_t n = 1; n < m_width.size() && n <= people.fields.size(); ++n) {
         const drv::FieldDef &field = people.fields[n - 1];
-        m_width[n] = drv::codec::IsText(field.type) ? std::size_t(field.size) : 0;
+        m_width[n] = drv::IsText(field.type) ? std::size_t(field.size) : 0;
     }
 }
 

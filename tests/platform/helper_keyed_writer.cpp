@@ -15,8 +15,6 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/support/DriverFixture.h"
 
-#include <QtEndian>
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -28,12 +26,6 @@
 namespace {
 
 using namespace drv;
-
-void SetText(char *field, int size, const std::string &text)
-{
-    std::memset(field, ' ', static_cast<std::size_t>(size));
-    std::memcpy(field, text.data(), std::min(text.size(), static_cast<std::size_t>(size)));
-}
 
 int Failed(const Result &result, const char *step)
 {
@@ -60,11 +52,13 @@ bool StdinClosed()
     return poll(&in, 1, 0) > 0 && read(STDIN_FILENO, &byte, 1) <= 0;
 }
 
-void Prime(char *record, int id)
+// The person this program adds: last name "W<id>".
+QByteArray Person(const TableDef &def, int id)
 {
-    std::memset(record, ' ', 65);
-    qToLittleEndian<qint32>(id, record);
-    SetText(record + 34, 30, "W" + std::to_string(id));
+    QByteArray image = Blank(def);
+    PutNumber(image, Field(def, "ID"), id);
+    PutText(image, Field(def, "LASTNAME"), "W" + QByteArray::number(id));
+    return image;
 }
 
 } // namespace
@@ -74,9 +68,9 @@ int main(int argc, char **argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     const Journal journal = argc > 2 && std::strcmp(argv[2], "rollback") == 0 ? Journal::Rollback : Journal::Wal;
     const TableDef &def = People(journal);
-    char record[65];
+    QByteArray record = Blank(def);
     KeyedSession session;
-    KeyedFile people(session, def, record);
+    KeyedFile people(session, def, record.data());
 
     if (mode == "add" && argc >= 5) {
         if (argc >= 6)
@@ -87,7 +81,7 @@ int main(int argc, char **argv)
         const int count = std::atoi(argv[4]);
         int added = 0;
         while (count > 0 ? added < count : !StdinClosed()) {
-            Prime(record, first + added);
+            Load(record, Person(def, first + added));
             if (Result result = people.add(); !result)
                 return Failed(result, "add");
             ++added;
@@ -102,7 +96,7 @@ int main(int argc, char **argv)
             return Failed(created, "create");
         if (Result opened = people.open(); !opened)
             return Failed(opened, "open");
-        Prime(record, std::atoi(argv[3]));
+        Load(record, Person(def, std::atoi(argv[3])));
         if (Result added = people.add(); !added)
             return Failed(added, "add");
         return 0;
@@ -110,11 +104,11 @@ int main(int argc, char **argv)
     if (mode == "rename" && argc >= 4) {
         if (Result opened = people.open(); !opened)
             return Failed(opened, "open");
-        std::memset(record, ' ', sizeof record);
-        qToLittleEndian<qint32>(std::atoi(argv[2]), record);
+        Load(record, Blank(def));
+        PutNumber(record, Field(def, "ID"), std::atoi(argv[2]));
         if (Result found = people.get(0); !found)
             return Failed(found, "get");
-        SetText(record + 4, 30, argv[3]);
+        PutText(record, Field(def, "FIRSTNAME"), argv[3]);
         if (Result changed = people.put(); !changed)
             return Failed(changed, "put");
         return 0;

@@ -7,10 +7,10 @@
 #include "platform/drivers/sqlite/KeyedSql.h"
 #include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Cp1252NoCase.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QTest>
-#include <QtEndian>
 
 #include <memory>
 #include <string>
@@ -20,18 +20,9 @@ using namespace drv;
 
 namespace {
 
-QByteArray Person(qint32 id, const QString &last)
-{
-    QByteArray image(65, ' ');
-    qToLittleEndian(id, image.data());
-    const QByteArray bytes = cp1252::FromQString(last);
-    image.replace(34, bytes.size(), bytes);
-    return image;
-}
-
 QString LastName(const QByteArray &record)
 {
-    return cp1252::ToQString(record.mid(34, 30)).trimmed();
+    return cp1252::ToQString(FieldBytes(record, Field(People(), "LASTNAME"))).trimmed();
 }
 
 int Sign(int v)
@@ -50,13 +41,13 @@ private:
     void fill(const QStringList &names)
     {
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
         VERIFY_OK(session.begin({&file}, 1000));
         for (int i = 0; i < names.size(); ++i) {
-            Load(record, Person(i + 1, names[i]));
+            Load(record, Person(i + 1, cp1252::FromQString(names[i])));
             VERIFY_OK(file.add());
         }
         VERIFY_OK(session.commit());
@@ -65,7 +56,7 @@ private:
     QStringList readByLastName()
     {
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         if (!file.open())
             return {QStringLiteral("<cannot open>")};
@@ -120,9 +111,9 @@ private slots:
         QFETCH(int, order);
         const QByteArray wa = cp1252::FromQString(a), wb = cp1252::FromQString(b);
         const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-        QCOMPARE(Sign(CompareNoCaseW1252(wa.constData(), wa.size(), wb.constData(), wb.size())), order);
-        QCOMPARE(Sign(CompareNoCaseW1252(wb.constData(), wb.size(), wa.constData(), wa.size())), -order);
-        QCOMPARE(Sign(CompareNoCase(int(ua.size()), ua.constData(), int(ub.size()), ub.constData())), order);
+        QCOMPARE(Sign(cp1252::CompareNoCaseW1252(wa.constData(), wa.size(), wb.constData(), wb.size())), order);
+        QCOMPARE(Sign(cp1252::CompareNoCaseW1252(wb.constData(), wb.size(), wa.constData(), wa.size())), -order);
+        QCOMPARE(Sign(cp1252::CompareNoCase(int(ua.size()), ua.constData(), int(ub.size()), ub.constData())), order);
     }
 
     // An index is built by comparing its texts millions of times, and the
@@ -157,11 +148,92 @@ private slots:
             const QByteArray a = shared + text(pick(4));
             const QByteArray b = shared + text(pick(4));
             const std::string wa = decoded(a), wb = decoded(b);
-            const int expected = Sign(CompareNoCaseW1252(wa.data(), wa.size(), wb.data(), wb.size()));
-            const int got = Sign(CompareNoCase(int(a.size()), a.constData(), int(b.size()), b.constData()));
+            const int expected = Sign(cp1252::CompareNoCaseW1252(wa.data(), wa.size(), wb.data(), wb.size()));
+            const int got = Sign(cp1252::CompareNoCase(int(a.size()), a.constData(), int(b.size()), b.constData()));
             if (got != expected)
                 QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, its letters say %4")
                                      .arg(QString::fromLatin1(a.toHex(' ')), QString::fromLatin1(b.toHex(' ')))
+                                     .arg(got)
+                                     .arg(expected)));
+        }
+    }
+
+    // A store that cannot call the comparison indexes the sort key instead,
+    // compared byte by byte as unsigned values (memcmp, a server's bytea).
+    void sortKeyOrdersAsThePairs_data() { pairs_data(); }
+
+    void sortKeyOrdersAsThePairs()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        const QByteArray wa = cp1252::FromQString(a), wb = cp1252::FromQString(b);
+        const std::string ka = cp1252::noCaseSortKey(wa.constData(), std::size_t(wa.size()));
+        const std::string kb = cp1252::noCaseSortKey(wb.constData(), std::size_t(wb.size()));
+        QCOMPARE(Sign(ka.compare(kb)), order);
+        QCOMPARE(Sign(kb.compare(ka)), -order);
+    }
+
+    // The key's bytes are fixed, so that a server's SQL function can make
+    // the same ones: each letter's rank + 1 as a code point, then 0x01 and
+    // the accents' places where any letter has one.
+    void sortKeyBytes_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // Windows-1252
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("nothing") << QByteArray() << QByteArray();
+        QTest::newRow("blanks only") << QByteArray("   ") << QByteArray();
+        QTest::newRow("A, the 66th weight") << QByteArray("a") << QByteArray("C");
+        QTest::newRow("trailing blanks dropped") << QByteArray("A  ") << QByteArray("C");
+        QTest::newRow("\xC1, third of the A's") << QByteArray("\xC1") << QByteArray("C\x01\x03");
+        QTest::newRow("\xE1 as \xC1") << QByteArray("\xE1") << QByteArray("C\x01\x03");
+        QTest::newRow("accents up to the last one") << QByteArray("a\xC1") << QByteArray("CC\x01\x01\x03");
+        QTest::newRow("no accent after the last one") << QByteArray("\xC1"
+                                                                    "a")
+                                                      << QByteArray("CC\x01\x03");
+        QTest::newRow("N") << QByteArray("N") << QByteArray("P");
+        QTest::newRow("\xF1 between N and O") << QByteArray("\xF1") << QByteArray("Q");
+        QTest::newRow("O") << QByteArray("o") << QByteArray("R");
+        QTest::newRow("\xF7, the last of 163 weights, in two bytes") << QByteArray("\xF7") << QByteArray("\xC2\xA4");
+    }
+
+    void sortKeyBytes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, key);
+        const std::string got = cp1252::noCaseSortKey(text.constData(), std::size_t(text.size()));
+        QCOMPARE(QByteArray::fromStdString(got).toHex(' '), key.toHex(' '));
+    }
+
+    // Any two texts, of any bytes: the keys agree with the comparison, so
+    // that both stores find the same order and the same duplicates.
+    void sortKeyAgreesWithTheComparison()
+    {
+        // Letters and their accented and other-case forms, blanks, and bytes
+        // that are no letter, below and above the letters.
+        const char letters[] = "aAbnNzZ \xE1\xC1\xF1\xD1\xFC\xDC\xE9\x8A\x9A\xFF\x9F\x00\x01\x7F\xD7\xF7";
+        const QByteArray alphabet(letters, sizeof letters - 1);
+        quint32 seed = 11;
+        auto pick = [&](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % quint32(n));
+        };
+        auto text = [&](int length) {
+            std::string t;
+            for (int i = 0; i < length; ++i)
+                t += alphabet[pick(int(alphabet.size()))];
+            return t;
+        };
+        for (int round = 0; round < 20000; ++round) {
+            const std::string shared = text(pick(3));
+            const std::string a = shared + text(pick(4)), b = shared + text(pick(4));
+            const int expected = Sign(cp1252::CompareNoCaseW1252(a.data(), a.size(), b.data(), b.size()));
+            const int got =
+                Sign(cp1252::noCaseSortKey(a.data(), a.size()).compare(cp1252::noCaseSortKey(b.data(), b.size())));
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 against %2: keys say %3, the comparison %4")
+                                     .arg(QString::fromLatin1(QByteArray::fromStdString(a).toHex(' ')),
+                                          QString::fromLatin1(QByteArray::fromStdString(b).toHex(' ')))
                                      .arg(got)
                                      .arg(expected)));
         }
@@ -193,7 +265,7 @@ private slots:
                             + kPreviousNoCaseCollation + ")"));
         }
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), KeysInvalid);
         VERIFY_OK(file.rebuildKeys());

@@ -5,38 +5,20 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/sqlite/KeyedSchema.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
-#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/support/DriverFixture.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QTest>
-#include <QtEndian>
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 
 using namespace drv;
 
 namespace {
-
-QByteArray Person(qint32 id, const QByteArray &last)
-{
-    QByteArray image(65, ' ');
-    qToLittleEndian(id, image.data());
-    image.replace(34, last.size(), last);
-    return image;
-}
-
-QByteArray Contents(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList Files()
 {
@@ -76,7 +58,7 @@ private:
     void fill(const TableDef &def, int count)
     {
         KeyedSession session;
-        QByteArray record(def.recordSize, ' ');
+        QByteArray record = Blank(def);
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
@@ -109,7 +91,7 @@ private slots:
         QFETCH(bool, wal);
         const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(def);
         KeyedFile file(session, def, record.data());
         QCOMPARE(file.fileName(), QStringLiteral("PEO.db"));
 
@@ -140,7 +122,7 @@ private slots:
         fill(People(), 3);
         const QByteArray before = Contents("PEO.db");
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
@@ -200,7 +182,7 @@ private slots:
 
         {
             KeyedSession session;
-            QByteArray record(65, ' ');
+            QByteArray record = Blank(People());
             KeyedFile file(session, People(), record.data());
             for (int mode : {ReadWrite | DenyNone, ReadOnly | DenyNone}) {
                 const Result r = file.open(mode);
@@ -223,7 +205,7 @@ private slots:
         empty.close();
 
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(ReadOnly | DenyNone), FileNotFound);
         QCOMPARE(QFileInfo("PEO.db").size(), 0);
@@ -240,7 +222,7 @@ private slots:
     {
         QVERIFY(QDir::current().mkdir("PEO.db"));
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), DriverError);
         QVERIFY(file.create().code != NoError);
@@ -275,7 +257,7 @@ private slots:
         QVERIFY(Db("PEO.db").exec(damage));
 
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), code);
         if (code == NoError)
@@ -307,7 +289,7 @@ private slots:
             QVERIFY(db.exec("DROP INDEX PEO_KeyId; INSERT INTO PEO VALUES(1, 'x', 'Twin', 'M')"));
         }
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), KeysInvalid);
         const Result r = file.rebuildKeys();
@@ -342,7 +324,7 @@ private slots:
 
         KeyedSession session;
         session.setTimeouts(300, 300);
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(def);
         KeyedFile file(session, def, record.data());
         {
             Holder holder({"sqlite", "PEO.db", lock});
@@ -361,7 +343,7 @@ private slots:
                 QVERIFY(file.isReadOnly());
                 file.set(0);
                 VERIFY_OK(file.next());
-                QCOMPARE(qFromLittleEndian<qint32>(record.constData()), 1);
+                QCOMPARE(IdOf(record), 1);
                 COMPARE_CODE(file.add(), AccessDenied);
                 COMPARE_CODE(file.put(), AccessDenied);
                 COMPARE_CODE(file.remove(), AccessDenied);
@@ -378,7 +360,7 @@ private slots:
         fill(People(), 2);
         KeyedSession session;
         session.setTimeouts(300, 300);
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         Holder holder({"sqlite", "PEO.db", "immediate"});
@@ -398,7 +380,7 @@ private slots:
         const QByteArray before = Contents("PEO.db");
         {
             KeyedSession session;
-            QByteArray record(65, ' ');
+            QByteArray record = Blank(People());
             KeyedFile file(session, People(), record.data());
             VERIFY_OK(file.open(ReadOnly | DenyNone));
             QVERIFY(file.isReadOnly());
@@ -433,7 +415,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(int, code);
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, People(), record.data());
         const QByteArray bytes = command.toUtf8();
         const Result r = file.send(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -458,7 +440,7 @@ private slots:
             QVERIFY2(second.exitCode() == 0, second.readAll().constData());
 
             KeyedSession session;
-            QByteArray record(65, ' ');
+            QByteArray record = Blank(People());
             KeyedFile file(session, People(), record.data());
             VERIFY_OK(file.open());
             std::int64_t count = 0;

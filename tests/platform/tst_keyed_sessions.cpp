@@ -1,9 +1,8 @@
 // Several handles, sessions and programs on the same keyed-table files:
-// aliases, positions, records changed elsewhere, reads that give way to
-// writers, and transactions over a group of files.
+// aliases, positions, records changed elsewhere, and reads that give way to
+// writers.
 
 #include "platform/drivers/KeyedFile.h"
-#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>
@@ -12,113 +11,17 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
-
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 using namespace drv;
 
 namespace {
 
-const TableDef &Menus()
-{
-    static const TableDef def{"MENUS",
-                              "MENUS",
-                              "MENUS",
-                              208,
-                              {{"MENUS:IDMENU", "IDMENU", FieldType::CString, 0, 101},
-                               {"MENUS:DESCRIPCION", "DESCRIPCION", FieldType::CString, 101, 101},
-                               {"MENUS:EQUIVALENTE", "EQUIVALENTE", FieldType::Short, 202, 2},
-                               {"MENUS:USE", "USE", FieldType::Long, 204, 4}},
-                              {KeyDef{.label = "MENUS:KEYIDMENU",
-                                      .name = "KEYIDMENU",
-                                      .fields = {0},
-                                      .unique = true,
-                                      .noCase = true,
-                                      .primary = true}},
-                              Journal::Rollback,
-                              "REL"};
-    return def;
-}
-
-const TableDef &UserMenus()
-{
-    static const TableDef def{
-        "USXMN",
-        "USXMN",
-        "USXMN",
-        153,
-        {{"USXMN:USUARIO", "USUARIO", FieldType::CString, 0, 31},
-         {"USXMN:IDMENU", "IDMENU", FieldType::CString, 31, 101},
-         {"USXMN:ACCION", "ACCION", FieldType::CString, 132, 21}},
-        {KeyDef{.label = "USXMN:KEYUSUARIO",
-                .name = "KEYUSUARIO",
-                .fields = {0, 1},
-                .unique = true,
-                .noCase = true,
-                .primary = true},
-         KeyDef{.label = "USXMN:KEYIDMENU", .name = "KEYIDMENU", .fields = {1, 0}, .unique = true, .noCase = true}},
-        Journal::Rollback,
-        "REL"};
-    return def;
-}
-
-// Two files of one group kept in WAL mode, where SQLite cannot commit them
-// atomically together.
-const TableDef &WalGroupFile(int n)
-{
-    static const TableDef first{"GA", "GA",         "GA",      4, {{"GA:N", "N", FieldType::Long, 0, 4}},
-                                {},   Journal::Wal, "WALGROUP"};
-    static const TableDef second{"GB", "GB",         "GB",      4, {{"GB:N", "N", FieldType::Long, 0, 4}},
-                                 {},   Journal::Wal, "WALGROUP"};
-    return n == 0 ? first : second;
-}
-
-QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first = "Ana")
-{
-    QByteArray image(65, ' ');
-    qToLittleEndian(id, image.data());
-    image.replace(4, first.size(), first);
-    image.replace(34, last.size(), last);
-    return image;
-}
-
-QByteArray Menu(const QByteArray &id)
-{
-    QByteArray image(208, '\0');
-    image.replace(0, id.size(), id);
-    image.replace(101, 5, "Texto");
-    return image;
-}
-
-QByteArray UserMenu(const QByteArray &user, const QByteArray &menu, const QByteArray &action)
-{
-    QByteArray image(153, '\0');
-    image.replace(0, user.size(), user);
-    image.replace(31, menu.size(), menu);
-    image.replace(132, action.size(), action);
-    return image;
-}
-
 void SetFirstName(QByteArray &record, const QByteArray &name)
 {
-    std::memset(record.data() + 4, ' ', 30);
-    std::memcpy(record.data() + 4, name.constData(), static_cast<std::size_t>(name.size()));
-}
-
-qint32 IdOf(const QByteArray &record)
-{
-    return qFromLittleEndian<qint32>(record.constData());
-}
-
-QByteArray Contents(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    PutText(record, Field(People(), "FIRSTNAME"), name);
 }
 
 QList<int> IdsInKeyOrder(KeyedFile &file, QByteArray &record, bool *ok = nullptr)
@@ -145,7 +48,12 @@ int Write(const QStringList &arguments, QByteArray *out = nullptr)
     return writer.exitStatus() == QProcess::NormalExit ? writer.exitCode() : -2;
 }
 
+// Who changes the record that a handle has read.
+enum class Changer { Alias, OtherSession, OtherProgram };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Changer)
 
 class TestKeyedSessions : public QObject {
     Q_OBJECT
@@ -153,25 +61,12 @@ class TestKeyedSessions : public QObject {
 private:
     std::unique_ptr<ScratchDir> m_dir;
 
-    void fill(const TableDef &def, const QList<QByteArray> &images)
-    {
-        KeyedSession session;
-        QByteArray record(def.recordSize, ' ');
-        KeyedFile file(session, def, record.data());
-        VERIFY_OK(file.create());
-        VERIFY_OK(file.open());
-        for (const QByteArray &image : images) {
-            Load(record, image);
-            VERIFY_OK(file.add());
-        }
-    }
-
     void fillPeople(const TableDef &def, int first, int last)
     {
         QList<QByteArray> people;
         for (int id = first; id <= last; ++id)
             people << Person(id, "Name" + QByteArray::number(id));
-        fill(def, people);
+        Fill(def, people);
     }
 
 private slots:
@@ -185,10 +80,10 @@ private slots:
 
     void aliasSharesTheFile()
     {
-        fill(People(), {});
+        Fill(People(), {});
         KeyedSession session;
-        QByteArray peopleRecord(65, ' ');
-        QByteArray aliasRecord(65, ' ');
+        QByteArray peopleRecord = Blank(People());
+        QByteArray aliasRecord = Blank(People());
         KeyedFile people(session, People(), peopleRecord.data());
         KeyedFile alias(session, AliasPeople(), aliasRecord.data());
         VERIFY_OK(people.open());
@@ -214,11 +109,20 @@ private slots:
         // Each handle keeps its own place in its own order.
         people.set(0);
         alias.setLast(0);
+        struct Read {
+            KeyedFile &file;
+            const QByteArray &record;
+            Result (KeyedFile::*step)();
+        };
+        const Read peopleNext{people, peopleRecord, &KeyedFile::next};
+        const Read peoplePrevious{people, peopleRecord, &KeyedFile::previous};
+        const Read aliasNext{alias, aliasRecord, &KeyedFile::next};
+        const Read aliasPrevious{alias, aliasRecord, &KeyedFile::previous};
         QList<int> seen;
-        for (const char *step : {"p+", "p+", "a-", "p+", "a-", "a-", "p-", "a+"}) {
-            KeyedFile &file = step[0] == 'p' ? people : alias;
-            VERIFY_OK(step[1] == '+' ? file.next() : file.previous());
-            seen << IdOf(step[0] == 'p' ? peopleRecord : aliasRecord);
+        for (const Read &read : {peopleNext, peopleNext, aliasPrevious, peopleNext, aliasPrevious, aliasPrevious,
+                                 peoplePrevious, aliasNext}) {
+            VERIFY_OK((read.file.*read.step)());
+            seen << IdOf(read.record);
         }
         QCOMPARE(seen, (QList<int>{1, 2, 6, 3, 5, 4, 2, 5}));
 
@@ -236,8 +140,8 @@ private slots:
         fillPeople(People(), 1, 8);
         KeyedSession first;
         KeyedSession second;
-        QByteArray one(65, ' ');
-        QByteArray two(65, ' ');
+        QByteArray one = Blank(People());
+        QByteArray two = Blank(People());
         KeyedFile a(first, People(), one.data());
         KeyedFile b(second, People(), two.data());
         VERIFY_OK(a.open());
@@ -271,24 +175,24 @@ private slots:
 
     void recordChangedElsewhere_data()
     {
-        QTest::addColumn<QString>("other");
+        QTest::addColumn<Changer>("other");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("changed through the alias") << "alias" << false;
-        QTest::newRow("changed through another session") << "session" << false;
-        QTest::newRow("deleted through another session") << "session" << true;
-        QTest::newRow("changed by another program") << "program" << false;
+        QTest::newRow("changed through the alias") << Changer::Alias << false;
+        QTest::newRow("changed through another session") << Changer::OtherSession << false;
+        QTest::newRow("deleted through another session") << Changer::OtherSession << true;
+        QTest::newRow("changed by another program") << Changer::OtherProgram << false;
     }
 
     void recordChangedElsewhere()
     {
-        QFETCH(QString, other);
+        QFETCH(Changer, other);
         QFETCH(bool, deleted);
         fillPeople(People(), 1, 3);
 
         KeyedSession session;
         KeyedSession otherSession;
-        QByteArray mine(65, ' ');
-        QByteArray theirs(65, ' ');
+        QByteArray mine = Blank(People());
+        QByteArray theirs = Blank(People());
         KeyedFile file(session, People(), mine.data());
         KeyedFile alias(session, AliasPeople(), theirs.data());
         KeyedFile elsewhere(otherSession, People(), theirs.data());
@@ -296,11 +200,11 @@ private slots:
         Load(mine, Person(2, ""));
         VERIFY_OK(file.get(0));
 
-        if (other == "program") {
+        if (other == Changer::OtherProgram) {
             QByteArray out;
             QVERIFY2(Write({"rename", "2", "Otro"}, &out) == 0, out.constData());
         } else {
-            KeyedFile &changer = other == "alias" ? alias : elsewhere;
+            KeyedFile &changer = other == Changer::Alias ? alias : elsewhere;
             VERIFY_OK(changer.open());
             Load(theirs, Person(2, ""));
             VERIFY_OK(changer.get(0));
@@ -322,7 +226,7 @@ private slots:
 
         // Read again, the change goes through.
         VERIFY_OK(file.get(file.position()));
-        QCOMPARE(mine.mid(4, 4), QByteArray("Otro"));
+        QCOMPARE(FieldBytes(mine, Field(People(), "FIRSTNAME")).left(4), QByteArray("Otro"));
         SetFirstName(mine, "Mio");
         VERIFY_OK(file.put());
         QCOMPARE(db.text("SELECT FIRSTNAME FROM PEO WHERE ID = 2"), QByteArray("Mio"));
@@ -347,7 +251,7 @@ private slots:
         fillPeople(def, 1, 50);
 
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.open());
 
@@ -422,7 +326,7 @@ private slots:
         fillPeople(def, 1, 5);
 
         KeyedSession session;
-        QByteArray record(65, ' ');
+        QByteArray record = Blank(People());
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.open());
         file.set(0);
@@ -455,197 +359,6 @@ private slots:
             expected << 100;
         expected << 101;
         QCOMPARE(rest, expected);
-    }
-
-    void transactionCommitsBothFiles()
-    {
-        fill(Menus(), {Menu("M0")});
-        fill(UserMenus(), {});
-        KeyedSession session;
-        KeyedSession reader;
-        QByteArray menu(208, '\0');
-        QByteArray link(153, '\0');
-        QByteArray seen(208, '\0');
-        KeyedFile menus(session, Menus(), menu.data());
-        KeyedFile links(session, UserMenus(), link.data());
-        KeyedFile watcher(reader, Menus(), seen.data());
-        VERIFY_OK(menus.open());
-        VERIFY_OK(links.open());
-        VERIFY_OK(watcher.open());
-
-        VERIFY_OK(session.begin({&menus, &links}, 2000));
-        QVERIFY(session.inTransaction());
-        Load(menu, Menu("M1"));
-        VERIFY_OK(menus.add());
-        Load(link, UserMenu("ana", "M1", "Mostrar"));
-        VERIFY_OK(links.add());
-
-        // Not there for anyone else before the commit.
-        QCOMPARE(Db("USXMN.db").text("SELECT count(*) FROM USXMN"), QByteArray("0"));
-        watcher.set(0);
-        VERIFY_OK(watcher.next());
-        QCOMPARE(seen.left(3), QByteArray("M0\0", 3));
-        // The watcher's read is still open (it holds the rollback-journal
-        // file); the commit must not wait for a read of its own thread.
-        VERIFY_OK(session.commit());
-        QVERIFY(!session.inTransaction());
-
-        QCOMPARE(Db("MENUS.db").text("SELECT group_concat(IDMENU) FROM MENUS"), QByteArray("M0,M1"));
-        QCOMPARE(Db("USXMN.db").text("SELECT USUARIO || IDMENU || ACCION FROM USXMN"), QByteArray("anaM1Mostrar"));
-        VERIFY_OK(watcher.next());
-        QCOMPARE(seen.left(3), QByteArray("M1\0", 3));
-    }
-
-    void rollbackLeavesBothFilesUnchanged()
-    {
-        fill(Menus(), {Menu("M1")});
-        fill(UserMenus(), {UserMenu("ana", "M1", "Mostrar")});
-        const QByteArray menusBefore = Contents("MENUS.db");
-        const QByteArray linksBefore = Contents("USXMN.db");
-
-        KeyedSession session;
-        QByteArray menu(208, '\0');
-        QByteArray link(153, '\0');
-        KeyedFile menus(session, Menus(), menu.data());
-        KeyedFile links(session, UserMenus(), link.data());
-        VERIFY_OK(menus.open());
-        VERIFY_OK(links.open());
-
-        VERIFY_OK(session.begin({&menus, &links}, 2000));
-        Load(menu, Menu("m1"));
-        VERIFY_OK(menus.get(0)); // found in other case
-        std::memcpy(menu.data(), "M2", 3);
-        VERIFY_OK(menus.put());
-        Load(menu, Menu("M3"));
-        VERIFY_OK(menus.add());
-        links.set(0);
-        VERIFY_OK(links.next());
-        VERIFY_OK(links.remove());
-        Load(link, UserMenu("luis", "M2", "Ocultar"));
-        VERIFY_OK(links.add());
-        VERIFY_OK(session.rollback());
-        QVERIFY(!session.inTransaction());
-
-        menus.close();
-        links.close();
-        QVERIFY(Contents("MENUS.db") == menusBefore);
-        QVERIFY(Contents("USXMN.db") == linksBefore);
-        QCOMPARE(QDir::current().entryList({"*-journal", "*-wal"}, QDir::Files), QStringList());
-    }
-
-    void transactionRefused_data()
-    {
-        QTest::addColumn<QString>("files");
-        QTest::addColumn<int>("code");
-        QTest::newRow("files of different groups") << "menus people" << int(TransactionFailed);
-        QTest::newRow("a file that is not open") << "menus closed" << int(FileNotOpen);
-        QTest::newRow("a transaction already active") << "again" << int(TransactionFailed);
-        QTest::newRow("no files") << "" << int(TransactionFailed);
-        QTest::newRow("a file open read-only") << "readonly" << int(AccessDenied);
-        QTest::newRow("a group in WAL mode") << "walgroup" << int(TransactionFailed);
-        QTest::newRow("one file of no group") << "people" << int(NoError);
-        QTest::newRow("a file and its alias") << "people alias" << int(NoError);
-    }
-
-    void transactionRefused()
-    {
-        QFETCH(QString, files);
-        QFETCH(int, code);
-        fill(Menus(), {});
-        fill(UserMenus(), {});
-        fill(People(), {});
-        fill(WalGroupFile(0), {});
-        fill(WalGroupFile(1), {});
-
-        KeyedSession session;
-        QByteArray menu(208, '\0');
-        QByteArray link(153, '\0');
-        QByteArray person(65, ' ');
-        QByteArray alias(65, ' ');
-        QByteArray ga(4, '\0');
-        QByteArray gb(4, '\0');
-        KeyedFile menus(session, Menus(), menu.data());
-        KeyedFile links(session, UserMenus(), link.data());
-        KeyedFile people(session, People(), person.data());
-        KeyedFile aliasPeople(session, AliasPeople(), alias.data());
-        KeyedFile first(session, WalGroupFile(0), ga.data());
-        KeyedFile second(session, WalGroupFile(1), gb.data());
-        VERIFY_OK(menus.open());
-        VERIFY_OK(people.open());
-        VERIFY_OK(aliasPeople.open());
-
-        std::vector<KeyedFile *> chosen;
-        if (files == "menus people") {
-            chosen = {&menus, &people};
-        } else if (files == "menus closed") {
-            chosen = {&menus, &links};
-        } else if (files == "again") {
-            VERIFY_OK(links.open());
-            VERIFY_OK(session.begin({&menus}, 1000));
-            chosen = {&menus, &links};
-        } else if (files == "readonly") {
-            VERIFY_OK(links.open(ReadOnly | DenyNone));
-            chosen = {&menus, &links};
-        } else if (files == "walgroup") {
-            VERIFY_OK(first.open());
-            VERIFY_OK(second.open());
-            chosen = {&first, &second};
-        } else if (files == "people") {
-            chosen = {&people};
-        } else if (files == "people alias") {
-            chosen = {&people, &aliasPeople};
-        }
-        const bool wasActive = session.inTransaction();
-        const Result r = session.begin(chosen, 1000);
-        QVERIFY2(r.code == code, qPrintable(Describe(r)));
-        QCOMPARE(session.inTransaction(), code == NoError || wasActive);
-        if (code != NoError)
-            QVERIFY(!r.driverText.isEmpty());
-        if (session.inTransaction())
-            VERIFY_OK(session.rollback());
-        COMPARE_CODE(session.commit(), DriverError);
-    }
-
-    void transactionWaitsThenFails()
-    {
-        fill(Menus(), {});
-        fill(UserMenus(), {});
-        KeyedSession session;
-        QByteArray menu(208, '\0');
-        QByteArray link(153, '\0');
-        KeyedFile menus(session, Menus(), menu.data());
-        KeyedFile links(session, UserMenus(), link.data());
-        VERIFY_OK(menus.open());
-        VERIFY_OK(links.open());
-        {
-            Holder holder({"sqlite", "USXMN.db", "immediate"});
-            QVERIFY(holder.held());
-            const Result r = session.begin({&menus, &links}, 300);
-            QVERIFY2(r.code == TransactionFailed, qPrintable(Describe(r)));
-            QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
-            QVERIFY(!session.inTransaction());
-        }
-        VERIFY_OK(session.begin({&menus, &links}, 300));
-        Load(menu, Menu("M1"));
-        VERIFY_OK(menus.add());
-        VERIFY_OK(session.commit());
-        QCOMPARE(Db("MENUS.db").text("SELECT count(*) FROM MENUS"), QByteArray("1"));
-    }
-
-    void sessionEndRollsBack()
-    {
-        fill(Menus(), {});
-        fill(UserMenus(), {});
-        {
-            KeyedSession session;
-            QByteArray menu(208, '\0');
-            KeyedFile menus(session, Menus(), menu.data());
-            VERIFY_OK(menus.open());
-            VERIFY_OK(session.begin({&menus}, 1000));
-            Load(menu, Menu("M1"));
-            VERIFY_OK(menus.add());
-        }
-        QCOMPARE(Db("MENUS.db").text("SELECT count(*) FROM MENUS"), QByteArray("0"));
     }
 };
 

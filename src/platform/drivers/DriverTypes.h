@@ -57,6 +57,12 @@ Result Fail(int code, std::string_view driverText);
 
 enum class FieldType { Byte, Short, Long, String, CString };
 
+// STRING and CSTRING hold text in the code page of the records; the others numbers.
+inline bool IsText(FieldType type)
+{
+    return type == FieldType::String || type == FieldType::CString;
+}
+
 struct FieldDef {
     const char *label;  // "PEO:ID": the name the user and the dictionary know
     const char *column; // "ID": the column in the table file

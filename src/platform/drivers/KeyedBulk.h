@@ -10,6 +10,7 @@ namespace drv {
 
 class KeyedFile;
 class KeyedSession;
+class StoreBulkInsert;
 
 // Many records added to one keyed table in a single transaction of the
 // file's session: a whole text file goes in, or nothing does.
@@ -18,12 +19,14 @@ class KeyedSession;
 //   (waiting at most timeoutMs for another writer, TransactionFailed when it
 //   cannot). From then on no other program or thread can write the table,
 //   and every other reader sees it as it was until commit().
-// - When the table is empty at begin(), its indexes are set aside and built
-//   after the last record, with the definitions the file was made with, so
-//   that the next open finds them as they must be. A table that holds
-//   records keeps its indexes, and the records go in through them.
-// - add() writes one record image through one prepared statement; numbers
-//   are stored as the image holds them (the caller numbers the records).
+// - When the table is empty at begin(), a store may set its indexes aside
+//   and build them after the last record, with the definitions the file was
+//   made with, so that the next open finds them as they must be (the SQLite
+//   store does). A table that holds records keeps its indexes, and the
+//   records go in through them.
+// - add() writes one record image (the SQLite store through one prepared
+//   statement); numbers are stored as the image holds them (the caller
+//   numbers the records).
 // - commit() builds the indexes set aside and commits; a failure of either
 //   rolls everything back. The destructor rolls back what was not committed,
 //   and a process killed in between leaves the file as it was.
@@ -50,8 +53,7 @@ public:
     bool active() const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<StoreBulkInsert> d;
 };
 
 } // namespace drv

@@ -10,20 +10,28 @@
 namespace drv {
 
 class KeyedSession;
+class StoreFile;
+class StoreSession;
 
 // One handle on a keyed table file: the thread's own open state, position
 // and record buffer. The record image is exactly TableDef::recordSize bytes;
 // the handle reads into it and writes from it.
 //
-// The store is one SQLite file per disk name in the current directory
-// (<diskName>.db), one table named after the disk name, a column per field,
-// an index per key. Reads never stay open across window events: the session
-// closes them whenever the event loop is about to wait, and the next read
-// continues from the position it kept.
-//
-// What a caller can count on besides the declarations below:
+// The contract. Every store keeps it (a store implements the interfaces of
+// Store.h, which these classes forward to), so a caller can count on it
+// whichever store the program runs on:
 // - def and record are kept by address and must outlive the handle (the
 //   dictionary's are static), and the session must outlive it too.
+// - A table file is one table of the store, named by its disk name, with a
+//   value per field and an index per key. create() makes an empty one and
+//   never replaces one; a file that is not this table is never changed.
+// - A position names one record of the file for as long as it lives; 0 is
+//   no record. get(position) and reset() find the record by it.
+// - A key orders by its fields in turn, ascending: numbers by value, text by
+//   its characters' Unicode code points, and the text of a case-insensitive
+//   key (noCase) as cp1252::CompareNoCase orders and equals it
+//   (platform/runtime/Cp1252NoCase.h). Records whose keys are equal come in
+//   the order of their positions.
 // - The read sequence (set, setFrom, setLast, reset, next, previous) moves
 //   only by those calls: get(), add(), put() and remove() change position()
 //   and the record, never where next() goes on. next() after remove() gives
@@ -31,20 +39,45 @@ class KeyedSession;
 // - setFrom() and reset() include the records that equal the place they
 //   start from, in both directions; setFrom(-1) is set(-1). After next() has
 //   met the end, previous() gives the last record, and the other way round.
-// - Within a burst of reads a handle sees the file as it was when the burst
-//   began; a write of this thread to the file, or the event loop waiting,
-//   ends the burst, so the next read sees every committed change.
+// - Bursts of reads: within a burst a handle sees the file as it was when
+//   the burst began; a write of this thread to the file, or the event loop
+//   waiting, ends the burst, so the next read sees every committed change.
+//   No read stays open across window events: KeyedSession closes every
+//   read of the thread whenever its event loop is about to wait, and the
+//   next read goes on from the position the handle kept.
+// - Sharing: access modes say what this open does; what it lets others do
+//   is not enforced, every handle lets others read and write. Handles,
+//   sessions and programs work on one file at once, each handle in its own
+//   order and place. Writes are durable when they return. A transaction
+//   spans the files of one group (TableDef::group), all or nothing.
 // - Codes: open() of a missing file FileNotFound, without making it; a file
-//   SQLite cannot read (not a database, damaged, truncated) DriverError with
-//   SQLite's code; a database that is not this table (another
-//   application_id, no mark and a schema, other columns, a newer layout)
-//   InvalidRecordDeclaration; such files are never changed. A read-only open
-//   of an empty (0-byte) file FileNotFound; a read-write one adopts it.
+//   the store cannot read (not one of its files, damaged, truncated)
+//   DriverError with the store's own code and text; a file that is not this
+//   table (another program's, other columns, a newer layout)
+//   InvalidRecordDeclaration. A read-only open of a file whose creation did
+//   not finish FileNotFound; a read-write one adopts it.
 //   put()/remove() with no record read RecordNotFound; put() of a record
-//   changed or deleted elsewhere RecordChanged; a write that would repeat a
-//   unique key DuplicateKey; a write on a read-only open AccessDenied; a
-//   lock held past the busy timeout DriverError with SQLite's "database is
-//   locked"; a key index that the table does not have DriverError.
+//   changed or deleted elsewhere since it was read RecordChanged; a write
+//   that would repeat a unique key DuplicateKey; a write on a read-only open
+//   AccessDenied; a lock held past the busy timeout DriverError with the
+//   store's own text; a key index that the table does not have DriverError.
+//
+// How the SQLite store (drivers/sqlite/) meets it:
+// - A table file is <diskName>.db in the current directory, holding one
+//   table named after the disk name, a column per field (text as UTF-8), an
+//   index per key under the collation W1252_ES_NOCASE, and our marks
+//   (application_id, user_version). The position is the rowid.
+// - A burst of reads is one SQLite statement that keeps stepping; closing
+//   the reads resets it, and the next read seeks again from the key values
+//   and rowid of the last record read.
+// - DriverError carries SQLite's extended result code and message: a file
+//   that is not a database, damaged or truncated; "database is locked" for
+//   a lock held too long. A file of 0 bytes is one whose creation did not
+//   finish; a database with another application_id, or no mark and a
+//   schema, is not this table.
+// - Files of a group share one connection per session (the others
+//   ATTACHed), and SQLite commits several files atomically only with
+//   rollback journals: a transaction over a group in WAL mode is refused.
 class KeyedFile {
 public:
     KeyedFile(KeyedSession &session, const TableDef &def, void *record);
@@ -54,15 +87,15 @@ public:
 
     const TableDef &def() const;
     void *record() const;
-    QString fileName() const; // <diskName>.db
+    QString fileName() const; // the store's name for the file: SQLite's <diskName>.db
 
     // FileNotFound when the file is missing; AccessDenied when it is there
     // but may not be read, or writing is refused (read-only file or folder,
     // or another program holding it); KeysInvalid when an index is missing or
     // differs; InvalidRecordDeclaration when the file holds something that is
-    // not this table. A read-only open of a WAL file in a folder that nobody
-    // may write, with no -wal, -shm or -journal beside it, reads it as a
-    // snapshot (SQLite's immutable): nothing can change it there.
+    // not this table. (SQLite: a read-only open of a WAL file in a folder
+    // that nobody may write, with no -wal, -shm or -journal beside it, reads
+    // it as a snapshot, SQLite's immutable: nothing can change it there.)
     Result open(int accessMode = ReadWrite | DenyNone);
     Result create(); // a new, empty file; never replaces an existing one
     void close();
@@ -91,11 +124,9 @@ public:
     Result remove();
 
 private:
-    Result step(bool forward);
     friend class KeyedSession;
     friend class KeyedBulkInsert;
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<StoreFile> d;
 };
 
 // A logical thread's connections to the table files, and its transactions.
@@ -123,9 +154,8 @@ public:
 
 private:
     friend class KeyedFile;
-    friend void CloseReadsOfFile(const std::string &diskName);
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    friend class KeyedBulkInsert;
+    std::unique_ptr<StoreSession> d;
 };
 
 } // namespace drv

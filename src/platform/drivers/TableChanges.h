@@ -7,14 +7,16 @@
 
 namespace drv {
 
+class StoreChanges;
+
 // Tells, cheaply, whether a table file has been written since the last
-// look: by another thread of this program or by another program. It keeps a
-// read-only connection of its own to the file and asks SQLite whether the
-// file changed (PRAGMA data_version); nothing is read and nothing stays
-// locked between looks.
+// look: by another thread of this program or by another program. Nothing is
+// read and nothing stays locked between looks. (The SQLite store asks a
+// read-only connection of its own whether the file changed, PRAGMA
+// data_version.)
 //
-// Its own connection sees every commit, this thread's too: after writing, the
-// writer calls Forget() so that its own write is not taken for another's.
+// It sees every commit, this thread's too: after writing, the writer calls
+// Forget() so that its own write is not taken for another's.
 class TableChanges {
 public:
     explicit TableChanges(const TableDef &def);
@@ -30,8 +32,7 @@ public:
     bool Forget();
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<StoreChanges> d;
 };
 
 } // namespace drv

@@ -134,50 +134,18 @@ void AppendUtf8(std::string &out, const char *bytes, std::size_t size)
 std::size_t FromUtf8(std::string_view utf8, char *out, std::size_t capacity)
 {
     std::size_t n = 0;
-    const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
-    const std::size_t size = utf8.size();
-    std::size_t i = 0;
-    while (i < size && n < capacity) {
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const unsigned char *const end = p + utf8.size();
+    while (p < end && n < capacity) {
         // Runs of ASCII, most of any text, eight bytes at a time.
-        while (i + 8 <= size && n + 8 <= capacity && !HasHighBit(s + i)) {
-            std::memcpy(out + n, s + i, 8);
-            i += 8;
+        while (end - p >= 8 && capacity - n >= 8 && !HasHighBit(p)) {
+            std::memcpy(out + n, p, 8);
+            p += 8;
             n += 8;
         }
-        if (i == size || n == capacity)
+        if (p == end || n == capacity)
             break;
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            out[n++] = static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        std::size_t len = 0;
-        if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        }
-        bool ok = len != 0 && i + len <= size;
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            out[n++] = static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        out[n++] = static_cast<char>(cp > 0xFFFF ? '?' : FromUnicode(static_cast<char16_t>(cp)));
-        i += len;
+        out[n++] = static_cast<char>(nextFromUtf8(p, end));
     }
     return n;
 }

@@ -1,5 +1,10 @@
 #include "platform/support/DriverFixture.h"
 
+#include "platform/drivers/KeyedFile.h"
+
+#include <QFile>
+#include <QtEndian>
+
 #include <cstring>
 
 using namespace drv;
@@ -39,6 +44,73 @@ const TableDef &AliasPeople()
 {
     static const TableDef def = makePeople("A_PEOPLE", Journal::Wal);
     return def;
+}
+
+QByteArray Blank(const TableDef &def, char fill)
+{
+    return QByteArray(def.recordSize, fill);
+}
+
+const FieldDef &Field(const TableDef &def, const char *column)
+{
+    for (const FieldDef &field : def.fields) {
+        if (std::strcmp(field.column, column) == 0)
+            return field;
+    }
+    qFatal("table %s has no column %s", def.label, column);
+}
+
+void PutText(QByteArray &image, const FieldDef &field, const QByteArray &text)
+{
+    const char pad = field.type == FieldType::CString ? '\0' : ' ';
+    image.replace(field.offset, field.size, text.left(field.size).leftJustified(field.size, pad));
+}
+
+void PutNumber(QByteArray &image, const FieldDef &field, qint64 value)
+{
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    image.replace(field.offset, field.size, QByteArray(bytes, field.size));
+}
+
+QByteArray FieldBytes(const QByteArray &image, const FieldDef &field)
+{
+    return image.mid(field.offset, field.size);
+}
+
+QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first, char gender)
+{
+    const TableDef &def = People();
+    QByteArray image = Blank(def);
+    PutNumber(image, Field(def, "ID"), id);
+    PutText(image, Field(def, "FIRSTNAME"), first);
+    PutText(image, Field(def, "LASTNAME"), last);
+    PutText(image, Field(def, "GENDER"), QByteArray(1, gender));
+    return image;
+}
+
+qint32 IdOf(const char *image)
+{
+    return qFromLittleEndian<qint32>(image + Field(People(), "ID").offset);
+}
+
+void Fill(const TableDef &def, const QList<QByteArray> &images)
+{
+    KeyedSession session;
+    QByteArray record = Blank(def);
+    KeyedFile file(session, def, record.data());
+    VERIFY_OK(file.create());
+    VERIFY_OK(file.open());
+    for (const QByteArray &image : images) {
+        Load(record, image);
+        VERIFY_OK(file.add());
+    }
+}
+
+QByteArray Contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 void Load(QByteArray &record, const QByteArray &image)

@@ -18,6 +18,34 @@ const drv::TableDef &People(drv::Journal journal = drv::Journal::Wal);
 // The same file under the alias's label.
 const drv::TableDef &AliasPeople();
 
+// A record image of the table's size with every byte fill.
+QByteArray Blank(const drv::TableDef &def, char fill = ' ');
+// The field of the table kept in that column.
+const drv::FieldDef &Field(const drv::TableDef &def, const char *column);
+// Text into a field, cut to its size and padded as the field type pads:
+// blanks for STRING, zeros for CSTRING.
+void PutText(QByteArray &image, const drv::FieldDef &field, const QByteArray &text);
+// A number into a field, little-endian in the field's size.
+void PutNumber(QByteArray &image, const drv::FieldDef &field, qint64 value);
+// The bytes of a field as the image holds them.
+QByteArray FieldBytes(const QByteArray &image, const drv::FieldDef &field);
+
+// A person of People(): the id, the names, the gender.
+QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first = "Ana", char gender = 'F');
+// The id of the person in a People() image.
+qint32 IdOf(const char *image);
+inline qint32 IdOf(const QByteArray &image)
+{
+    return IdOf(image.constData());
+}
+
+// A new file of the table holding the images, added in order, one
+// transaction each.
+void Fill(const drv::TableDef &def, const QList<QByteArray> &images);
+
+// The bytes of a file, or "<missing>".
+QByteArray Contents(const QString &file);
+
 // Copies into the buffer that a handle reads into: assigning a QByteArray
 // would hand the handle's buffer over and leave it pointing at freed memory.
 void Load(QByteArray &record, const QByteArray &image);

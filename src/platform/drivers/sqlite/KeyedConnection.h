@@ -82,12 +82,4 @@ private:
     std::vector<KeyedCursor *> m_cursors;
 };
 
-// Sets up, once per thread that runs a Qt event loop, the closing of every
-// read of that thread's sessions when the loop is about to wait.
-void CloseReadsWhenIdle();
-// Ends the reads of every connection of this thread's sessions that reaches
-// the file: a write never waits for a read of its own thread, and a read that
-// follows a write of this thread sees it.
-void CloseReadsOfFile(const std::string &diskName);
-
 } // namespace drv

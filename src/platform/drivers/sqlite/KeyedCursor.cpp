@@ -1,5 +1,6 @@
 #include "platform/drivers/sqlite/KeyedCursor.h"
 
+#include "platform/drivers/Store.h"
 #include "platform/drivers/sqlite/KeyedConnection.h"
 
 #include <cstring>

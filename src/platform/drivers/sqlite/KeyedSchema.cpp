@@ -1,7 +1,6 @@
 #include "platform/drivers/sqlite/KeyedSchema.h"
 
 #include "platform/drivers/sqlite/KeyedSql.h"
-#include "platform/drivers/sqlite/RecordCodec.h"
 #include "platform/drivers/sqlite/Sqlite.h"
 
 #include <strings.h>
@@ -47,7 +46,7 @@ std::string ColumnProblem(sqlite3 *db, std::string_view schema, const TableDef &
         const FieldDef &field = def.fields[n++];
         const std::string name = ColumnText(columns.get(), 0);
         const std::string type = ColumnText(columns.get(), 1);
-        const char *expected = codec::IsText(field.type) ? "TEXT" : "INTEGER";
+        const char *expected = IsText(field.type) ? "TEXT" : "INTEGER";
         if (name != field.column || strcasecmp(type.c_str(), expected) != 0)
             return "column " + std::to_string(n) + " is " + name + " " + type + ", not " + field.column + " "
                 + expected;

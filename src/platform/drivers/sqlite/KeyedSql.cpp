@@ -1,6 +1,5 @@
 #include "platform/drivers/sqlite/KeyedSql.h"
 
-#include "platform/drivers/sqlite/RecordCodec.h"
 #include "platform/drivers/sqlite/Sqlite.h"
 #include "platform/drivers/sqlite/W1252Collation.h"
 
@@ -22,7 +21,7 @@ const KeyDef &KeyOf(const TableDef &def, int key)
 
 bool Collated(const TableDef &def, const KeyDef &key, int index)
 {
-    return key.noCase && codec::IsText(FieldOf(def, index).type);
+    return key.noCase && IsText(FieldOf(def, index).type);
 }
 
 std::string Collation()
@@ -39,7 +38,7 @@ std::string EmptyFilter(const TableDef &def, const KeyDef &key)
         const FieldDef &field = FieldOf(def, index);
         if (!out.empty())
             out += " OR ";
-        out += Quote(field.column) + (codec::IsText(field.type) ? " <> ''" : " <> 0");
+        out += Quote(field.column) + (IsText(field.type) ? " <> ''" : " <> 0");
     }
     return key.fields.size() > 1 ? "(" + out + ")" : out;
 }
@@ -168,7 +167,7 @@ std::string CreateTable(const TableDef &def, std::string_view schema)
         if (!first)
             out += ", ";
         first = false;
-        out += Quote(field.column) + (codec::IsText(field.type) ? " TEXT" : " INTEGER");
+        out += Quote(field.column) + (IsText(field.type) ? " TEXT" : " INTEGER");
     }
     return out + ")";
 }

@@ -1,5 +1,6 @@
 #include "platform/drivers/sqlite/RecordCodec.h"
 
+#include "platform/drivers/RecordImage.h"
 #include "platform/drivers/sqlite/Sqlite.h"
 #include "platform/runtime/Cp1252.h"
 
@@ -8,48 +9,6 @@
 namespace drv::codec {
 
 namespace {
-
-std::int64_t ReadNumber(const FieldDef &field, const char *image)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(image + field.offset);
-    switch (field.type) {
-    case FieldType::Byte:
-        return p[0];
-    case FieldType::Short:
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-    case FieldType::Long:
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-                                         | (static_cast<std::uint32_t>(p[2]) << 16)
-                                         | (static_cast<std::uint32_t>(p[3]) << 24));
-    default:
-        return 0;
-    }
-}
-
-void WriteNumber(const FieldDef &field, std::int64_t value, char *image)
-{
-    auto *p = reinterpret_cast<unsigned char *>(image + field.offset);
-    const auto v = static_cast<std::uint64_t>(value);
-    const int width = field.type == FieldType::Byte ? 1 : field.type == FieldType::Short ? 2 : 4;
-    for (int i = 0; i < width; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-// The stored length of a text field: STRING without its padding blanks,
-// CSTRING up to its terminator (at most size - 1 bytes).
-std::size_t TextLength(const FieldDef &field, const char *image)
-{
-    const char *p = image + field.offset;
-    if (field.type == FieldType::CString) {
-        const auto limit = static_cast<std::size_t>(field.size > 0 ? field.size - 1 : 0);
-        const void *nul = std::memchr(p, 0, limit);
-        return nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - p) : limit;
-    }
-    auto n = static_cast<std::size_t>(field.size);
-    while (n > 0 && p[n - 1] == ' ')
-        --n;
-    return n;
-}
 
 std::string TextOf(const FieldDef &field, const char *image)
 {
@@ -66,11 +25,6 @@ void BindText(sqlite3 *db, sqlite3_stmt *stmt, int param, const std::string &tex
 }
 
 } // namespace
-
-bool IsText(FieldType type)
-{
-    return type == FieldType::String || type == FieldType::CString;
-}
 
 void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
                 std::vector<std::string> &texts)
@@ -111,16 +65,6 @@ void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *
             const std::size_t n = text ? cp1252::FromUtf8({text, bytes}, out, capacity) : 0;
             std::memset(out + n, 0, size - n);
         }
-    }
-}
-
-void Canonicalize(const TableDef &def, char *image)
-{
-    for (const FieldDef &field : def.fields) {
-        if (field.type != FieldType::CString)
-            continue;
-        const std::size_t n = TextLength(field, image);
-        std::memset(image + field.offset + n, 0, static_cast<std::size_t>(field.size) - n);
     }
 }
 

@@ -17,8 +17,6 @@ namespace drv::codec {
 using KeyValue = std::variant<std::monostate, std::int64_t, std::string>;
 using KeyValues = std::vector<KeyValue>;
 
-bool IsText(FieldType type);
-
 // Binds every field of the image to parameters firstParam, firstParam + 1,
 // ... Each text is made in texts (one per field, its memory kept from record
 // to record by a caller that writes many) and bound where it lies, so texts
@@ -27,9 +25,6 @@ void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef 
                 std::vector<std::string> &texts);
 // Reads columns firstColumn, firstColumn + 1, ... into the image.
 void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image);
-// The image as it reads back once written: bytes after a CSTRING's
-// terminator are zero, a CSTRING that filled its field loses its last byte.
-void Canonicalize(const TableDef &def, char *image);
 
 KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image);
 // The key components of the current row of a statement whose columns from

@@ -1,163 +1,11 @@
 #include "platform/drivers/sqlite/W1252Collation.h"
 
 #include "platform/runtime/Cp1252.h"
-
-#include <array>
+#include "platform/runtime/Cp1252NoCase.h"
 
 namespace drv {
 
 namespace {
-
-// The place of an upper-case byte in the order of letters: twice the byte of
-// its base letter, so that "Ñ" finds room just after "N". Bytes that are no
-// letter keep their own place.
-struct LetterWeights {
-    std::array<unsigned short, 256> weight{};
-    constexpr LetterWeights()
-    {
-        for (int i = 0; i < 256; ++i)
-            weight[i] = static_cast<unsigned short>(2 * i);
-        auto base = [this](unsigned char letter, std::initializer_list<int> variants) {
-            for (int v : variants)
-                weight[v] = static_cast<unsigned short>(2 * letter);
-        };
-        base('A', {0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6});
-        base('C', {0xC7});
-        base('D', {0xD0});
-        base('E', {0xC8, 0xC9, 0xCA, 0xCB});
-        base('I', {0xCC, 0xCD, 0xCE, 0xCF});
-        base('O', {0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD8, 0x8C});
-        base('S', {0x8A, 0xDF});
-        base('U', {0xD9, 0xDA, 0xDB, 0xDC});
-        base('Y', {0xDD, 0x9F});
-        base('Z', {0x8E});
-        weight[0xD1] = static_cast<unsigned short>(2 * 'N' + 1); // Ñ
-    }
-};
-constexpr LetterWeights kWeights;
-
-// One character of stored text as a Windows-1252 byte, decoded the way
-// cp1252::FromUtf8 decodes it (an invalid sequence counts byte by byte).
-unsigned char NextUtf8Byte(const unsigned char *&p, const unsigned char *end)
-{
-    const unsigned char b = *p;
-    if (b < 0x80) {
-        ++p;
-        return b;
-    }
-    char32_t cp = 0;
-    int len = 0;
-    if ((b & 0xE0) == 0xC0) {
-        cp = b & 0x1F;
-        len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-        cp = b & 0x0F;
-        len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-        cp = b & 0x07;
-        len = 4;
-    }
-    bool ok = len != 0 && end - p >= len;
-    for (int k = 1; ok && k < len; ++k) {
-        if ((p[k] & 0xC0) != 0x80)
-            ok = false;
-        else
-            cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if (!ok) {
-        ++p;
-        return b;
-    }
-    p += len;
-    return cp > 0xFFFF ? '?' : cp1252::FromUnicode(static_cast<char16_t>(cp));
-}
-
-// The upper case of every byte, looked up rather than called for: a key's
-// index is built by comparing its texts millions of times.
-struct UpperBytes {
-    std::array<unsigned char, 256> of{};
-    UpperBytes()
-    {
-        for (int i = 0; i < 256; ++i)
-            of[static_cast<std::size_t>(i)] = cp1252::Upper(static_cast<unsigned char>(i));
-    }
-};
-const UpperBytes kUppers;
-
-struct Utf8Reader {
-    static unsigned char next(const unsigned char *&p, const unsigned char *end) { return NextUtf8Byte(p, end); }
-    // Where a run of bytes that two texts share can be skipped to: the last
-    // place within it, at most `shared`, where a character starts in both.
-    // A byte that is not a continuation byte always starts one, since no
-    // sequence, valid or not, takes such a byte after its first.
-    static std::size_t boundary(const unsigned char *a, std::size_t sizeA, const unsigned char *b, std::size_t sizeB,
-                                std::size_t shared)
-    {
-        auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-        while (shared > 0 && (shared >= sizeA || shared >= sizeB || continuation(a[shared]) || continuation(b[shared])))
-            --shared;
-        return shared;
-    }
-};
-struct ByteReader {
-    static unsigned char next(const unsigned char *&p, const unsigned char *) { return *p++; }
-    static std::size_t boundary(const unsigned char *, std::size_t, const unsigned char *, std::size_t,
-                                std::size_t shared)
-    {
-        return shared;
-    }
-};
-
-template <typename Reader>
-int Compare(const unsigned char *a, std::size_t sizeA, const unsigned char *b, std::size_t sizeB)
-{
-    // Trailing blanks are padding, in UTF-8 as in Windows-1252.
-    while (sizeA > 0 && a[sizeA - 1] == ' ')
-        --sizeA;
-    while (sizeB > 0 && b[sizeB - 1] == ' ')
-        --sizeB;
-    // The bytes both texts begin with compare equal letter by letter and
-    // leave no tie: they are passed over at once.
-    std::size_t shared = 0;
-    const std::size_t common = sizeA < sizeB ? sizeA : sizeB;
-    while (shared < common && a[shared] == b[shared])
-        ++shared;
-    if (shared == sizeA && shared == sizeB)
-        return 0;
-    shared = Reader::boundary(a, sizeA, b, sizeB, shared);
-    const unsigned char *endA = a + sizeA;
-    const unsigned char *endB = b + sizeB;
-    a += shared;
-    b += shared;
-    const UpperBytes &upper = kUppers;
-    // The letters decide; where they tie, the first upper-case byte that
-    // differs does, so equality stays that of the upper case.
-    int tie = 0;
-    while (a < endA && b < endB) {
-        unsigned char ua;
-        unsigned char ub;
-        if (*a < 0x80 && *b < 0x80) {
-            ua = upper.of[*a++];
-            ub = upper.of[*b++];
-        } else {
-            ua = upper.of[Reader::next(a, endA)];
-            ub = upper.of[Reader::next(b, endB)];
-        }
-        if (ua == ub)
-            continue;
-        const unsigned short wa = kWeights.weight[ua];
-        const unsigned short wb = kWeights.weight[ub];
-        if (wa != wb)
-            return wa < wb ? -1 : 1;
-        if (tie == 0)
-            tie = ua < ub ? -1 : 1;
-    }
-    if (a < endA)
-        return 1;
-    if (b < endB)
-        return -1;
-    return tie;
-}
 
 // The order of upper-case bytes, which files built before the letter order have.
 int ComparePrevious(void *, int size1, const void *text1, int size2, const void *text2)
@@ -171,8 +19,8 @@ int ComparePrevious(void *, int size1, const void *text1, int size2, const void 
     const unsigned char *endA = a + size1;
     const unsigned char *endB = b + size2;
     while (a < endA && b < endB) {
-        const unsigned char ca = cp1252::Upper(NextUtf8Byte(a, endA));
-        const unsigned char cb = cp1252::Upper(NextUtf8Byte(b, endB));
+        const unsigned char ca = cp1252::Upper(cp1252::nextFromUtf8(a, endA));
+        const unsigned char cb = cp1252::Upper(cp1252::nextFromUtf8(b, endB));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -185,22 +33,10 @@ int ComparePrevious(void *, int size1, const void *text1, int size2, const void 
 
 int Collate(void *, int size1, const void *text1, int size2, const void *text2)
 {
-    return CompareNoCase(size1, text1, size2, text2);
+    return cp1252::CompareNoCase(size1, text1, size2, text2);
 }
 
 } // namespace
-
-int CompareNoCase(int size1, const void *text1, int size2, const void *text2)
-{
-    return Compare<Utf8Reader>(static_cast<const unsigned char *>(text1), static_cast<std::size_t>(size1),
-                               static_cast<const unsigned char *>(text2), static_cast<std::size_t>(size2));
-}
-
-int CompareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, std::size_t size2)
-{
-    return Compare<ByteReader>(reinterpret_cast<const unsigned char *>(text1), size1,
-                               reinterpret_cast<const unsigned char *>(text2), size2);
-}
 
 int RegisterNoCaseCollation(sqlite3 *db)
 {

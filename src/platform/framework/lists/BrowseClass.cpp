@@ -1,6 +1,5 @@
 #include "platform/framework/lists/BrowseClass.h"
 
-#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/framework/files/FieldRef.h"
 #include "platform/framework/lists/BrowseEIPManager.h"
 #include "platform/framework/lists/BrowseFollower.h"
@@ -8,6 +7,7 @@
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/lists/KeyOrder.h"
 #include "platform/framework/windows/WindowManager.h"
+#include "platform/runtime/Cp1252NoCase.h"
 
 #include <QAbstractButton>
 #include <QScopedValueRollback>
@@ -428,8 +428,8 @@ void BrowseClass::locateInQueue(int fieldNumber, const QByteArray &value)
             notBelow = f.number() >= wanted.number();
         } else {
             const QByteArray text = f.text();
-            notBelow = noCase ? drv::CompareNoCaseW1252(text.constData(), std::size_t(text.size()),
-                                                        wantedText.constData(), std::size_t(wantedText.size()))
+            notBelow = noCase ? cp1252::CompareNoCaseW1252(text.constData(), std::size_t(text.size()),
+                                                           wantedText.constData(), std::size_t(wantedText.size()))
                     >= 0
                               : text >= wantedText;
         }

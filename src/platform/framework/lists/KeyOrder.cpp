@@ -1,8 +1,8 @@
 #include "platform/framework/lists/KeyOrder.h"
 
-#include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/framework/files/FieldRef.h"
 #include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Cp1252NoCase.h"
 
 #include <algorithm>
 #include <cstring>
@@ -90,7 +90,7 @@ int KeyOrder::compareParts(const Part &part, const char *a, const char *b) const
         return x == y ? 0 : (x < y ? -1 : 1);
     }
     const std::string_view x = storedText(*part.field, a), y = storedText(*part.field, b);
-    return part.noCase ? drv::CompareNoCaseW1252(x.data(), x.size(), y.data(), y.size()) : compareCharacters(x, y);
+    return part.noCase ? cp1252::CompareNoCaseW1252(x.data(), x.size(), y.data(), y.size()) : compareCharacters(x, y);
 }
 
 int KeyOrder::compare(const char *a, const char *b) const
@@ -164,7 +164,7 @@ std::vector<int> KeyOrder::sortByText(const char *images, int count) const
     std::sort(byName.begin(), byName.end(), [&](int x, int y) {
         const std::string_view a = names[std::size_t(x)], b = names[std::size_t(y)];
         const int c =
-            part.noCase ? drv::CompareNoCaseW1252(a.data(), a.size(), b.data(), b.size()) : compareCharacters(a, b);
+            part.noCase ? cp1252::CompareNoCaseW1252(a.data(), a.size(), b.data(), b.size()) : compareCharacters(a, b);
         return c < 0;
     });
     std::vector<int> rank(names.size());

@@ -1,0 +1,167 @@
+#include "platform/drivers/sqlite/SqliteBulkInsert.h"
+
+#include "platform/drivers/sqlite/KeyedErrors.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/RecordCodec.h"
+#include "platform/drivers/sqlite/SqliteFile.h"
+#include "platform/drivers/sqlite/SqliteSession.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace drv {
+
+namespace {
+
+// The page cache of a load into a table that holds records already: the
+// new keys go into indexes all over, and pages kept at hand are not written
+// out and read back. A bound, not a share of the rows: the memory stays the
+// same however long the file.
+constexpr int kLoadCacheKiB = 64 * 1024;
+
+// Helper threads SQLite may sort an index's entries with while it builds it.
+int SortThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? static_cast<int>(std::min(cores - 1, 4u)) : 0;
+}
+
+int AutoNumberKey(const TableDef &def)
+{
+    for (int k = 0; k < static_cast<int>(def.keys.size()); ++k) {
+        if (def.keys[static_cast<std::size_t>(k)].autoNumber)
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
+SqliteBulkInsert::SqliteBulkInsert(SqliteSession &session, StoreFile &file) : m_session(session), m_file(file) { }
+
+sqlite3 *SqliteBulkInsert::db() const
+{
+    return m_own->db();
+}
+
+const TableDef &SqliteBulkInsert::def() const
+{
+    return m_file.def();
+}
+
+const std::string &SqliteBulkInsert::schema() const
+{
+    return m_own->schema();
+}
+
+void SqliteBulkInsert::restoreCache()
+{
+    if (!m_cacheBefore)
+        return;
+    const long long before = *m_cacheBefore;
+    m_cacheBefore.reset();
+    sqlite3_exec(db(), ("PRAGMA " + sql::Quote(schema()) + ".cache_size = " + std::to_string(before)).c_str(), nullptr,
+                 nullptr, nullptr);
+}
+
+void SqliteBulkInsert::prepare()
+{
+    const TableDef &t = def();
+    m_own->connection()->closeReads();
+    const int key = AutoNumberKey(t);
+    if (key >= 0) {
+        // The statement the handle itself reads the last record with.
+        sql::StmtPtr stmt = sql::Prepare(db(), keyedsql::Select(t, schema(), key, keyedsql::Read::Last));
+        if (sql::Step(db(), stmt.get()))
+            m_last = sqlite3_column_int64(stmt.get(), 1 + t.keys[static_cast<std::size_t>(key)].fields.front());
+    }
+    // Whether any row is there, without counting them all.
+    m_empty = sql::QueryInt(db(), "SELECT NOT EXISTS (SELECT 1 FROM " + keyedsql::TableName(t, schema()) + ")") != 0;
+    if (!m_empty) {
+        const long long before = sql::QueryInt(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size");
+        sql::Exec(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size = -" + std::to_string(kLoadCacheKiB));
+        m_cacheBefore = before;
+    } else {
+        schema::DropKeys(db(), schema(), t);
+    }
+    m_insert = sql::Prepare(db(), keyedsql::Insert(t, schema()), true);
+}
+
+// Each index built anew from the rows, sorted once: far cheaper than
+// putting the rows into it one by one.
+void SqliteBulkInsert::buildIndexes()
+{
+    const int threads = SortThreads();
+    if (threads > 0)
+        sql::Exec(db(), "PRAGMA threads = " + std::to_string(threads));
+    // The connection sorts alone again however the build ends.
+    struct SortAlone {
+        sqlite3 *db;
+        ~SortAlone() { sqlite3_exec(db, "PRAGMA threads = 0", nullptr, nullptr, nullptr); }
+    } sortAlone{db()};
+    schema::BuildKeys(db(), schema(), def());
+}
+
+Result SqliteBulkInsert::begin(int timeoutMs)
+{
+    if (m_active)
+        return Fail(TransactionFailed, "the load has begun already");
+    if (Result r = m_session.begin({&m_file}, timeoutMs); !r)
+        return r;
+    m_own = m_session.own(&m_file);
+    m_active = true;
+    Result r = Guarded([&]() -> Result {
+        prepare();
+        return {};
+    });
+    if (!r)
+        rollback();
+    return r;
+}
+
+Result SqliteBulkInsert::add(const void *image)
+{
+    if (!m_active)
+        return Fail(DriverError, "no load is active");
+    return Guarded([&]() -> Result {
+        sqlite3_stmt *stmt = m_insert.get();
+        sql::ResetOnExit reset(stmt);
+        codec::BindFields(db(), stmt, 1, def(), static_cast<const char *>(image), m_texts);
+        sql::Step(db(), stmt);
+        return {};
+    });
+}
+
+Result SqliteBulkInsert::commit()
+{
+    if (!m_active)
+        return Fail(DriverError, "no load is active");
+    m_insert.reset();
+    Result r = Guarded([&]() -> Result {
+        if (m_empty)
+            buildIndexes();
+        return {};
+    });
+    if (!r) {
+        rollback();
+        return r;
+    }
+    restoreCache();
+    m_active = false;
+    return m_session.commit();
+}
+
+Result SqliteBulkInsert::rollback()
+{
+    if (!m_active)
+        return {};
+    m_insert.reset();
+    m_active = false;
+    restoreCache();
+    return m_session.rollback();
+}
+
+} // namespace drv

@@ -1,0 +1,455 @@
+#include "platform/drivers/sqlite/SqliteFile.h"
+
+#include "platform/drivers/RecordImage.h"
+#include "platform/drivers/sqlite/KeyedErrors.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
+#include "platform/drivers/sqlite/KeyedSql.h"
+#include "platform/drivers/sqlite/RecordCodec.h"
+#include "platform/drivers/sqlite/SqliteSession.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace drv {
+
+namespace {
+
+// Restores the normal busy timeout when an open's shorter wait is over.
+class BusyTimeout {
+public:
+    BusyTimeout(KeyedConnection &connection, int during, int after) : m_connection(connection), m_after(after)
+    {
+        m_connection.setBusyTimeout(during);
+    }
+    ~BusyTimeout() { m_connection.setBusyTimeout(m_after); }
+    BusyTimeout(const BusyTimeout &) = delete;
+    BusyTimeout &operator=(const BusyTimeout &) = delete;
+
+private:
+    KeyedConnection &m_connection;
+    int m_after;
+};
+
+Result NoSuchKey(int key)
+{
+    return Fail(DriverError, "the table has no key " + std::to_string(key));
+}
+
+} // namespace
+
+SqliteFile::SqliteFile(SqliteSession &session, const TableDef &def, char *record)
+    : StoreFile(def, record), m_session(&session), m_cursor(def),
+      m_readImage(static_cast<std::size_t>(def.recordSize), '\0')
+{
+}
+
+SqliteFile::~SqliteFile()
+{
+    close();
+    if (m_session)
+        m_session->forget(this);
+}
+
+sqlite3_stmt *SqliteFile::prepared(sql::StmtPtr &slot, const std::string &sql)
+{
+    if (!slot)
+        slot = sql::Prepare(db(), sql, true);
+    sqlite3_reset(slot.get());
+    sqlite3_clear_bindings(slot.get());
+    return slot.get();
+}
+
+void SqliteFile::remember(const char *image)
+{
+    std::memcpy(m_readImage.data(), image, m_readImage.size());
+}
+
+bool SqliteFile::hasKey(int key, bool fileOrder) const
+{
+    return key >= (fileOrder ? -1 : 0) && key < static_cast<int>(def().keys.size());
+}
+
+bool SqliteFile::choose(int key)
+{
+    if (hasKey(key, true))
+        m_badKey.reset();
+    else
+        m_badKey = key;
+    return m_open && !m_badKey;
+}
+
+void SqliteFile::closeReadsForWrite()
+{
+    CloseReadsOfFile(def().diskName);
+}
+
+// What every write needs first; onRecord: it acts on the record last read or written.
+Result SqliteFile::startWrite(bool onRecord)
+{
+    if (!m_open)
+        return Fail(FileNotOpen);
+    if (m_readOnly)
+        return Fail(AccessDenied, "the file is open read-only");
+    if (onRecord && m_position == 0)
+        return Fail(RecordNotFound, "no record has been read or written");
+    closeReadsForWrite();
+    return {};
+}
+
+Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach)
+{
+    if (!m_session)
+        return Fail(FileNotOpen, "the session of this file has ended");
+    const std::string name = TableFileName(def());
+    // Only a file that is not there is missing; one this user may not even
+    // look at is there all the same, and refused.
+    struct stat info { };
+    if (::stat(name.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Fail(FileNotFound);
+        return Fail(AccessDenied, name + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode))
+        return Fail(DriverError, name + " is not a file");
+    // Every step of an open waits only briefly for another program's lock:
+    // a lock held longer is a refusal of access, reported at once.
+    Result result = Guarded(
+        [&] {
+            m_connection = m_session->connectionFor(def(), m_session->accessCheckMs(), reach);
+            BusyTimeout wait(*m_connection, m_session->accessCheckMs(), m_session->busyMs());
+            m_schema = m_connection->use(def());
+            return verify(wantWrite, checkKeys);
+        },
+        AccessDenied);
+    if (!result) {
+        detach();
+        // A file that is there but cannot be opened is one this user may not read.
+        if ((result.driverCode & 0xFF) == SQLITE_CANTOPEN) {
+            result.code = ::stat(name.c_str(), &info) == 0 ? AccessDenied : FileNotFound;
+            result.text = CodeText(result.code);
+        }
+        return result;
+    }
+    m_cursor.attach(db(), m_schema);
+    m_connection->addCursor(&m_cursor);
+    m_readOnly = !wantWrite;
+    m_open = true;
+    return {};
+}
+
+Result SqliteFile::verify(bool wantWrite, bool checkKeys)
+{
+    schema::Inspection inspection = schema::Inspect(db(), m_schema, def());
+    if (inspection.state == schema::State::Empty) {
+        // A file without any schema is one whose creation was cut short.
+        if (!wantWrite)
+            return Fail(FileNotFound, "the file is empty: its creation did not finish");
+        schema::Create(db(), m_schema, def());
+        inspection = schema::Inspect(db(), m_schema, def());
+    }
+    if (inspection.state != schema::State::Ours)
+        return Fail(InvalidRecordDeclaration, inspection.problem);
+    if (checkKeys) {
+        const std::string invalid = schema::InvalidKey(db(), m_schema, def());
+        if (!invalid.empty())
+            return Fail(KeysInvalid, invalid);
+    }
+    if (wantWrite) {
+        if (sqlite3_db_readonly(db(), m_schema.c_str()) == 1)
+            return Fail(AccessDenied, "the file cannot be written");
+        if (!m_connection->inTransaction()) {
+            // Takes this file's write lock, and only this file's, then
+            // gives it back unused.
+            sql::Transaction probe(db(), sql::Transaction::Deferred);
+            sql::Exec(db(), keyedsql::WriteProbe(def(), m_schema));
+        }
+    }
+    if (wantWrite)
+        schema::SetJournalMode(db(), m_schema, def());
+    return {};
+}
+
+bool SqliteFile::nobodyCanWrite() const
+{
+    if (def().group && *def().group)
+        return false; // files of a group share a connection that other files write through
+    const std::string file = TableFileName(def());
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        struct stat info { };
+        if (::stat((file + companion).c_str(), &info) == 0 || errno != ENOENT)
+            return false;
+    }
+    // Table files lie in the current directory.
+    const char *folder = ".";
+    struct statvfs system { };
+    if (::statvfs(folder, &system) == 0 && (system.f_flag & ST_RDONLY))
+        return true;
+    struct stat info { };
+    return ::stat(folder, &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+void SqliteFile::detach()
+{
+    if (!m_connection)
+        return;
+    m_connection->removeCursor(&m_cursor);
+    m_cursor.detach();
+    m_insert.reset();
+    m_update.reset();
+    m_remove.reset();
+    m_byRowid.reset();
+    m_count.reset();
+    m_connection->release(def().diskName);
+    if (m_session)
+        m_session->dropIfIdle(m_connection);
+    m_connection.reset();
+    m_schema.clear();
+    m_open = false;
+    m_readOnly = false;
+    m_position = 0;
+}
+
+QString SqliteFile::fileName() const
+{
+    return QString::fromStdString(TableFileName(def()));
+}
+
+Result SqliteFile::open(int accessMode)
+{
+    close();
+    // Sharing modes are not enforced: every handle lets others read and write.
+    const bool wantWrite = (accessMode & 0x0F) != ReadOnly;
+    Result result = attach(wantWrite, true);
+    // SQLite reads a WAL file only through a -shm beside it, which a folder
+    // that cannot be written does not let it make. There nothing can change
+    // the file either, so it is read as a snapshot.
+    if (!wantWrite && result.code == AccessDenied && nobodyCanWrite())
+        result = attach(false, true, KeyedConnection::Reach::Snapshot);
+    return result;
+}
+
+Result SqliteFile::create()
+{
+    if (!m_session)
+        return Fail(FileNotOpen, "the session of this file has ended");
+    // A connection of its own, allowed to make the file: the session's never are.
+    return Guarded([&]() -> Result {
+        const KeyedConnection maker(def(), m_session->busyMs(), KeyedConnection::Reach::Create);
+        const schema::Inspection found = schema::Create(maker.db(), "main", def());
+        if (found.state == schema::State::Foreign)
+            return Fail(InvalidRecordDeclaration, found.problem + "; the file was left as it is");
+        return {};
+    });
+}
+
+void SqliteFile::close()
+{
+    detach();
+}
+
+Result SqliteFile::rebuildKeys()
+{
+    const bool wasOpen = m_open;
+    if (!wasOpen) {
+        Result attached = attach(true, false);
+        if (!attached)
+            return attached;
+    }
+    Result result;
+    if (m_readOnly) {
+        result = Fail(AccessDenied, "the file is open read-only");
+    } else {
+        closeReadsForWrite();
+        result = Guarded([&]() -> Result {
+            schema::RebuildKeys(db(), m_schema, def());
+            return {};
+        });
+    }
+    if (!wasOpen)
+        close();
+    return result;
+}
+
+Result SqliteFile::send(std::string_view)
+{
+    // Neither option asks anything of SQLite. It recovers by itself what a
+    // dead program left behind: its locks go with its process, and the next
+    // open rolls back its hot journal. There is nothing to wait for.
+    return {};
+}
+
+void SqliteFile::set(int key)
+{
+    if (choose(key))
+        m_cursor.set(key);
+}
+
+void SqliteFile::setFrom(int key)
+{
+    if (choose(key))
+        m_cursor.setFrom(key, record());
+}
+
+void SqliteFile::setLast(int key)
+{
+    if (choose(key))
+        m_cursor.setLast(key);
+}
+
+Result SqliteFile::reset(int key, RecordPosition position)
+{
+    if (!m_open)
+        return Fail(FileNotOpen);
+    if (!hasKey(key, true))
+        return NoSuchKey(key);
+    return Guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::SelectByRowid(def(), m_schema));
+        sql::ResetOnExit reset(stmt);
+        sql::Check(db(), sqlite3_bind_int64(stmt, 1, position));
+        if (!sql::Step(db(), stmt))
+            return Fail(RecordNotFound);
+        codec::KeyValues values;
+        if (key >= 0)
+            values = codec::KeyFromRow(stmt, 1, def().keys[static_cast<std::size_t>(key)]);
+        m_badKey.reset();
+        m_cursor.resetTo(key, std::move(values), position);
+        return {};
+    });
+}
+
+Result SqliteFile::step(bool forward)
+{
+    if (!m_open)
+        return Fail(FileNotOpen);
+    if (m_badKey)
+        return NoSuchKey(*m_badKey);
+    return Guarded([&]() -> Result {
+        RecordPosition position = 0;
+        const bool found = forward ? m_cursor.next(record(), position) : m_cursor.previous(record(), position);
+        if (!found)
+            return Fail(NoMoreRecords);
+        m_position = position;
+        remember(record());
+        return {};
+    });
+}
+
+Result SqliteFile::get(int key)
+{
+    if (!m_open)
+        return Fail(FileNotOpen);
+    if (!hasKey(key, false))
+        return NoSuchKey(key);
+    return Guarded([&]() -> Result {
+        sqlite3_stmt *stmt = m_cursor.statement(key, keyedsql::Read::Equal);
+        sql::ResetOnExit reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        codec::BindKey(db(), stmt, 1, codec::KeyFromImage(def(), def().keys[static_cast<std::size_t>(key)], record()));
+        if (!sql::Step(db(), stmt))
+            return Fail(RecordNotFound);
+        m_position = sqlite3_column_int64(stmt, 0);
+        codec::ReadFields(stmt, 1, def(), record());
+        remember(record());
+        return {};
+    });
+}
+
+Result SqliteFile::get(RecordPosition position)
+{
+    if (!m_open)
+        return Fail(FileNotOpen);
+    return Guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::SelectByRowid(def(), m_schema));
+        sql::ResetOnExit reset(stmt);
+        sql::Check(db(), sqlite3_bind_int64(stmt, 1, position));
+        if (!sql::Step(db(), stmt))
+            return Fail(RecordNotFound);
+        m_position = position;
+        codec::ReadFields(stmt, 1, def(), record());
+        remember(record());
+        return {};
+    });
+}
+
+Result SqliteFile::records(std::int64_t &count)
+{
+    count = 0;
+    if (!m_open)
+        return Fail(FileNotOpen);
+    return Guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_count, keyedsql::Count(def(), m_schema));
+        sql::ResetOnExit reset(stmt);
+        if (sql::Step(db(), stmt))
+            count = sqlite3_column_int64(stmt, 0);
+        return {};
+    });
+}
+
+Result SqliteFile::add()
+{
+    if (Result r = startWrite(false); !r)
+        return r;
+    return Guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_insert, keyedsql::Insert(def(), m_schema));
+        sql::ResetOnExit reset(stmt);
+        codec::BindFields(db(), stmt, 1, def(), record(), m_texts);
+        sql::Step(db(), stmt);
+        m_position = sqlite3_last_insert_rowid(db());
+        remember(record());
+        Canonicalize(def(), m_readImage.data());
+        return {};
+    });
+}
+
+Result SqliteFile::put()
+{
+    if (Result r = startWrite(true); !r)
+        return r;
+    return Guarded([&]() -> Result {
+        // The check and the change under one write lock, so that nobody
+        // changes the record in between.
+        sql::WriteScope scope(db());
+        {
+            sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::SelectByRowid(def(), m_schema));
+            sql::ResetOnExit reset(stmt);
+            sql::Check(db(), sqlite3_bind_int64(stmt, 1, m_position));
+            if (!sql::Step(db(), stmt))
+                return Fail(RecordChanged, "the record has been deleted");
+            std::vector<char> stored(m_readImage.size(), '\0');
+            codec::ReadFields(stmt, 1, def(), stored.data());
+            if (stored != m_readImage)
+                return Fail(RecordChanged);
+        }
+        sqlite3_stmt *stmt = prepared(m_update, keyedsql::Update(def(), m_schema));
+        sql::ResetOnExit reset(stmt);
+        codec::BindFields(db(), stmt, 1, def(), record(), m_texts);
+        sql::Check(db(), sqlite3_bind_int64(stmt, static_cast<int>(def().fields.size()) + 1, m_position));
+        sql::Step(db(), stmt);
+        scope.commit();
+        remember(record());
+        Canonicalize(def(), m_readImage.data());
+        return {};
+    });
+}
+
+Result SqliteFile::remove()
+{
+    if (Result r = startWrite(true); !r)
+        return r;
+    return Guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_remove, keyedsql::Delete(def(), m_schema));
+        sql::ResetOnExit reset(stmt);
+        sql::Check(db(), sqlite3_bind_int64(stmt, 1, m_position));
+        sql::Step(db(), stmt);
+        if (sqlite3_changes(db()) == 0)
+            return Fail(RecordNotFound);
+        m_position = 0;
+        return {};
+    });
+}
+
+} // namespace drv

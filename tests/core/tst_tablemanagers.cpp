@@ -225,9 +225,11 @@ void TestTableManagers::duplicateKeys()
 
     const auto [file, relate] = managers(*m_t);
     relate.Open();
+    // A structured binding cannot be captured by clang 14's lambdas.
+    fw::FileManager &target = file;
     auto fill = [&](const QStringList &values) {
         for (int i = 0; i < values.size(); ++i)
-            file.Field(i + 1).assign(cp1252::FromQString(values[i]));
+            target.Field(i + 1).assign(cp1252::FromQString(values[i]));
     };
     BoxScript boxes;
     fill(first);

@@ -3,5 +3,5 @@
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv, &Main);
+    return runProgram(argc, argv, &Main);
 }

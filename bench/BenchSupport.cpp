@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <string>
 
-void OffscreenWithoutDisplay()
+void offscreenWithoutDisplay()
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-std::unique_ptr<Thread> StartFirstThread()
+std::unique_ptr<Thread> startFirstThread()
 {
     auto first = std::make_unique<Thread>(0);
     GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
@@ -27,7 +27,7 @@ std::unique_ptr<Thread> StartFirstThread()
     return first;
 }
 
-void FillPeople(Thread &t, long count, const std::function<std::string_view(long id)> &lastName)
+void fillPeople(Thread &t, long count, const std::function<std::string_view(long id)> &lastName)
 {
     drv::KeyedFile &file = t.Files.people;
     if (!file.create() || !file.open())
@@ -35,7 +35,7 @@ void FillPeople(Thread &t, long count, const std::function<std::string_view(long
     file.close();
     sqlite3 *db = nullptr;
     sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READWRITE, nullptr);
-    drv::RegisterNoCaseCollation(db);
+    drv::registerNoCaseCollation(db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(?, ?, ?, ?)", -1, &st, nullptr);
@@ -54,7 +54,7 @@ void FillPeople(Thread &t, long count, const std::function<std::string_view(long
     sqlite3_close(db);
 }
 
-void WriteNamesMap(Thread &t)
+void writeNamesMap(Thread &t)
 {
     drv::KeyedFile &file = t.Files.IDCAMPOS;
     if (!file.create() || !file.open())
@@ -75,7 +75,7 @@ void WriteNamesMap(Thread &t)
     t.IDCAMPOS = IDCAMPOS::RECORD();
 }
 
-void PressKey(QWidget *widget, int key, const QString &text)
+void pressKey(QWidget *widget, int key, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(widget, &press);

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-double Median(std::vector<double> figures)
+double median(std::vector<double> figures)
 {
     std::sort(figures.begin(), figures.end());
     return figures.empty() ? 0 : figures[figures.size() / 2];
 }
 
-long StatusKiB(const char *field)
+long statusKiB(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))

@@ -6,8 +6,8 @@
 #include <vector>
 
 // The middle figure of several runs: one slow run on a shared machine does not move it.
-double Median(std::vector<double> figures);
+double median(std::vector<double> figures);
 
 // A line of /proc/self/status in KiB: "VmRSS:" for the memory resident now,
 // "VmHWM:" for its peak; -1 when the kernel does not tell.
-long StatusKiB(const char *field);
+long statusKiB(const char *field);

@@ -45,7 +45,7 @@ protected:
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("QuickWindow")) {
             ++forms;
             if (forms == 51)
-                afterLine50 = StatusKiB("VmRSS:");
+                afterLine50 = statusKiB("VmRSS:");
         }
         return QObject::eventFilter(watched, event);
     }
@@ -71,7 +71,7 @@ int storedRecords()
     sqlite3 *db = nullptr;
     int n = -1;
     if (sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        drv::RegisterNoCaseCollation(db);
+        drv::registerNoCaseCollation(db);
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM PEO", -1, &st, nullptr) == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW)
@@ -98,18 +98,18 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
 
-    auto first = StartFirstThread();
+    auto first = startFirstThread();
     auto t = std::make_unique<Thread>(25000);
-    WriteNamesMap(*t);
+    writeNamesMap(*t);
     writeLines(QStringLiteral("gente.txt"), lines);
 
     QElapsedTimer clock;
     qint64 ended = 0;
     long afterLast = 0;
-    rt::SetMessageBoxHandler([&](const rt::MessageBoxRequest &r) {
+    rt::setMessageBoxHandler([&](const rt::MessageBoxRequest &r) {
         if (r.text == QLatin1String("Proceso terminado")) {
             ended = clock.elapsed();
-            afterLast = StatusKiB("VmRSS:");
+            afterLast = statusKiB("VmRSS:");
         } else {
             std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
         }
@@ -120,7 +120,7 @@ int main(int argc, char **argv)
 
     bool done = false;
     runLoader(*t, done);
-    fw::WindowManager *loader = fw::WindowManager::OpenWindows().back();
+    fw::WindowManager *loader = fw::WindowManager::openWindows().back();
     QWidget *client = loader->window();
     auto *entry = client->findChild<QLineEdit *>(QStringLiteral("?GLO:ARCTMP"));
     entry->setText(QStringLiteral("gente.txt"));

@@ -70,12 +70,12 @@ struct RawRow {
 // A SELECT of the four columns into a vector, as a program without a list would read them.
 int rawChild(const char *order)
 {
-    const long before = StatusKiB("VmRSS:");
+    const long before = statusKiB("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     sqlite3 *db = nullptr;
     sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READONLY, nullptr);
-    drv::RegisterNoCaseCollation(db);
+    drv::registerNoCaseCollation(db);
     const std::string sql = std::string("SELECT ID, FIRSTNAME, LASTNAME, GENDER FROM PEO ") + order;
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -86,7 +86,7 @@ int rawChild(const char *order)
     const double ms = timer.nsecsElapsed() / 1e6;
     sqlite3_finalize(st);
     sqlite3_close(db);
-    std::printf("%.3f %ld %ld %zu\n", ms, StatusKiB("VmHWM:"), before, rows.size());
+    std::printf("%.3f %ld %ld %zu\n", ms, statusKiB("VmHWM:"), before, rows.size());
     return 0;
 }
 
@@ -94,19 +94,19 @@ int rawChild(const char *order)
 int browseChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    auto first = StartFirstThread();
+    auto first = startFirstThread();
     auto t = std::make_unique<Thread>(0);
-    const long before = StatusKiB("VmRSS:");
+    const long before = statusKiB("VmRSS:");
 
     QElapsedTimer timer;
     timer.start();
     std::optional<QCoro::Task<>> task;
     task.emplace(Browsepeople(*t));
-    fw::WindowManager *w = fw::WindowManager::OpenWindows().back();
+    fw::WindowManager *w = fw::WindowManager::openWindows().back();
     auto *list = w->window()->findChild<fw::BrowseView *>(QStringLiteral("?BROWSE:1"));
     const double open = timer.nsecsElapsed() / 1e6;
     const int rows = list->model()->rowCount();
-    const long openPeak = StatusKiB("VmHWM:");
+    const long openPeak = statusKiB("VmHWM:");
     (void)list->grab();
     const double painted = timer.nsecsElapsed() / 1e6;
 
@@ -123,15 +123,15 @@ int browseChild(int argc, char **argv)
 
     list->setFocus();
     timer.restart();
-    PressKey(list, Qt::Key_E, QStringLiteral("e"));
+    pressKey(list, Qt::Key_E, QStringLiteral("e"));
     const double keystroke = timer.nsecsElapsed() / 1e6;
     const int afterE = list->model()->rowCount();
     timer.restart();
-    PressKey(list, Qt::Key_Z, QStringLiteral("z"));
+    pressKey(list, Qt::Key_Z, QStringLiteral("z"));
     const double second = timer.nsecsElapsed() / 1e6;
     const int afterZ = list->model()->rowCount();
     timer.restart();
-    PressKey(list, Qt::Key_Backspace);
+    pressKey(list, Qt::Key_Backspace);
     const double backspace = timer.nsecsElapsed() / 1e6;
     const int afterBackspace = list->model()->rowCount();
 
@@ -161,7 +161,7 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--raw") == 0)
         return rawChild(argv[2]);
-    OffscreenWithoutDisplay();
+    offscreenWithoutDisplay();
     if (argc > 1 && std::strcmp(argv[1], "--browse") == 0)
         return browseChild(argc, argv);
 
@@ -176,13 +176,13 @@ int main(int argc, char **argv)
     if (!kept.isEmpty() && QFile::exists(QStringLiteral("PEO.db"))) {
         std::printf("people of %s/PEO.db\n", kept.toUtf8().constData());
     } else {
-        auto first = StartFirstThread();
+        auto first = startFirstThread();
         auto t = std::make_unique<Thread>(0);
         QElapsedTimer setup;
         setup.start();
         const std::vector<std::string> lasts = lastNames();
         std::uint64_t seed = 12345;
-        FillPeople(*t, people, [&](long) -> std::string_view {
+        fillPeople(*t, people, [&](long) -> std::string_view {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             return lasts[(seed >> 33) % lasts.size()];
         });
@@ -224,15 +224,15 @@ int main(int argc, char **argv)
     auto line = [](const char *what, double ours, double ref, const char *unit) {
         std::printf("%-52s ours %10.1f %s   raw %10.1f %s   ratio %5.2f\n", what, ours, unit, ref, unit, ours / ref);
     };
-    line("open: the list holds every person", Median(open), Median(rawId), "ms");
-    line("open: and painted", Median(painted), Median(rawId), "ms");
-    line("open: peak resident memory of the process", Median(peak) / 1024, Median(raw) / 1024, "MB");
-    line("open: memory grown while reading", Median(growth) / 1024, Median(rawGrowth) / 1024, "MB");
-    line("last-name tab, against the raw id-order read", Median(tab), Median(rawId), "ms");
+    line("open: the list holds every person", median(open), median(rawId), "ms");
+    line("open: and painted", median(painted), median(rawId), "ms");
+    line("open: peak resident memory of the process", median(peak) / 1024, median(raw) / 1024, "MB");
+    line("open: memory grown while reading", median(growth) / 1024, median(rawGrowth) / 1024, "MB");
+    line("last-name tab, against the raw id-order read", median(tab), median(rawId), "ms");
     std::printf("%-52s raw %10.1f ms (raw table order %.1f ms); first after sorting: %s\n",
-                "raw read through the last-name index", Median(rawLast), Median(rawTable), b[12].constData());
+                "raw read through the last-name index", median(rawLast), median(rawTable), b[12].constData());
     std::printf(
         "filter keystroke \"e\": %.1f ms (%s rows), then \"z\": %.1f ms (%s rows), Backspace: %.1f ms (%s rows)\n",
-        Median(e), b[9].constData(), Median(z), b[10].constData(), Median(back), b[11].constData());
+        median(e), b[9].constData(), median(z), b[10].constData(), median(back), b[11].constData());
     return 0;
 }

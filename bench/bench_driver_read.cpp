@@ -33,7 +33,7 @@ const char *const kFirst[] = {"Ana", "José", "María", "Luis", "Carmen", "Íñi
 const char *const kLast[] = {"García",  "Fernández", "López",  "Martínez", "Sánchez", "Pérez", "Gómez",   "Muñoz",
                              "Álvarez", "Ñúñez",     "Romero", "Díaz",     "Torres",  "Ruiz",  "Vázquez", "Castro"};
 
-void SetText(char *field, int size, const char *utf8)
+void setText(char *field, int size, const char *utf8)
 {
     const QByteArray text = QString::fromUtf8(utf8).toLatin1();
     std::memset(field, ' ', static_cast<std::size_t>(size));
@@ -41,17 +41,17 @@ void SetText(char *field, int size, const char *utf8)
                 std::min<std::size_t>(static_cast<std::size_t>(text.size()), static_cast<std::size_t>(size)));
 }
 
-void Prime(char *record, int id)
+void prime(char *record, int id)
 {
     std::memset(record, ' ', 65);
     qToLittleEndian<qint32>(id, record);
-    SetText(record + 4, 30, kFirst[id % 8]);
+    setText(record + 4, 30, kFirst[id % 8]);
     const std::string last = std::string(kLast[(id * 7) % 16]) + " " + std::to_string(id % 1000);
-    SetText(record + 34, 30, last.c_str());
+    setText(record + 34, 30, last.c_str());
     record[64] = id % 2 ? 'M' : 'F';
 }
 
-bool Fill(int rows)
+bool fillPeople(int rows)
 {
     KeyedSession session;
     char record[65];
@@ -62,7 +62,7 @@ bool Fill(int rows)
         return false;
     // Ids in shuffled order, so that id order is not file order.
     for (int i = 0; i < rows; ++i) {
-        Prime(record, static_cast<int>((static_cast<long long>(i) * 7919) % rows) + 1);
+        prime(record, static_cast<int>((static_cast<long long>(i) * 7919) % rows) + 1);
         if (!file.add())
             return false;
     }
@@ -79,7 +79,7 @@ struct Figure {
     double cpuRate() const { return cpuSeconds > 0 ? static_cast<double>(rows) / cpuSeconds : 0; }
 };
 
-double ThreadCpuSeconds()
+double threadCpuSeconds()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -89,11 +89,11 @@ double ThreadCpuSeconds()
 // Times a run: the wall clock and the thread's CPU clock.
 class Stopwatch {
 public:
-    Stopwatch() : m_cpu(ThreadCpuSeconds()) { m_wall.start(); }
+    Stopwatch() : m_cpu(threadCpuSeconds()) { m_wall.start(); }
     void stop(Figure &f) const
     {
         f.seconds = static_cast<double>(m_wall.nsecsElapsed()) / 1e9;
-        f.cpuSeconds = ThreadCpuSeconds() - m_cpu;
+        f.cpuSeconds = threadCpuSeconds() - m_cpu;
     }
 
 private:
@@ -108,7 +108,7 @@ struct Pair {
 
 // Raw and driver runs taken in turns, the best of each kept: the machine is
 // shared, and the slow runs are the noise.
-Pair Compare(int runs, const std::function<Figure()> &raw, const std::function<Figure()> &driver)
+Pair compare(int runs, const std::function<Figure()> &raw, const std::function<Figure()> &driver)
 {
     Pair best;
     for (int i = 0; i < runs; ++i) {
@@ -132,11 +132,11 @@ Pair Compare(int runs, const std::function<Figure()> &raw, const std::function<F
 
 long long g_checksum = 0; // keeps the compiler from dropping the reads
 
-Figure RawRead(const std::string &sql)
+Figure rawRead(const std::string &sql)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    RegisterNoCaseCollation(db);
+    registerNoCaseCollation(db);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
         std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
@@ -157,7 +157,7 @@ Figure RawRead(const std::string &sql)
 }
 
 // closeEvery: close the reads every so many rows, as a window event would.
-Figure DriverRead(int key, int closeEvery = 0)
+Figure driverRead(int key, int closeEvery = 0)
 {
     KeyedSession session;
     char record[65];
@@ -170,17 +170,17 @@ Figure DriverRead(int key, int closeEvery = 0)
         g_checksum += qFromLittleEndian<qint32>(record) + record[4] + record[34];
         ++f.rows;
         if (closeEvery && f.rows % closeEvery == 0)
-            KeyedSession::CloseAllReads();
+            KeyedSession::closeAllReads();
     }
     timer.stop(f);
     return f;
 }
 
-Figure RawInsert(int rows, int round)
+Figure rawInsert(int rows, int round)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2("RAW.db", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    RegisterNoCaseCollation(db);
+    registerNoCaseCollation(db);
     sqlite3_exec(db,
                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                  "CREATE TABLE IF NOT EXISTS PEO(ID INTEGER, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);"
@@ -208,7 +208,7 @@ Figure RawInsert(int rows, int round)
     return f;
 }
 
-Figure DriverInsert(int rows, int round)
+Figure driverInsert(int rows, int round)
 {
     KeyedSession session;
     char record[65];
@@ -217,7 +217,7 @@ Figure DriverInsert(int rows, int round)
     Stopwatch timer;
     Figure f;
     for (int i = 0; i < rows; ++i) {
-        Prime(record, 3000000 + round * rows + i);
+        prime(record, 3000000 + round * rows + i);
         if (file.add())
             ++f.rows;
     }
@@ -225,7 +225,7 @@ Figure DriverInsert(int rows, int round)
     return f;
 }
 
-void Print(const char *what, const Pair &pair)
+void print(const char *what, const Pair &pair)
 {
     const Figure &raw = pair.raw;
     const Figure &driver = pair.driver;
@@ -246,7 +246,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer fill;
     fill.start();
-    if (!Fill(rows)) {
+    if (!fillPeople(rows)) {
         std::fprintf(stderr, "could not fill the table\n");
         return 1;
     }
@@ -254,9 +254,9 @@ int main(int argc, char **argv)
                 static_cast<double>(fill.elapsed()) / 1000.0);
 
     const TableDef &def = Dct::people();
-    const std::string byId = keyedsql::Select(def, "main", 0, keyedsql::Read::First);
-    const std::string byName = keyedsql::Select(def, "main", 1, keyedsql::Read::First);
-    const std::string byRowid = keyedsql::Select(def, "main", -1, keyedsql::Read::First);
+    const std::string byId = keyedsql::select(def, "main", 0, keyedsql::Read::First);
+    const std::string byName = keyedsql::select(def, "main", 1, keyedsql::Read::First);
+    const std::string byRowid = keyedsql::select(def, "main", -1, keyedsql::Read::First);
     const auto plain = [](const std::string &select) {
         // The same statement without the rowid column the driver also reads.
         std::string s = select;
@@ -266,18 +266,18 @@ int main(int argc, char **argv)
     std::printf("raw statements: %s\n                %s\n", plain(byId).c_str(), plain(byName).c_str());
 
     const int runs = 7;
-    Print("id key order (set + next)",
-          Compare(
-              runs, [&] { return RawRead(plain(byId)); }, [] { return DriverRead(0); }));
-    Print("last-name key order (set + next)",
-          Compare(
-              runs, [&] { return RawRead(plain(byName)); }, [] { return DriverRead(1); }));
-    Print("file order (set + next)",
-          Compare(
-              runs, [&] { return RawRead(plain(byRowid)); }, [] { return DriverRead(-1); }));
-    Print("last-name order, reads closed every 50 rows",
-          Compare(
-              runs, [&] { return RawRead(plain(byName)); }, [] { return DriverRead(1, 50); }));
+    print("id key order (set + next)",
+          compare(
+              runs, [&] { return rawRead(plain(byId)); }, [] { return driverRead(0); }));
+    print("last-name key order (set + next)",
+          compare(
+              runs, [&] { return rawRead(plain(byName)); }, [] { return driverRead(1); }));
+    print("file order (set + next)",
+          compare(
+              runs, [&] { return rawRead(plain(byRowid)); }, [] { return driverRead(-1); }));
+    print("last-name order, reads closed every 50 rows",
+          compare(
+              runs, [&] { return rawRead(plain(byName)); }, [] { return driverRead(1, 50); }));
 
     // Both into small files of their own, so that neither pays for a big index.
     const int inserts = 2000;
@@ -291,9 +291,9 @@ int main(int argc, char **argv)
         KeyedFile file(session, Dct::people(), record);
         file.create();
     }
-    Print("add() one per transaction, WAL, synchronous=FULL",
-          Compare(
-              3, [&] { return RawInsert(inserts, rawRound++); }, [&] { return DriverInsert(inserts, driverRound++); }));
+    print("add() one per transaction, WAL, synchronous=FULL",
+          compare(
+              3, [&] { return rawInsert(inserts, rawRound++); }, [&] { return driverInsert(inserts, driverRound++); }));
     std::printf("checksum %lld\n", g_checksum);
     return 0;
 }

@@ -119,10 +119,10 @@ loader::LoadOutcome load(const QString &file, long lines)
     loader::LoadRequest request;
     request.path = file;
     request.fields = {1, 2, 3, 4};
-    request.flaggedPath = loader::FlaggedLinesPath(file);
+    request.flaggedPath = loader::flaggedLinesPath(file);
     request.expectedLines = lines;
     loader::LoadProgress progress;
-    loader::LoadOutcome out = loader::RunFastLoad(request, progress, {});
+    loader::LoadOutcome out = loader::runFastLoad(request, progress, {});
     if (out.end != loader::LoadEnd::Done || out.records != lines) {
         std::fprintf(stderr, "load failed: %s\n", qPrintable(out.failure.driverText));
         std::abort();
@@ -165,9 +165,9 @@ double seconds(const QElapsedTimer &timer)
 int rssChild(const QString &file, long lines)
 {
     makeEmptyPeople();
-    const long before = StatusKiB("VmHWM:");
+    const long before = statusKiB("VmHWM:");
     load(file, lines);
-    std::printf("%ld %ld\n", before, StatusKiB("VmHWM:"));
+    std::printf("%ld %ld\n", before, statusKiB("VmHWM:"));
     return 0;
 }
 
@@ -220,7 +220,7 @@ int main(int argc, char **argv)
             p.reference = std::min(p.reference, seconds(t));
             loader::WorkProgress progress;
             t.restart();
-            const loader::CheckReport c = loader::CheckFile(file, ';', fields, progress, {});
+            const loader::CheckReport c = loader::checkFile(file, ';', fields, progress, {});
             p.ours = std::min(p.ours, seconds(t));
             if (c.lines != n)
                 std::abort();

@@ -30,7 +30,7 @@ namespace {
 
 void report(const char *what, const std::vector<double> &ours, const std::vector<double> &raw)
 {
-    const double o = Median(ours), r = Median(raw);
+    const double o = median(ours), r = median(raw);
     std::printf("%-38s ours %8.3f ms (first run %8.3f)   raw %8.3f ms (first run %8.3f)   ratio %5.1f\n", what, o * 1e3,
                 ours.front() * 1e3, r * 1e3, raw.front() * 1e3, o / r);
 }
@@ -51,7 +51,7 @@ PickerTimes runPicker(Thread &t, int pages)
     timer.start();
     std::optional<QCoro::Task<>> task;
     task.emplace(SeleccionarPeople(t));
-    fw::WindowManager *w = fw::WindowManager::OpenWindows().back();
+    fw::WindowManager *w = fw::WindowManager::openWindows().back();
     auto *list = w->window()->findChild<fw::BrowseView *>(QStringLiteral("?BROWSE:1"));
     r.firstRows = timer.nsecsElapsed() / 1e9;
     r.rows = list->model()->rowCount();
@@ -60,11 +60,11 @@ PickerTimes runPicker(Thread &t, int pages)
 
     timer.restart();
     for (int i = 0; i < pages; ++i)
-        PressKey(list, Qt::Key_PageDown);
+        pressKey(list, Qt::Key_PageDown);
     r.pageDown = timer.nsecsElapsed() / 1e9 / pages;
 
     timer.restart();
-    PressKey(list, Qt::Key_End);
+    pressKey(list, Qt::Key_End);
     r.end = timer.nsecsElapsed() / 1e9;
     r.lastId = list->model()->index(list->model()->rowCount() - 1, PeopleList::Id).data().toInt();
 
@@ -94,7 +94,7 @@ int readRows(sqlite3_stmt *st, int &lastId)
     return n;
 }
 
-// Open, first page in identifier order, pages after it, the last page.
+// open, first page in identifier order, pages after it, the last page.
 RawTimes runRaw(int page, int pages)
 {
     RawTimes r;
@@ -102,7 +102,7 @@ RawTimes runRaw(int page, int pages)
     timer.start();
     sqlite3 *db = nullptr;
     sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READONLY, nullptr);
-    drv::RegisterNoCaseCollation(db);
+    drv::registerNoCaseCollation(db);
     const char *cols = "SELECT rowid, ID, FIRSTNAME, LASTNAME, GENDER FROM PEO ";
     sqlite3_stmt *first = nullptr, *after = nullptr, *last = nullptr;
     sqlite3_prepare_v2(db, (QByteArray(cols) + "WHERE ID <> 0 ORDER BY ID LIMIT ?").constData(), -1, &first, nullptr);
@@ -138,7 +138,7 @@ RawTimes runRaw(int page, int pages)
 
 int main(int argc, char **argv)
 {
-    OffscreenWithoutDisplay();
+    offscreenWithoutDisplay();
     QApplication app(argc, argv);
     const long people = argc > 1 ? std::atol(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -146,13 +146,13 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    auto first = StartFirstThread();
+    auto first = startFirstThread();
     auto t = std::make_unique<Thread>(0);
 
     QElapsedTimer setup;
     setup.start();
     static const char *const lasts[] = {"Garcia", "Lopez", "Martinez", "Gomez", "Perez", "Sanchez", "Diaz", "Ruiz"};
-    FillPeople(*t, people, [](long id) { return std::string_view(lasts[id % 8]); });
+    fillPeople(*t, people, [](long id) { return std::string_view(lasts[id % 8]); });
     std::printf("%ld people written in %.1f s\n", people, setup.nsecsElapsed() / 1e9);
 
     std::vector<double> ours[4], raw[3];

@@ -38,14 +38,14 @@ const char *const kName = "Garcia";
 
 void report(const char *what, const std::vector<double> &ours, const std::vector<double> &raw)
 {
-    const double o = Median(ours), r = Median(raw);
+    const double o = median(ours), r = median(raw);
     std::printf("%-40s ours %8.1f ms (first run %8.1f)   raw %7.1f ms   ratio %5.1f\n", what, o * 1e3,
                 ours.front() * 1e3, r * 1e3, o / r);
 }
 
 fw::PrintPreviewClass *openPreview()
 {
-    for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {
+    for (fw::WindowManager *w : fw::WindowManager::openWindows()) {
         if (auto *p = dynamic_cast<fw::PrintPreviewClass *>(w); p && p->isOpen())
             return p;
     }
@@ -110,7 +110,7 @@ double runRaw(long &rows)
     timer.start();
     sqlite3 *db = nullptr;
     sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READONLY, nullptr);
-    drv::RegisterNoCaseCollation(db);
+    drv::registerNoCaseCollation(db);
     sqlite3_stmt *st = nullptr;
     const QByteArray collation(drv::kNoCaseCollation);
     const QByteArray sql = "SELECT ID, FIRSTNAME, LASTNAME, GENDER FROM PEO WHERE LASTNAME = ? COLLATE " + collation
@@ -133,7 +133,7 @@ double runRaw(long &rows)
 
 int main(int argc, char **argv)
 {
-    OffscreenWithoutDisplay();
+    offscreenWithoutDisplay();
     QApplication app(argc, argv);
     const long named = argc > 1 ? std::atol(argv[1]) : 10000;
     const long others = argc > 2 ? std::atol(argv[2]) : 90000;
@@ -141,17 +141,17 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    auto first = StartFirstThread();
-    INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
+    auto first = startFirstThread();
+    INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::Mode::IniFile);
     auto t = std::make_unique<Thread>(0);
     static const char *const lasts[] = {"Lopez", "Martinez", "Gomez", "Perez", "Sanchez", "Diaz", "Ruiz", "Abad"};
-    FillPeople(*t, named + others, [&](long id) {
+    fillPeople(*t, named + others, [&](long id) {
         // The people of the name spread over the table, as years of loading leave them.
         const bool ofName = (id * named) / (named + others) != ((id - 1) * named) / (named + others);
         return std::string_view(ofName ? kName : lasts[id % 8]);
     });
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    rt::SetPrintDialogHandler([&](QPrinter &printer, int) {
+    rt::setPrintDialogHandler([&](QPrinter &printer, int) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return rt::PrintChoice{true, 0, 0};

@@ -109,7 +109,7 @@ std::uint64_t splitAndAssign(const Lines &l, PEO::RECORD &record)
     static const std::int16_t fields[] = {2, 3, 4};
     std::uint64_t sum = 0;
     for (const std::string_view line : l.lines) {
-        loader::SplitAndAssign(record, loader::ClipLine(line), ';', fields);
+        loader::splitAndAssign(record, loader::clipLine(line), ';', fields);
         sum += std::uint8_t(record.FIRSTNAME.data[0]) + std::uint8_t(record.LASTNAME.data[1])
             + std::uint8_t(record.GENDER.data[0]);
     }
@@ -133,8 +133,8 @@ double throughTheTable(Thread &t, const Lines &l, long n)
     QDir::setCurrent(dir.path());
     double s = 0;
     {
-        WriteNamesMap(t);
-        t.Relate.IDCAMPOS->Open();
+        writeNamesMap(t);
+        t.Relate.IDCAMPOS->open();
         QElapsedTimer timer;
         timer.start();
         for (long i = 0; i < n && i < long(l.lines.size()); ++i) {
@@ -142,7 +142,7 @@ double throughTheTable(Thread &t, const Lines &l, long n)
             ASIGNARVALORES(t, QByteArray::fromRawData(line.data(), qsizetype(line.size())), ';', "PEO");
         }
         s = double(timer.nsecsElapsed()) / 1e9;
-        t.Relate.IDCAMPOS->Close();
+        t.Relate.IDCAMPOS->close();
     }
     QDir::setCurrent(previous);
     return s;
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const long tableLines = argc > 3 ? std::atol(argv[3]) : 20000;
 
-    auto first = StartFirstThread();
+    auto first = startFirstThread();
 
     const Lines lines = makeLines(n);
     std::size_t accented = 0;

@@ -26,7 +26,7 @@ struct Db {
     explicit Db(const char *file)
     {
         sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        drv::RegisterNoCaseCollation(db);
+        drv::registerNoCaseCollation(db);
         sqlite3_busy_timeout(db, 5000);
     }
     ~Db() { sqlite3_close(db); }
@@ -48,7 +48,7 @@ double insertThroughManager(Thread &t, long n)
         t.PEO.FIRSTNAME = "Ana";
         t.PEO.LASTNAME = "Perez";
         t.PEO.GENDER = "F";
-        if (people.Insert() != fw::Benign)
+        if (people.insert() != fw::Benign)
             std::abort();
     }
     return timer.nsecsElapsed() / 1e9;
@@ -129,7 +129,7 @@ double readThroughManager(Thread &t, int key, long expect)
     timer.start();
     people.SetKey(key);
     long n = 0;
-    while (people.Next() == fw::Benign)
+    while (people.next() == fw::Benign)
         ++n;
     const double s = timer.nsecsElapsed() / 1e9;
     if (n != expect)
@@ -179,8 +179,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
     QDir::setCurrent(dir.path());
 
-    auto first = StartFirstThread();
-    first->Relate.people->Open();
+    auto first = startFirstThread();
+    first->Relate.people->open();
     first->Access.people->UseFile();
 
     if (inserts > 0) {
@@ -206,6 +206,6 @@ int main(int argc, char **argv)
         report("read in PEO:KeyId order, table manager", n, manager, raw);
         report("read in PEO:KeyLastName order, driver", n, driverLast, rawLast);
     }
-    first->Relate.people->Close();
+    first->Relate.people->close();
     return 0;
 }

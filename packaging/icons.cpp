@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     }
     const QString out = QFile::decodeName(argv[1]);
     const QString name = QFile::decodeName(argv[2]);
-    const QImage image = AppIconImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = appIconImage().convertToFormat(QImage::Format_ARGB32);
     if (image.isNull())
         return 1;
 

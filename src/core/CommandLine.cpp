@@ -46,7 +46,7 @@ QString unusable(const QString &dir)
 
 } // namespace
 
-std::optional<int> TakeCommandLine(int argc, char **argv)
+std::optional<int> takeCommandLine(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("traspaso"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TRASPASO_VERSION));

@@ -13,6 +13,6 @@ namespace traspaso {
 // nothing, and DIR, made if it was missing, is the current directory: the
 // tables and traspaso.INI are relative names. Without --data-dir the
 // program works in the directory where it was started.
-std::optional<int> TakeCommandLine(int argc, char **argv);
+std::optional<int> takeCommandLine(int argc, char **argv);
 
 } // namespace traspaso

@@ -20,7 +20,7 @@ namespace {
 void restoreDragging()
 {
     if (LCURRENTFDSETTING == 1)
-        rt::SetDragFullWindows(true);
+        rt::setDragFullWindows(true);
 }
 
 QCoro::Task<> body(Thread &first, Procedure Main, bool &done)
@@ -32,25 +32,25 @@ QCoro::Task<> body(Thread &first, Procedure Main, bool &done)
 
 } // namespace
 
-int RunProgram(int argc, char **argv, Procedure Main)
+int runProgram(int argc, char **argv, Procedure Main)
 {
-    if (const std::optional<int> ended = traspaso::TakeCommandLine(argc, argv))
+    if (const std::optional<int> ended = traspaso::takeCommandLine(argc, argv))
         return *ended;
-    const std::unique_ptr<QApplication> app = rt::StartWindowingSystem(argc, argv);
+    const std::unique_ptr<QApplication> app = rt::startWindowingSystem(argc, argv);
     // Before the desktop setting is borrowed, so that no signal can leave it off.
-    rt::EndOnTerminationSignals();
+    rt::endOnTerminationSignals();
 
     // The first thread: its state now, its managers once the services are up.
     auto first = std::make_unique<Thread>(0);
     GlobalErrors.Init(first->GlobalErrorStatus, traspaso::DefaultErrors());
-    INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
+    INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::Mode::IniFile);
     DctInit(*first);
 
-    LCURRENTFDSETTING = rt::DragFullWindows() ? 1 : 0;
+    LCURRENTFDSETTING = rt::dragFullWindows() ? 1 : 0;
     if (LCURRENTFDSETTING == 1) {
-        rt::SetDragFullWindows(false);
+        rt::setDragFullWindows(false);
         // A fatal end or a termination signal puts the user's setting back too.
-        rt::AddHaltHook(restoreDragging);
+        rt::addHaltHook(restoreDragging);
     }
 
     bool done = false;
@@ -58,7 +58,7 @@ int RunProgram(int argc, char **argv, Procedure Main)
     if (!done)
         QApplication::exec();
 
-    rt::ClearHaltHooks();
+    rt::clearHaltHooks();
     restoreDragging();
     INIMgr.Kill();
     first.reset();

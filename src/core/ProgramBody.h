@@ -5,4 +5,4 @@
 // The process: takes the command line (core/CommandLine.h), starts the
 // runtime, runs the program body with the given main frame procedure on the
 // first thread, and returns the exit code.
-int RunProgram(int argc, char **argv, Procedure Main);
+int runProgram(int argc, char **argv, Procedure Main);

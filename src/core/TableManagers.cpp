@@ -10,9 +10,9 @@ TableAccess::TableAccess(Thread &t, const char *name, drv::KeyedFile &file, Mana
 
 void TableAccess::Init()
 {
-    SetName(QString::fromLatin1(m_label));
+    setName(QString::fromLatin1(m_label));
     FileManager::Init(m_thread.Session, m_handle, m_thread.Errors());
-    SetAliasedFile(aliased());
+    setAliasedFile(aliased());
     m_reference.set(this);
 }
 
@@ -26,7 +26,7 @@ void TableAccess::Kill()
 fw::Level TableAccess::UseFile(fw::UseType use)
 {
     if (!initialisedForUse()) {
-        InitUse();
+        initUse();
         for (const KeyRegistration &k : m_keyRegistrations)
             AddKey(k.key, QString::fromUtf8(k.description), k.autoNumber);
     }

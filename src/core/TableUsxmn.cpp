@@ -20,16 +20,16 @@ fw::Level USXMN::lookUp(fw::FileManager &parent, int key, int thisField, const c
     errors().SetField(QString::fromUtf8(description));
     const bool announced = parent.isOpened();
     if (!announced)
-        parent.Open();
+        parent.open();
     const fw::FileManager::State saved = parent.SaveFile();
     // The parent's key is its first field.
     parent.Field(1).assign(Field(thisField).text());
-    fw::Level result = parent.TryFetch(key) == fw::Benign ? fw::Benign : fw::Notify;
+    fw::Level result = parent.tryFetch(key) == fw::Benign ? fw::Benign : fw::Notify;
     if (result != fw::Benign && handleErrors)
         result = errors().ThrowMessage(fw::Msg::NotInTable, QString::fromLatin1(table));
     parent.RestoreFile(saved);
     if (!announced)
-        parent.Close();
+        parent.close();
     return result;
 }
 

@@ -45,8 +45,8 @@ AppFrame::AppFrame()
 {
     setObjectName(QStringLiteral("APPFRAME"));
     setWindowTitle(QStringLiteral("Application"));
-    setWindowIcon(AppIcon());
-    setFont(fw::WindowFont(QStringLiteral("MS Sans Serif"), 8));
+    setWindowIcon(appIcon());
+    setFont(fw::windowFont(QStringLiteral("MS Sans Serif"), 8));
     setContextMenuPolicy(Qt::NoContextMenu);
 
     m_area = new QMdiArea;
@@ -80,18 +80,18 @@ void AppFrame::buildMenus()
 
     QMenu *file = menu(bar, "?FILEMENU", QStringLiteral("&File"));
     connect(entry(file, "?PRINTSETUP", QStringLiteral("&Print Setup ..."), QStringLiteral("Setup printer")),
-            &QAction::triggered, this, [this] { StandardActions::PrintSetup(this); });
+            &QAction::triggered, this, [this] { StandardActions::printSetup(this); });
     file->addSeparator();
     connect(entry(file, "?EXIT", QStringLiteral("E&xit"), QStringLiteral("Exit this application")), &QAction::triggered,
             this, &QWidget::close);
 
     QMenu *edit = menu(bar, "?EDITMENU", QStringLiteral("&Edit"));
     connect(entry(edit, "?CUT", QStringLiteral("Cu&t"), QStringLiteral("Remove item to Windows Clipboard")),
-            &QAction::triggered, this, &StandardActions::Cut);
+            &QAction::triggered, this, &StandardActions::cut);
     connect(entry(edit, "?COPY", QStringLiteral("&Copy"), QStringLiteral("Copy item to Windows Clipboard")),
-            &QAction::triggered, this, &StandardActions::Copy);
+            &QAction::triggered, this, &StandardActions::copy);
     connect(entry(edit, "?PASTE", QStringLiteral("&Paste"), QStringLiteral("Paste contents of Windows Clipboard")),
-            &QAction::triggered, this, &StandardActions::Paste);
+            &QAction::triggered, this, &StandardActions::paste);
 
     QMenu *browse = menu(bar, "?BROWSEMENU", QStringLiteral("&Browse"));
     m_browsePeople =
@@ -105,21 +105,21 @@ void AppFrame::buildMenus()
     connect(entry(window, "?TILE", QStringLiteral("T&ile"), QStringLiteral("Make all open windows visible")),
             &QAction::triggered, this, [this] { StandardActions::Tile(m_area); });
     connect(entry(window, "?CASCADE", QStringLiteral("&Cascade"), QStringLiteral("Stack all open windows")),
-            &QAction::triggered, this, [this] { StandardActions::Cascade(m_area); });
+            &QAction::triggered, this, [this] { StandardActions::cascade(m_area); });
     QAction *arrange =
         entry(window, "?ARRANGE", QStringLiteral("&Arrange Icons"), QStringLiteral("Align all window icons"));
-    connect(arrange, &QAction::triggered, this, [this] { StandardActions::ArrangeIcons(m_area); });
+    connect(arrange, &QAction::triggered, this, [this] { StandardActions::arrangeIcons(m_area); });
     connect(window, &QMenu::aboutToShow, this, [this, window] { fillWindowList(window); });
 
     QMenu *help = menu(bar, "?HELPMENU", QStringLiteral("&Help"), QStringLiteral("Windows Help"));
     connect(
         entry(help, "?HELPINDEX", QStringLiteral("&Contents"), QStringLiteral("View the contents of the help file")),
-        &QAction::triggered, this, &StandardActions::HelpContents);
+        &QAction::triggered, this, &StandardActions::helpContents);
     connect(entry(help, "?HELPSEARCH", QStringLiteral("&Search for Help On..."),
                   QStringLiteral("Search for help on a subject")),
-            &QAction::triggered, this, &StandardActions::HelpSearch);
+            &QAction::triggered, this, &StandardActions::helpSearch);
     connect(entry(help, "?HELPONHELP", QStringLiteral("&How to Use Help"), QStringLiteral("How to use Windows Help")),
-            &QAction::triggered, this, &StandardActions::HelpOnHelp);
+            &QAction::triggered, this, &StandardActions::helpOnHelp);
 
     // A menu's own text shows while the user is on it in the bar; its entries' texts while on them.
     connect(bar, &QMenuBar::hovered, this, [this](QAction *a) { showStatus(a->statusTip()); });
@@ -178,9 +178,9 @@ void AppFrame::buildToolbar()
     auto *strip = new QWidget;
     strip->setFixedHeight(du.y(25));
     strip->setMinimumWidth(du.x(6 + 91 + 6));
-    m_cargar = new ToolbarButton(AppIcon(), QStringLiteral("Cargar Datos Desde Archivo"), strip);
+    m_cargar = new ToolbarButton(appIcon(), QStringLiteral("Cargar Datos Desde Archivo"), strip);
     m_cargar->setObjectName(QStringLiteral("?BCARGAR"));
-    m_cargar->setFont(fw::WindowFont(QStringLiteral("Arial"), 8, true));
+    m_cargar->setFont(fw::windowFont(QStringLiteral("Arial"), 8, true));
     m_cargar->setIconSize(QSize(16, 16));
     m_cargar->setFocusPolicy(Qt::NoFocus);
     m_cargar->setGeometry(du.rect(6, 2, 91, 22));
@@ -208,7 +208,7 @@ void AppFrame::buildStatusBar()
 QString AppFrame::focusStatus() const
 {
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        const QString text = fw::FrameRegistry::StatusText(w);
+        const QString text = fw::FrameRegistry::statusText(w);
         if (!text.isEmpty() || w->objectName().startsWith(QLatin1Char('?')) || w->isWindow())
             return text;
     }

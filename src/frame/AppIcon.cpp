@@ -38,12 +38,12 @@ const char *const kIcon[] = {
 
 } // namespace
 
-QImage AppIconImage()
+QImage appIconImage()
 {
     return QImage(kIcon);
 }
 
-QIcon AppIcon()
+QIcon appIcon()
 {
-    return QIcon(QPixmap::fromImage(AppIconImage()));
+    return QIcon(QPixmap::fromImage(appIconImage()));
 }

@@ -28,18 +28,18 @@ public:
             return l;
         // The frame reads neither table; it only keeps them announced while it runs.
         m_t.Relate.MENUS->SetOpenRelated();
-        OpenRelation(*m_t.Relate.MENUS);
+        openRelation(*m_t.Relate.MENUS);
         m_t.Access.USXMN->UseFile(fw::UseType::Benign);
 
-        QApplication::setWindowIcon(AppIcon());
+        QApplication::setWindowIcon(appIcon());
         m_frame = std::make_unique<AppFrame>();
-        fw::FrameRegistry::SetFrame(m_frame.get(), m_frame->area());
-        SetWindow(m_frame.get());
-        Watch(m_frame->browsePeople());
-        Watch(m_frame->browseOtros());
-        Watch(m_frame->cargaRapida());
-        Watch(m_frame->cargar());
-        Open();
+        fw::FrameRegistry::setFrame(m_frame.get(), m_frame->area());
+        setWindow(m_frame.get());
+        watch(m_frame->browsePeople());
+        watch(m_frame->browseOtros());
+        watch(m_frame->cargaRapida());
+        watch(m_frame->cargar());
+        open();
         return fw::Benign;
     }
 
@@ -47,7 +47,7 @@ public:
     {
         if (WindowManager::Kill() != fw::Benign)
             return fw::Notify;
-        fw::FrameRegistry::ClearFrame();
+        fw::FrameRegistry::clearFrame();
         return fw::Benign;
     }
 

@@ -16,15 +16,15 @@ std::string_view view(const QByteArray &bytes)
 
 void ASIGNAR(Thread &t, std::string_view valor)
 {
-    loader::AssignPiece(t.PEO, t.IDCAMPOS.IDCAMPO, valor);
+    loader::assignPiece(t.PEO, t.IDCAMPOS.IDCAMPO, valor);
 }
 
 void ASIGNARVALORES(Thread &t, const QByteArray &linea, char separador, const QByteArray &tabla)
 {
     // Clipping again changes nothing for a line the load run clipped already.
-    const std::string_view line = loader::ClipLine(view(linea));
+    const std::string_view line = loader::clipLine(view(linea));
     loader::LineSplitter pieces(line, separador);
-    loader::WalkFieldMap(t, loader::ClipLine(view(tabla)), [&] {
+    loader::walkFieldMap(t, loader::clipLine(view(tabla)), [&] {
         if (line.empty())
             return false;
         ASIGNAR(t, pieces.next());

@@ -105,25 +105,25 @@ void ThisWindow::createControls()
     title->setAlignment(Qt::AlignCenter);
 
     c.prompt(QStringLiteral("?LOC:SEPARADOR:PROMPT"), QStringLiteral("Separador:"), {265, 52, 0, 0});
-    m_separator = loader::SeparatorList(c, {312, 52, 43, 10}, LOC_SEPARADOR);
+    m_separator = loader::separatorList(c, {312, 52, 43, 10}, LOC_SEPARADOR);
     c.prompt(QStringLiteral("?GLO:OPERACION:PROMPT"), QStringLiteral("Operacion:"), {356, 53, 0, 0});
     m_mode = c.dropList(QStringLiteral("?GLO:OPERACION"), {401, 52, 60, 10}, QStringLiteral("Manual|#M|Automatico|#A"),
                         m_t.GLO.OPERACION);
-    fw::Controls::SetTip(m_mode, QStringLiteral("Manual"), QStringLiteral("Ejecuta un OK de manera automatica"));
+    fw::Controls::setTip(m_mode, QStringLiteral("Manual"), QStringLiteral("Ejecuta un OK de manera automatica"));
 
     m_ascii = static_cast<QTreeView *>(c.place(new QTreeView, QStringLiteral("?ASCII"), {14, 32, 228, 192}));
-    fw::Controls::Name(m_ascii, title->text());
+    fw::Controls::name(m_ascii, title->text());
 
     c.prompt(QStringLiteral("?LOC:TABLA:PROMPT"), QStringLiteral("TABLA:"), {281, 21, 0, 0});
     m_table = c.entry(QStringLiteral("?LOC:TABLA"), {312, 21, 140, 10}, LOC_TABLA, QStringLiteral("@s19"));
     // Set when the window opens; a name typed here takes effect, but the Tab key passes it by.
     m_table->setFocusPolicy(Qt::ClickFocus);
-    fw::Controls::SetTip(m_table, QStringLiteral("Tabla"), QStringLiteral("Tabla"));
+    fw::Controls::setTip(m_table, QStringLiteral("Tabla"), QStringLiteral("Tabla"));
     c.prompt(QStringLiteral("?GLO:ARCTMP:PROMPT"), QStringLiteral("Archivo:"), {280, 36, 0, 0});
     m_fileName = c.entry(QStringLiteral("?GLO:ARCTMP"), {312, 36, 140, 10}, GLO::ARCTMP, QStringLiteral("@s255"));
-    fw::Controls::SetTip(m_fileName, QStringLiteral("Archivo Temporal"), QStringLiteral("Archivo Temporal"));
+    fw::Controls::setTip(m_fileName, QStringLiteral("Archivo Temporal"), QStringLiteral("Archivo Temporal"));
     m_find = c.button(QStringLiteral("?BUSCARARCHIVO"), QStringLiteral("..."), {456, 34, 18, 12});
-    fw::Controls::Name(m_find, QStringLiteral("Elegir archivo"));
+    fw::Controls::name(m_find, QStringLiteral("Elegir archivo"));
 
     QLabel *order = c.prompt(QStringLiteral("?PROMPT2:2"),
                              QStringLiteral("ESTE ES ORDEN DE ASIGNAR LOS VALORES DEL ARCHIVO A LA FORMA LA CUAL SE "
@@ -134,7 +134,7 @@ void ThisWindow::createControls()
     c.panel(QStringLiteral("?PANEL4"), {267, 101, 206, 110});
     m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?LIST"), {271, 105, 197, 102}));
     m_list->setFormat(QString::fromLatin1(kMapListFormat));
-    fw::Controls::SetStatusText(m_list, QStringLiteral("Browsing Records"));
+    fw::Controls::setStatusText(m_list, QStringLiteral("Browsing Records"));
     c.panel(QStringLiteral("?PANEL1"), {267, 212, 205, 24});
     m_insert =
         c.button(QStringLiteral("?INSERT"), QStringLiteral("&Nuevo"), {308, 215, 49, 15}, image(QStyle::SP_FileIcon));
@@ -165,15 +165,15 @@ fw::Level ThisWindow::Init()
     fw::WindowSpec design{QStringLiteral("ViewWindow"), QStringLiteral("Cargar Datos Desde Archivo"), QSize(505, 326)};
     design.position = QPoint(3, 7);
     design.resizable = false;
-    CreateWindow(design);
+    createWindow(design);
     createControls();
     Toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
-    OpenRelation(*m_t.Relate.A_PEOPLE);
-    OpenRelation(*m_t.Relate.IDCAMPOS);
-    OpenRelation(*m_t.Relate.people);
+    openRelation(*m_t.Relate.A_PEOPLE);
+    openRelation(*m_t.Relate.IDCAMPOS);
+    openRelation(*m_t.Relate.people);
     BRW4.Init(m_list, *m_t.Relate.IDCAMPOS, *this);
-    Open();
+    open();
     if (!GLO::ARCTMP.isBlank())
         startViewer();
     LOC_TABLA = "PEO";
@@ -182,16 +182,16 @@ fw::Level ThisWindow::Init()
     FileLookup3.ClearOnCancel = true;
     FileLookup3.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
     FileLookup3.WindowTitle = QStringLiteral("Elegir Archivo");
-    Display();
+    display();
     return fw::Benign;
 }
 
 void ThisWindow::setUpMapList()
 {
     BRW4.AddSortOrder(::IDCAMPOS::IDCAMPOSTABLA);
-    BRW4.AddRange(BRW4.FieldNumber(&m_t.IDCAMPOS.TABLA), [this] { return LOC_TABLA.bytes(); });
+    BRW4.AddRange(BRW4.fieldNumber(&m_t.IDCAMPOS.TABLA), [this] { return LOC_TABLA.bytes(); });
     auto locator = std::make_unique<fw::StepLocatorClass>();
-    locator->Init(BRW4.FieldNumber(&m_t.IDCAMPOS.ORDEN), true);
+    locator->Init(BRW4.fieldNumber(&m_t.IDCAMPOS.ORDEN), true);
     BRW4.AddLocator(std::move(locator));
     BRW4.AddField(&m_t.IDCAMPOS.TABLA);
     BRW4.AddField(&m_t.IDCAMPOS.ORDEN);
@@ -204,13 +204,13 @@ void ThisWindow::setUpMapList()
     }
     BRW4.AskProcedure = 1;
     BRW4.AddToolbarTarget(Toolbar);
-    SetAlerts();
+    setAlerts();
 }
 
 // The viewer shows the file that GLO:ARCTMP names; with a blank name it asks for one itself.
 void ThisWindow::startViewer()
 {
-    Display(m_ascii);
+    display(m_ascii);
     m_t.ASCIIFILENAME1 = GLO::ARCTMP.text();
     ViewerActive1 = Viewer1.Init(m_t.ASCIIFILE1, m_t.A1.TEXTLINE.data, m_t.ASCIIFILENAME1, m_ascii, *this);
 }
@@ -250,14 +250,14 @@ QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
         GLO::TABLA = LOC_TABLA.bytes();
     const fw::Level result = co_await WindowManager::TakeAccepted();
     if (field() == m_find) {
-        Update();
+        update();
         GLO::ARCTMP = FileLookup3.Ask(false);
-        Display();
+        display();
         startViewer();
     } else if (field() == m_process) {
         co_await loadFile();
     } else if (field() == m_people) {
-        Update();
+        update();
         m_t.GlobalRequest = fw::NoRequest;
         co_await SeleccionarPeople(m_t);
         Reset(false);
@@ -290,24 +290,24 @@ QCoro::Task<fw::Level> ThisWindow::TakeWindowEvent()
 // or the frame is to close.
 QCoro::Task<> ThisWindow::loadFile()
 {
-    Update();
+    update();
     // The entry is the one the user sees: another loader may have put a newer name into GLO:ARCTMP.
     GLO::ARCTMP = m_fileName->text();
     if (!GLO::ARCTMP.isBlank()) {
         drv::AsciiFile &file = m_t.ARCTMP_FILE;
         file.setName(GLO::ARCTMP.text());
         if (!file.open(drv::ReadWrite | drv::DenyWrite)) {
-            rt::Stop(QStringLiteral("archivo NO abierto"));
-            Display();
+            rt::stop(QStringLiteral("archivo NO abierto"));
+            display();
         } else {
             if (!file.set()) {
                 QApplication::beep();
                 file.close();
                 co_return;
             }
-            const char separator = loader::SeparatorOf(LOC_SEPARADOR);
+            const char separator = loader::separatorOf(LOC_SEPARADOR);
             for (;;) {
-                if (CloseRequested()) {
+                if (closeRequested()) {
                     file.close();
                     co_return;
                 }
@@ -323,7 +323,7 @@ QCoro::Task<> ThisWindow::loadFile()
                 co_await FormaPeople(m_t);
             }
             file.close();
-            Display();
+            display();
         }
     }
     rt::Message({QStringLiteral("Proceso terminado"), QStringLiteral("Fin.."), rt::Icon::Asterisk, rt::BUTTON_OK,

@@ -4,7 +4,7 @@
 
 namespace loader {
 
-CheckReport CheckFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
+CheckReport checkFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
                       std::stop_token stop)
 {
     CheckReport report;
@@ -18,7 +18,7 @@ CheckReport CheckFile(const QString &path, char separator, std::span<const std::
     progress.total = report.bytes;
     const LineClassifier classifier(separator, fields);
     long long records = 0;
-    report.read = ScanRecords(
+    report.read = scanRecords(
         file, classifier,
         [&](std::string_view, long long) {
             // The window is told a few times a second; a store per 4096 records is plenty.

@@ -34,7 +34,7 @@ struct CheckReport {
 // it, read-write and denying others writing, so that a file the load would
 // refuse is refused here), and counts its lines of each kind along the map.
 // Runs on any thread; `stop` ends it early.
-CheckReport CheckFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
+CheckReport checkFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
                       std::stop_token stop);
 
 } // namespace loader

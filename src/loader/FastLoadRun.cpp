@@ -52,7 +52,7 @@ public:
         m_buffer += "línea ";
         m_buffer += std::to_string(line);
         m_buffer += ": ";
-        m_buffer += KindsText(kinds).toStdString();
+        m_buffer += kindsText(kinds).toStdString();
         m_buffer += ": ";
         // Control characters would make a mess of a plain text file.
         std::string shown(text);
@@ -60,7 +60,7 @@ public:
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 c = '?';
         }
-        cp1252::AppendUtf8(m_buffer, shown.data(), shown.size());
+        cp1252::appendUtf8(m_buffer, shown.data(), shown.size());
         m_buffer += '\n';
         if (m_buffer.size() >= 64 * 1024)
             flush();
@@ -98,7 +98,7 @@ private:
 
 } // namespace
 
-QString FlaggedLinesPath(const QString &loadedFile)
+QString flaggedLinesPath(const QString &loadedFile)
 {
     // Only the file's own name: the result stays in the current directory.
     return QFileInfo(loadedFile).completeBaseName() + QStringLiteral(".observadas.txt");
@@ -123,10 +123,10 @@ struct Reader {
         RecordBatch batch;
         batch.records.reserve(kBatch);
         batch.lines.reserve(kBatch);
-        read = ScanRecords(
+        read = scanRecords(
             text, classifier,
             [&](std::string_view line, long long number) {
-                SplitAndAssign(record, line, request.separator, request.fields);
+                splitAndAssign(record, line, request.separator, request.fields);
                 if (next > std::numeric_limits<std::int32_t>::max()) {
                     end = LoadEnd::NumbersExhausted;
                     failedLine = number;
@@ -176,7 +176,7 @@ struct Reader {
 
 } // namespace
 
-LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
+LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
                         const LoadObserver &observer)
 {
     using Clock = std::chrono::steady_clock;

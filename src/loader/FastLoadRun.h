@@ -71,11 +71,11 @@ using LoadObserver = std::function<void(long long lines)>;
 // `stop` ends it with nothing stored. The lines the check would flag go,
 // each with its number and reason, to request.flaggedPath once the records
 // are committed.
-LoadOutcome RunFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
+LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
                         const LoadObserver &observer = {});
 
 // Where the flagged lines of a loaded file go: beside the table files (the
 // current directory), named after the file.
-QString FlaggedLinesPath(const QString &loadedFile);
+QString flaggedLinesPath(const QString &loadedFile);
 
 } // namespace loader

@@ -10,18 +10,18 @@ namespace loader {
 
 namespace {
 
-QLocale Spanish()
+QLocale spanish()
 {
     return QLocale(QLocale::Spanish, QLocale::Spain);
 }
 
-QString Seconds(double s)
+QString seconds(double s)
 {
-    return Spanish().toString(s, 'f', s < 10 ? 2 : 1) + QStringLiteral(" s");
+    return spanish().toString(s, 'f', s < 10 ? 2 : 1) + QStringLiteral(" s");
 }
 
 // Why a read or a write failed: the store's own words where it gave them.
-QString Reason(const drv::Result &r)
+QString reason(const drv::Result &r)
 {
     return r.driverText.isEmpty() ? r.text : r.driverText;
 }
@@ -33,7 +33,7 @@ const QString kNothingStored = QStringLiteral("No se guardó ningún registro: l
 QString Count(long long n)
 {
     // Grouped from the thousands on, "1.000" as "1.000.000".
-    QLocale l = Spanish();
+    QLocale l = spanish();
     l.setNumberOptions(QLocale::DefaultNumberOptions);
     QString digits = QString::number(n < 0 ? -n : n);
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
@@ -41,7 +41,7 @@ QString Count(long long n)
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-QString CheckSummary(const CheckReport &report, const std::vector<MapRow> &map)
+QString checkSummary(const CheckReport &report, const std::vector<MapRow> &map)
 {
     QStringList parts;
     QString lines = QStringLiteral("%1 líneas").arg(Count(report.lines));
@@ -63,14 +63,14 @@ QString CheckSummary(const CheckReport &report, const std::vector<MapRow> &map)
     }
     if (!report.read)
         parts << QStringLiteral("La lectura se detuvo en la línea %1: %2.")
-                     .arg(Count(report.lines + 1), Reason(report.read));
+                     .arg(Count(report.lines + 1), reason(report.read));
     parts << (report.tally.flaggedLines == 0
                   ? QStringLiteral("Ninguna línea con observaciones.")
                   : QStringLiteral("%1 líneas con observaciones:").arg(Count(report.tally.flaggedLines)));
     return parts.join(QLatin1Char(' '));
 }
 
-std::vector<KindRow> KindRows(const KindTally &tally)
+std::vector<KindRow> kindRows(const KindTally &tally)
 {
     std::vector<KindRow> rows;
     for (int i = 0; i < kLineKindCount; ++i) {
@@ -83,12 +83,12 @@ std::vector<KindRow> KindRows(const KindTally &tally)
         QString listed = first.join(QStringLiteral(", "));
         if (n > static_cast<long long>(tally.first[std::size_t(i)].size()))
             listed += QStringLiteral(", …");
-        rows.push_back({KindText(i), Count(n), listed});
+        rows.push_back({kindText(i), Count(n), listed});
     }
     return rows;
 }
 
-QString LoadProgressText(LoadPhase phase, long long done, long long total, double seconds)
+QString loadProgressText(LoadPhase phase, long long done, long long total, double seconds)
 {
     switch (phase) {
     case LoadPhase::Opening:
@@ -111,7 +111,7 @@ QString LoadProgressText(LoadPhase phase, long long done, long long total, doubl
     return text;
 }
 
-QString LoadResultText(const LoadOutcome &o, const QString &flaggedPath)
+QString loadResultText(const LoadOutcome &o, const QString &flaggedPath)
 {
     const QString where = QDir::toNativeSeparators(QFileInfo(flaggedPath).absoluteFilePath());
     switch (o.end) {
@@ -120,7 +120,7 @@ QString LoadResultText(const LoadOutcome &o, const QString &flaggedPath)
                            .arg(Count(o.lines), Count(o.records));
         if (o.records > 0)
             text += QStringLiteral(" (Id. %1 a %2)").arg(Count(o.firstId), Count(o.lastId));
-        text += QStringLiteral(". Tiempo: %1.").arg(Seconds(o.seconds));
+        text += QStringLiteral(". Tiempo: %1.").arg(seconds(o.seconds));
         if (!o.flaggedWritten)
             text += QStringLiteral(" No se pudo escribir la lista de líneas observadas en %1: %2.")
                         .arg(where, o.flaggedError);
@@ -137,7 +137,7 @@ QString LoadResultText(const LoadOutcome &o, const QString &flaggedPath)
         return QStringLiteral("archivo NO abierto. ") + kNothingStored;
     case LoadEnd::FileFailed:
         return QStringLiteral("La lectura del archivo falló en la línea %1 (%2). ")
-                   .arg(Count(o.failedLine), Reason(o.failure))
+                   .arg(Count(o.failedLine), reason(o.failure))
             + kNothingStored;
     case LoadEnd::FileChanged:
         return QStringLiteral("El archivo cambió mientras se cargaba. ") + kNothingStored;
@@ -147,7 +147,7 @@ QString LoadResultText(const LoadOutcome &o, const QString &flaggedPath)
         QString text = QStringLiteral("No se pudo escribir en la tabla");
         if (o.failedLine > 0)
             text += QStringLiteral(" en la línea %1").arg(Count(o.failedLine));
-        return text + QStringLiteral(" (%1). ").arg(Reason(o.failure)) + kNothingStored;
+        return text + QStringLiteral(" (%1). ").arg(reason(o.failure)) + kNothingStored;
     }
     }
     return {};

@@ -18,7 +18,7 @@ QString Count(long long n);
 
 // The line above the list of the check: lines, records, reading, and what
 // the map itself means for every line.
-QString CheckSummary(const CheckReport &report, const std::vector<MapRow> &map);
+QString checkSummary(const CheckReport &report, const std::vector<MapRow> &map);
 
 // One row of the check's list: the kind, how many lines, the first of them.
 struct KindRow {
@@ -26,12 +26,12 @@ struct KindRow {
     QString lines;
     QString first; // "3, 5, 9, …"
 };
-std::vector<KindRow> KindRows(const KindTally &tally);
+std::vector<KindRow> kindRows(const KindTally &tally);
 
 // The line under the bar while a load runs.
-QString LoadProgressText(LoadPhase phase, long long done, long long total, double seconds);
+QString loadProgressText(LoadPhase phase, long long done, long long total, double seconds);
 
 // What the window says once a load has ended, in whatever way.
-QString LoadResultText(const LoadOutcome &outcome, const QString &flaggedPath);
+QString loadResultText(const LoadOutcome &outcome, const QString &flaggedPath);
 
 } // namespace loader

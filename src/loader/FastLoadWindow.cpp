@@ -73,17 +73,17 @@ private:
     void checkEnded();
     void loadEnded();
     void setWorking(bool working);
-    QString fileName() const { return LOC_ARCHIVO.text(); }
-    char separator() const { return loader::SeparatorOf(LOC_SEPARADOR); }
+    QString fileName() const { return m_fileText.text(); }
+    char separator() const { return loader::separatorOf(m_separatorText); }
 
     Thread &m_t;
-    fw::WindowResizeClass Resizer;
-    fw::ToolbarClass Toolbar;
-    fw::SelectFileClass FileLookup;
+    fw::WindowResizeClass m_resizer;
+    fw::ToolbarClass m_toolbar;
+    fw::SelectFileClass m_fileLookup;
 
-    rt::String<255> LOC_ARCHIVO;
-    rt::CString<20> LOC_SEPARADOR{";"};
-    const QByteArray LOC_TABLA = "PEO";
+    rt::String<255> m_fileText;
+    rt::CString<20> m_separatorText{";"};
+    const QByteArray m_table = "PEO";
 
     // What the last check looked at, and whether it allows a load.
     std::vector<loader::MapRow> m_map;
@@ -123,54 +123,54 @@ void FastLoadWindow::createControls()
 {
     fw::Controls c(*this);
     c.prompt(QStringLiteral("?LOC:ARCHIVO:PROMPT"), QStringLiteral("&Archivo:"), {6, 8, 0, 0});
-    m_file = c.entry(QStringLiteral("?LOC:ARCHIVO"), {50, 6, 288, 12}, LOC_ARCHIVO, QStringLiteral("@s255"));
-    fw::Controls::SetTip(m_file, QStringLiteral("Archivo a cargar"), QStringLiteral("Archivo de texto a cargar"));
+    m_file = c.entry(QStringLiteral("?LOC:ARCHIVO"), {50, 6, 288, 12}, m_fileText, QStringLiteral("@s255"));
+    fw::Controls::setTip(m_file, QStringLiteral("Archivo a cargar"), QStringLiteral("Archivo de texto a cargar"));
     m_find = c.button(QStringLiteral("?BUSCARARCHIVO"), QStringLiteral("..."), {342, 5, 18, 14});
-    fw::Controls::Name(m_find, QStringLiteral("Elegir archivo"));
-    fw::Controls::SetTip(m_find, QStringLiteral("Elegir el archivo"), QStringLiteral("Elegir el archivo a cargar"));
+    fw::Controls::name(m_find, QStringLiteral("Elegir archivo"));
+    fw::Controls::setTip(m_find, QStringLiteral("Elegir el archivo"), QStringLiteral("Elegir el archivo a cargar"));
     m_check = c.button(QStringLiteral("?BREVISAR"), QStringLiteral("&Revisar"), {364, 5, 50, 14});
-    fw::Controls::SetTip(m_check, QStringLiteral("Revisar el archivo sin escribir nada"),
+    fw::Controls::setTip(m_check, QStringLiteral("Revisar el archivo sin escribir nada"),
                          QStringLiteral("Revisar el archivo sin escribir nada"));
 
     c.prompt(QStringLiteral("?LOC:SEPARADOR:PROMPT"), QStringLiteral("&Separador:"), {6, 26, 0, 0});
-    m_separator = loader::SeparatorList(c, {50, 24, 40, 12}, LOC_SEPARADOR);
+    m_separator = loader::separatorList(c, {50, 24, 40, 12}, m_separatorText);
 
     c.prompt(QStringLiteral("?MAPA:PROMPT"), QStringLiteral("&Mapa de campos de PEO:"), {100, 26, 0, 0});
     m_mapList = static_cast<QTreeWidget *>(
         c.place(NewList({QStringLiteral("Orden"), QStringLiteral("Id."), QStringLiteral("Campo")}),
                 QStringLiteral("?MAPA"), {100, 36, 314, 42}));
-    fw::Controls::SetStatusText(m_mapList,
+    fw::Controls::setStatusText(m_mapList,
                                 QStringLiteral("El orden en que los valores de cada línea van a los campos"));
 
     c.prompt(QStringLiteral("?REVISION:PROMPT"), QStringLiteral("Revisión del archivo:"), {6, 84, 0, 0});
     m_checkBar =
         static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESOREVISION"), {100, 83, 314, 10}));
-    fw::Controls::Name(m_checkBar, QStringLiteral("Revisión del archivo"));
+    fw::Controls::name(m_checkBar, QStringLiteral("Revisión del archivo"));
     m_summary = c.prompt(QStringLiteral("?RESUMEN"), QString(), {6, 96, 408, 20});
     m_summary->setWordWrap(true);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_kinds = static_cast<QTreeWidget *>(
         c.place(NewList({QStringLiteral("Observación"), QStringLiteral("Líneas"), QStringLiteral("Primeras líneas")}),
                 QStringLiteral("?OBSERVACIONES"), {6, 118, 408, 78}));
-    fw::Controls::Name(m_kinds, QStringLiteral("Observaciones de la revisión"));
+    fw::Controls::name(m_kinds, QStringLiteral("Observaciones de la revisión"));
     m_kinds->header()->resizeSection(0, units().x(240));
     m_kinds->header()->resizeSection(1, units().x(40));
 
     m_load = c.button(QStringLiteral("?BCARGAR"), QStringLiteral("&Cargar"), {290, 202, 60, 16});
-    fw::Controls::SetTip(m_load, QStringLiteral("Cargar todas las líneas del archivo en la tabla"),
+    fw::Controls::setTip(m_load, QStringLiteral("Cargar todas las líneas del archivo en la tabla"),
                          QStringLiteral("Cargar todas las líneas del archivo en la tabla, todas o ninguna"));
     m_stopButton = c.button(QStringLiteral("?BDETENER"), QStringLiteral("&Detener"), {354, 202, 60, 16});
-    fw::Controls::SetTip(m_stopButton, QStringLiteral("Detener sin guardar nada"),
+    fw::Controls::setTip(m_stopButton, QStringLiteral("Detener sin guardar nada"),
                          QStringLiteral("Detener: la tabla queda como estaba"));
     m_loadBar = static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESO"), {6, 205, 278, 10}));
-    fw::Controls::Name(m_loadBar, QStringLiteral("Progreso de la carga"));
+    fw::Controls::name(m_loadBar, QStringLiteral("Progreso de la carga"));
     m_state = c.prompt(QStringLiteral("?ESTADO"), QString(), {6, 222, 400, 10});
     m_result = c.prompt(QStringLiteral("?RESULTADO"), QString(), {6, 236, 400, 34});
     m_result->setWordWrap(true);
     m_result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_close = c.button(QStringLiteral("?CLOSE"), QStringLiteral("C&errar"), {354, 274, 60, 16});
-    fw::Controls::SetTip(m_close, QStringLiteral("Cerrar la ventana"), QStringLiteral("Cerrar la ventana"));
+    fw::Controls::setTip(m_close, QStringLiteral("Cerrar la ventana"), QStringLiteral("Cerrar la ventana"));
 }
 
 fw::Level FastLoadWindow::Init()
@@ -179,32 +179,32 @@ fw::Level FastLoadWindow::Init()
         return l;
     fw::WindowSpec design{QStringLiteral("FastLoadWindow"), QStringLiteral("Carga Rápida Desde Archivo"),
                           QSize(420, 294)};
-    CreateWindow(design);
-    LOC_ARCHIVO = GLO::ARCTMP.text();
+    createWindow(design);
+    m_fileText = GLO::ARCTMP.text();
     createControls();
     FirstField = m_file;
-    Toolbar.Init(*this);
+    m_toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
-    OpenRelation(*m_t.Relate.IDCAMPOS);
-    OpenRelation(*m_t.Relate.people);
-    FileLookup.Init();
-    FileLookup.ClearOnCancel = false;
-    FileLookup.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
-    FileLookup.WindowTitle = QStringLiteral("Elegir Archivo");
-    Open();
+    openRelation(*m_t.Relate.IDCAMPOS);
+    openRelation(*m_t.Relate.people);
+    m_fileLookup.Init();
+    m_fileLookup.ClearOnCancel = false;
+    m_fileLookup.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
+    m_fileLookup.WindowTitle = QStringLiteral("Elegir Archivo");
+    open();
     // Only the list of the check grows with the window; what is above it
     // keeps its height, what is below it goes down with the bottom edge.
     using Resize = fw::WindowResizeClass;
     for (QWidget *w : std::initializer_list<QWidget *>{m_mapList, m_checkBar})
-        Resize::SetKind(w, Resize::Entry);
+        Resize::setKind(w, Resize::Entry);
     for (QWidget *w : std::initializer_list<QWidget *>{m_loadBar, m_state, m_result})
-        Resize::SetKind(w, Resize::Button);
-    Resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
-    Display();
+        Resize::setKind(w, Resize::Button);
+    m_resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
+    display();
     setWorking(false);
-    m_map = loader::ReadFieldMap(m_t, LOC_TABLA);
+    m_map = loader::readFieldMap(m_t, m_table);
     showMap();
-    if (!LOC_ARCHIVO.isBlank())
+    if (!m_fileText.isBlank())
         startCheck();
     return fw::Benign;
 }
@@ -242,13 +242,13 @@ void FastLoadWindow::launch(Work work, std::function<void(std::stop_token)> job)
     m_workDone = false;
     m_since.start();
     setWorking(true);
-    SetTimer(20);
+    setTimer(20);
     m_worker = std::jthread([this, job = std::move(job)](std::stop_token stop) {
         job(std::move(stop));
         m_workDone = true;
         // The window hears of the end at once, not at its next look at the progress.
         QMetaObject::invokeMethod(
-            this, [this] { Post(fw::Event::Timer); }, Qt::QueuedConnection);
+            this, [this] { post(fw::Event::Timer); }, Qt::QueuedConnection);
     });
 }
 
@@ -262,7 +262,7 @@ void FastLoadWindow::stopWork()
 
 void FastLoadWindow::startCheck()
 {
-    Update();
+    update();
     m_loadable = false;
     m_kinds->clear();
     m_checkBar->setValue(0);
@@ -276,25 +276,25 @@ void FastLoadWindow::startCheck()
         return;
     }
     GLO::ARCTMP = path;
-    m_map = loader::ReadFieldMap(m_t, LOC_TABLA);
+    m_map = loader::readFieldMap(m_t, m_table);
     showMap();
     m_summary->setText(QStringLiteral("Revisando el archivo…"));
     m_checkedFile = path;
     m_checkedSeparator = separator();
     m_checkReport.reset();
-    const std::vector<std::int16_t> fields = loader::FieldNumbers(m_map);
+    const std::vector<std::int16_t> fields = loader::fieldNumbers(m_map);
     const char sep = m_checkedSeparator;
     launch(Work::Check, [this, path, sep, fields](std::stop_token stop) {
-        m_checkReport = loader::CheckFile(path, sep, fields, m_checkProgress, std::move(stop));
+        m_checkReport = loader::checkFile(path, sep, fields, m_checkProgress, std::move(stop));
     });
 }
 
 void FastLoadWindow::startLoad()
 {
-    Update();
+    update();
     // A load follows the check it was offered on: another file, separator or map is checked first.
-    const std::vector<loader::MapRow> map = loader::ReadFieldMap(m_t, LOC_TABLA);
-    const bool sameMap = loader::FieldNumbers(map) == loader::FieldNumbers(m_map);
+    const std::vector<loader::MapRow> map = loader::readFieldMap(m_t, m_table);
+    const bool sameMap = loader::fieldNumbers(map) == loader::fieldNumbers(m_map);
     if (!m_loadable || fileName() != m_checkedFile || separator() != m_checkedSeparator || !sameMap) {
         startCheck();
         return;
@@ -302,9 +302,9 @@ void FastLoadWindow::startLoad()
     // The table made, its keys sound, through the managers, which report what fails.
     if (m_t.Access.people->UseFile() != fw::Benign)
         return;
-    if (m_t.Access.people->File().isReadOnly()) {
+    if (m_t.Access.people->file().isReadOnly()) {
         // The manager has said why ("Acceso Denegado"); the next load tries the open again.
-        m_t.Access.people->File().close();
+        m_t.Access.people->file().close();
         m_result->setText(QStringLiteral("La tabla PEO no se puede escribir ahora. No se guardó ningún registro: la "
                                          "tabla quedó como estaba."));
         return;
@@ -312,9 +312,9 @@ void FastLoadWindow::startLoad()
     loader::LoadRequest load;
     load.path = m_checkedFile;
     load.separator = m_checkedSeparator;
-    load.fields = loader::FieldNumbers(m_map);
+    load.fields = loader::fieldNumbers(m_map);
     load.buffer = m_t.PEO;
-    load.flaggedPath = loader::FlaggedLinesPath(m_checkedFile);
+    load.flaggedPath = loader::flaggedLinesPath(m_checkedFile);
     load.expectedLines = m_checkReport->lines;
     m_flaggedPath = load.flaggedPath;
     m_result->clear();
@@ -323,7 +323,7 @@ void FastLoadWindow::startLoad()
     m_loadOutcome.reset();
     m_loadProgress.done = 0;
     launch(Work::Load, [this, load](std::stop_token stop) {
-        m_loadOutcome = loader::RunFastLoad(load, m_loadProgress, std::move(stop));
+        m_loadOutcome = loader::runFastLoad(load, m_loadProgress, std::move(stop));
     });
 }
 
@@ -340,7 +340,7 @@ void FastLoadWindow::showProgress()
     if (total > 0)
         m_loadBar->setValue(int(1000 * std::min(done, total) / total));
     const auto phase = loader::LoadPhase(m_loadProgress.phase.load());
-    m_state->setText(loader::LoadProgressText(phase, done, total, double(m_since.nsecsElapsed()) / 1e9));
+    m_state->setText(loader::loadProgressText(phase, done, total, double(m_since.nsecsElapsed()) / 1e9));
     // Once every line is written the keys are built and the load committed: too late to stop.
     m_stopButton->setEnabled(phase == loader::LoadPhase::Opening || phase == loader::LoadPhase::Loading);
 }
@@ -351,7 +351,7 @@ void FastLoadWindow::workEnded()
         m_worker.join();
     const Work ended = std::exchange(m_work, Work::None);
     // The end may raise a box, whose own loop would let the timer run on.
-    SetTimer(0);
+    setTimer(0);
     if (ended == Work::Check)
         checkEnded();
     else if (ended == Work::Load)
@@ -365,7 +365,7 @@ void FastLoadWindow::checkEnded()
     if (!report.opened) {
         m_summary->setText(kNotOpened + QStringLiteral(": ") + QDir::toNativeSeparators(m_checkedFile));
         m_checkBar->setValue(0);
-        rt::Stop(kNotOpened);
+        rt::stop(kNotOpened);
         return;
     }
     if (report.stopped) {
@@ -373,8 +373,8 @@ void FastLoadWindow::checkEnded()
         return;
     }
     m_checkBar->setValue(100);
-    m_summary->setText(loader::CheckSummary(report, m_map));
-    for (const loader::KindRow &row : loader::KindRows(report.tally)) {
+    m_summary->setText(loader::checkSummary(report, m_map));
+    for (const loader::KindRow &row : loader::kindRows(report.tally)) {
         auto *item = new QTreeWidgetItem(m_kinds, {row.kind, row.lines, row.first});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, row.kind);
@@ -395,9 +395,9 @@ void FastLoadWindow::loadEnded()
     } else {
         m_loadBar->setValue(0);
     }
-    m_result->setText(loader::LoadResultText(outcome, m_flaggedPath));
+    m_result->setText(loader::loadResultText(outcome, m_flaggedPath));
     if (outcome.end == loader::LoadEnd::FileNotOpened) {
-        rt::Stop(kNotOpened);
+        rt::stop(kNotOpened);
     } else if (outcome.end == loader::LoadEnd::TableFailed) {
         m_t.Access.people->SetErrors(outcome.failure);
         m_t.Access.people->Throw(outcome.message);
@@ -412,11 +412,11 @@ QCoro::Task<fw::Level> FastLoadWindow::TakeAccepted()
     if (m_work == Work::Load && field() != m_stopButton)
         co_return result;
     if (field() == m_find) {
-        Update();
-        const QString chosen = FileLookup.Ask(false);
+        update();
+        const QString chosen = m_fileLookup.Ask(false);
         if (!chosen.isEmpty()) {
-            LOC_ARCHIVO = chosen;
-            Display(m_file);
+            m_fileText = chosen;
+            display(m_file);
             startCheck();
         }
     } else if (field() == m_file || field() == m_separator || field() == m_check) {

@@ -22,8 +22,8 @@ void FieldMapList::colour(fw::BrowseRow &row, int position)
 int FieldMapList::Fetch(Direction direction, int count)
 {
     const int read = BrowseClass::Fetch(direction, count);
-    for (int i = 0; i < RecordsInQueue(); ++i) {
-        fw::BrowseRow row = QueueRow(i);
+    for (int i = 0; i < recordsInQueue(); ++i) {
+        fw::BrowseRow row = queueRow(i);
         colour(row, i + 1);
         model().replaceAt(i, std::move(row));
     }
@@ -33,7 +33,7 @@ int FieldMapList::Fetch(Direction direction, int count)
 void FieldMapList::SetQueueRecord()
 {
     BrowseClass::SetQueueRecord();
-    colour(QueueRecord(), CurrentChoice() + 1);
+    colour(QueueRecord(), currentChoice() + 1);
 }
 
 } // namespace loader

@@ -8,39 +8,39 @@
 
 namespace loader {
 
-void WalkFieldMap(Thread &t, std::string_view table, const std::function<bool()> &visit)
+void walkFieldMap(Thread &t, std::string_view table, const std::function<bool()> &visit)
 {
     Hide::Access::IDCAMPOS &map = *t.Access.IDCAMPOS;
     IDCAMPOS::RECORD &row = t.IDCAMPOS;
     const IDCAMPOS::RECORD kept = row;
 
-    map.Open();
+    map.open();
     if (map.UseFile() == fw::Benign) {
         row = IDCAMPOS::RECORD{};
         row.TABLA = table;
         row.ORDEN = std::numeric_limits<std::int16_t>::min();
-        map.SetKeyFrom(IDCAMPOS::IDCAMPOSTABLA);
-        while (map.Next() == fw::Benign) {
+        map.setKeyFrom(IDCAMPOS::IDCAMPOSTABLA);
+        while (map.next() == fw::Benign) {
             if (std::string_view(row.TABLA.data, row.TABLA.length()) != table || !visit())
                 break;
         }
     }
-    map.Close();
+    map.close();
     row = kept;
 }
 
-std::vector<MapRow> ReadFieldMap(Thread &t, const QByteArray &tabla)
+std::vector<MapRow> readFieldMap(Thread &t, const QByteArray &tabla)
 {
     const IDCAMPOS::RECORD &row = t.IDCAMPOS;
     std::vector<MapRow> rows;
-    WalkFieldMap(t, ClipLine(std::string_view(tabla.constData(), std::size_t(tabla.size()))), [&] {
+    walkFieldMap(t, clipLine(std::string_view(tabla.constData(), std::size_t(tabla.size()))), [&] {
         rows.push_back({row.ORDEN, row.IDCAMPO, row.CAMPO.text()});
         return true;
     });
     return rows;
 }
 
-std::vector<std::int16_t> FieldNumbers(const std::vector<MapRow> &rows)
+std::vector<std::int16_t> fieldNumbers(const std::vector<MapRow> &rows)
 {
     std::vector<std::int16_t> fields;
     fields.reserve(rows.size());

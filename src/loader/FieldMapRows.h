@@ -23,15 +23,15 @@ struct MapRow {
 // through the thread's IDCAMPOS manager, each row in the thread's IDCAMPOS
 // buffer while `visit` runs; `visit` returns false to stop. A read error
 // (which the manager reports) ends the walk. The buffer is left as it was.
-void WalkFieldMap(Thread &t, std::string_view table, const std::function<bool()> &visit);
+void walkFieldMap(Thread &t, std::string_view table, const std::function<bool()> &visit);
 
 // The field-map rows of table name `tabla`, in ascending order number, read
 // through the thread's IDCAMPOS manager exactly as the loader's split walks
 // them: from the first row of that name to the last, a read error (which the
 // manager reports) ending the walk. The IDCAMPOS buffer is left as it was.
-std::vector<MapRow> ReadFieldMap(Thread &t, const QByteArray &tabla);
+std::vector<MapRow> readFieldMap(Thread &t, const QByteArray &tabla);
 
 // The field numbers of the rows, in their order: what the split takes.
-std::vector<std::int16_t> FieldNumbers(const std::vector<MapRow> &rows);
+std::vector<std::int16_t> fieldNumbers(const std::vector<MapRow> &rows);
 
 } // namespace loader

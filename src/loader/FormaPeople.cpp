@@ -64,12 +64,12 @@ void ThisWindow::createControls()
     QLineEdit *gender =
         c.entry(QStringLiteral("?PEO:GENDER"), {61, 62, 40, 10}, m_t.PEO.GENDER, QStringLiteral("@S1"), tab);
     m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("&OK"), {34, 80, 49, 14});
-    fw::Controls::SetTip(m_ok, QStringLiteral("Accept data and close the window"),
+    fw::Controls::setTip(m_ok, QStringLiteral("Accept data and close the window"),
                          QStringLiteral("Accept data and close the window"));
     m_cancel = c.button(QStringLiteral("?CANCEL"), QStringLiteral("&Cancel"), {87, 80, 49, 14});
-    fw::Controls::SetTip(m_cancel, QStringLiteral("Cancel operation"), QStringLiteral("Cancel operation"));
+    fw::Controls::setTip(m_cancel, QStringLiteral("Cancel operation"), QStringLiteral("Cancel operation"));
     m_help = c.button(QStringLiteral("?HELP"), QStringLiteral("&Help"), {140, 80, 49, 14});
-    fw::Controls::SetTip(m_help, QStringLiteral("See Help Window"), QStringLiteral("See Help Window"));
+    fw::Controls::setTip(m_help, QStringLiteral("See Help Window"), QStringLiteral("See Help Window"));
 
     AddHistoryFile(&m_t.History.PEO, &m_t.PEO, int(sizeof m_t.PEO));
     AddHistoryField(id, 1);
@@ -82,29 +82,29 @@ fw::Level ThisWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    CreateWindow({QStringLiteral("QuickWindow"), QStringLiteral("Form people"), QSize(193, 98)});
+    createWindow({QStringLiteral("QuickWindow"), QStringLiteral("Form people"), QSize(193, 98)});
     createControls();
     FirstField = m_idPrompt;
     Toolbar.Init(*this);
     AddUpdateFile(*m_t.Access.people);
     AddItem(m_cancel, fw::RequestCancelled);
-    OpenRelation(*m_t.Relate.people);
+    openRelation(*m_t.Relate.people);
     Primary = m_t.Relate.people;
     InsertAction = fw::InsertReturn;
     CancelAction = fw::CancelQuery;
     OkControl = m_ok;
-    if (PrimeUpdate() != fw::Benign)
+    if (primeUpdate() != fw::Benign)
         return fw::Notify;
-    Open();
+    open();
     Resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
     ActionMessage = QStringLiteral("Record Will Be Added");
-    SetTimer(3);
+    setTimer(3);
     return fw::Benign;
 }
 
 QCoro::Task<> ThisWindow::Ask()
 {
-    SetCaption(ActionMessage);
+    setCaption(ActionMessage);
     co_await WindowManager::Ask();
 }
 
@@ -112,9 +112,9 @@ QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
 {
     const fw::Level result = co_await WindowManager::TakeAccepted();
     if (field() == m_ok)
-        Update();
+        update();
     else if (field() == m_help)
-        fw::StandardActions::Help(QStringLiteral("FormaPeople"));
+        fw::StandardActions::help(QStringLiteral("FormaPeople"));
     co_return result;
 }
 
@@ -127,9 +127,9 @@ QCoro::Task<fw::Level> ThisWindow::TakeWindowEvent()
     if (OriginalRequest == fw::InsertRecord && m_t.GLO.OPERACION.bytes() == "A" && LOC_CNT == 2) {
         // The insert may raise a message box, whose own loop would let the timer run on. With the timer
         // stopped the form confirms itself once: when the insert fails, it waits for the user like a manual one.
-        SetTimer(0);
-        Select(m_ok);
-        Post(fw::Event::Accepted, m_ok);
+        setTimer(0);
+        select(m_ok);
+        post(fw::Event::Accepted, m_ok);
     }
     co_return result;
 }

@@ -12,7 +12,7 @@ namespace loader {
 
 namespace {
 
-bool HasControlBytes(std::string_view line)
+bool hasControlBytes(std::string_view line)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
@@ -35,7 +35,7 @@ bool HasControlBytes(std::string_view line)
 
 } // namespace
 
-QString KindText(int index)
+QString kindText(int index)
 {
     switch (1u << index) {
     case FewerPieces:
@@ -57,12 +57,12 @@ QString KindText(int index)
     return {};
 }
 
-QString KindsText(unsigned kinds)
+QString kindsText(unsigned kinds)
 {
     QStringList parts;
     for (int i = 0; i < kLineKindCount; ++i) {
         if (kinds & (1u << i))
-            parts << KindText(i);
+            parts << kindText(i);
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -73,13 +73,13 @@ LineClassifier::LineClassifier(char separator, std::span<const std::int16_t> fie
     const drv::TableDef &people = Dct::people();
     for (std::size_t n = 1; n < m_width.size() && n <= people.fields.size(); ++n) {
         const drv::FieldDef &field = people.fields[n - 1];
-        m_width[n] = drv::IsText(field.type) ? std::size_t(field.size) : 0;
+        m_width[n] = drv::isText(field.type) ? std::size_t(field.size) : 0;
     }
 }
 
 unsigned LineClassifier::classify(std::string_view line) const
 {
-    unsigned kinds = HasControlBytes(line) ? unsigned(ControlBytes) : 0u;
+    unsigned kinds = hasControlBytes(line) ? unsigned(ControlBytes) : 0u;
     if (line.empty())
         return kinds | EmptyLine;
     if (m_fields.empty())
@@ -92,7 +92,7 @@ unsigned LineClassifier::classify(std::string_view line) const
         const std::string_view piece = pieces.next();
         ++taken;
         if (field == 1) {
-            if (!IsNumber(piece))
+            if (!isNumber(piece))
                 kinds |= IdNotNumber;
         } else if (field > 1 && std::size_t(field) < m_width.size() && piece.size() > m_width[std::size_t(field)]) {
             kinds |= PieceTooLong;
@@ -105,7 +105,7 @@ unsigned LineClassifier::classify(std::string_view line) const
     return kinds;
 }
 
-bool IsNumber(std::string_view piece)
+bool isNumber(std::string_view piece)
 {
     std::size_t begin = 0;
     std::size_t end = piece.size();

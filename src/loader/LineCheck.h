@@ -30,9 +30,9 @@ enum LineKind : unsigned {
 inline constexpr int kLineKindCount = 7;
 
 // What the user reads for the kind of bit `index` (0 for FewerPieces, ...).
-QString KindText(int index);
+QString kindText(int index);
 // The kinds of a line as one text, for the file of flagged lines.
-QString KindsText(unsigned kinds);
+QString kindsText(unsigned kinds);
 
 // Sorts one record, trailing blanks removed, along the map's field numbers
 // exactly as the split hands its pieces out.
@@ -48,7 +48,7 @@ private:
 };
 
 // Whether a piece is a number: blanks around it, a sign, digits.
-bool IsNumber(std::string_view piece);
+bool isNumber(std::string_view piece);
 
 // How many lines of each kind, and the first line numbers of each.
 struct KindTally {
@@ -67,7 +67,7 @@ struct KindTally {
 // counted from 1, its kinds and its text (its records joined, Windows-1252).
 // Ends at the end of the file (an ok result) or at a failed read.
 template <typename OnRecord, typename OnLine>
-drv::Result ScanRecords(drv::AsciiFile &file, const LineClassifier &classifier, OnRecord &&onRecord, OnLine &&onLine)
+drv::Result scanRecords(drv::AsciiFile &file, const LineClassifier &classifier, OnRecord &&onRecord, OnLine &&onLine)
 {
     long long line = 0;
     unsigned kinds = 0;
@@ -93,7 +93,7 @@ drv::Result ScanRecords(drv::AsciiFile &file, const LineClassifier &classifier, 
             kinds |= LongLine;
         }
         text.append(record);
-        const std::string_view clipped = ClipLine(record);
+        const std::string_view clipped = clipLine(record);
         kinds |= classifier.classify(clipped);
         if (!onRecord(clipped, line))
             return {};

@@ -7,18 +7,18 @@ namespace loader {
 
 bool detail::assignByNumber(PEO::RECORD &record, int field, std::string_view piece)
 {
-    fw::FieldRef ref = fw::WhatField(&record, Dct::people(), field);
+    fw::FieldRef ref = fw::whatField(&record, Dct::people(), field);
     if (!ref)
         return false;
     ref.assign(piece);
     return true;
 }
 
-void SplitAndAssign(PEO::RECORD &record, std::string_view line, char separator,
+void splitAndAssign(PEO::RECORD &record, std::string_view line, char separator,
                     std::span<const std::int16_t> fieldOfRow)
 {
-    SplitLine(line, separator, fieldOfRow,
-              [&record](int field, std::string_view piece) { AssignPiece(record, field, piece); });
+    splitLine(line, separator, fieldOfRow,
+              [&record](int field, std::string_view piece) { assignPiece(record, field, piece); });
 }
 
 } // namespace loader

@@ -58,7 +58,7 @@ private:
 // piece, never the rest of the line. A field number is passed on as it
 // stands, valid or not: the receiver decides what it names.
 template <typename OnPiece>
-void SplitLine(std::string_view line, char separator, std::span<const std::int16_t> fieldOfRow, OnPiece &&onPiece)
+void splitLine(std::string_view line, char separator, std::span<const std::int16_t> fieldOfRow, OnPiece &&onPiece)
 {
     LineSplitter pieces(line, separator);
     for (const std::int16_t field : fieldOfRow) {
@@ -69,7 +69,7 @@ void SplitLine(std::string_view line, char separator, std::span<const std::int16
 }
 
 // The line without its trailing blanks, as it is split: a line of blanks is empty.
-inline std::string_view ClipLine(std::string_view line)
+inline std::string_view clipLine(std::string_view line)
 {
     std::size_t n = line.size();
     while (n > 0 && line[n - 1] == ' ')
@@ -123,7 +123,7 @@ bool assignByNumber(PEO::RECORD &record, int field, std::string_view piece);
 // a piece without digits gives 0; a number beyond its range the nearest it
 // can hold). A number outside 1 to 4 names no field: the piece is dropped
 // and false returned.
-inline bool AssignPiece(PEO::RECORD &record, int field, std::string_view piece)
+inline bool assignPiece(PEO::RECORD &record, int field, std::string_view piece)
 {
     // The text fields inline, for a load of many lines; the rest by reflection.
     switch (field) {
@@ -144,7 +144,7 @@ inline bool AssignPiece(PEO::RECORD &record, int field, std::string_view piece)
 // SplitLine with AssignPiece: the line's pieces written into the record
 // along the map rows' field numbers. Fields that no piece reaches keep their
 // values.
-void SplitAndAssign(PEO::RECORD &record, std::string_view line, char separator,
+void splitAndAssign(PEO::RECORD &record, std::string_view line, char separator,
                     std::span<const std::int16_t> fieldOfRow);
 
 } // namespace loader

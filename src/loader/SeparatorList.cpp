@@ -7,11 +7,11 @@
 
 namespace loader {
 
-QComboBox *SeparatorList(fw::Controls &c, const QRect &du, rt::CString<20> &separator)
+QComboBox *separatorList(fw::Controls &c, const QRect &du, rt::CString<20> &separator)
 {
     QComboBox *list = c.dropList(QStringLiteral("?LOC:SEPARADOR"), du, QStringLiteral(":|#:|;|#;|_|#_"), separator);
-    list->setFont(fw::WindowFont(QStringLiteral("Arial"), 9, true));
-    fw::Controls::SetTip(list, QStringLiteral("separador"), QStringLiteral("Separador de campos del archivo"));
+    list->setFont(fw::windowFont(QStringLiteral("Arial"), 9, true));
+    fw::Controls::setTip(list, QStringLiteral("separador"), QStringLiteral("Separador de campos del archivo"));
     return list;
 }
 

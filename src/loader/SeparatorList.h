@@ -14,10 +14,10 @@ namespace loader {
 
 // The drop-down of the character between the values of a line, made alike
 // in both loader windows so that both split a file the same way.
-QComboBox *SeparatorList(fw::Controls &c, const QRect &du, rt::CString<20> &separator);
+QComboBox *separatorList(fw::Controls &c, const QRect &du, rt::CString<20> &separator);
 
 // The character a line is split at: the one chosen, ';' while none is.
-inline char SeparatorOf(const rt::CString<20> &separator)
+inline char separatorOf(const rt::CString<20> &separator)
 {
     return separator.isEmpty() ? ';' : separator.data[0];
 }

@@ -54,8 +54,8 @@ fw::Level ThisWindow::Init()
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
     fw::WindowSpec design{QStringLiteral("QuickWindow"), QStringLiteral("Form IDCAMPOS"), QSize(190, 112)};
-    design.font = fw::WindowFont(QStringLiteral("Arial"), 9);
-    CreateWindow(design);
+    design.font = fw::windowFont(QStringLiteral("Arial"), 9);
+    createWindow(design);
     createControls();
 
     FirstField = m_panel;
@@ -67,14 +67,14 @@ fw::Level ThisWindow::Init()
     AddHistoryField(m_campo, CampoField);
     AddUpdateFile(*m_t.Access.IDCAMPOS);
     AddItem(m_cancel, fw::RequestCancelled);
-    OpenRelation(*m_t.Relate.IDCAMPOS);
+    openRelation(*m_t.Relate.IDCAMPOS);
     Primary = m_t.Relate.IDCAMPOS;
     CancelAction = fw::CancelQuery;
     OkControl = m_ok;
     // A delete is done here, without the window.
-    if (PrimeUpdate() != fw::Benign)
+    if (primeUpdate() != fw::Benign)
         return fw::Notify;
-    Open();
+    open();
     Resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
     return fw::Benign;
 }
@@ -87,7 +87,7 @@ void ThisWindow::createControls()
     c.prompt(QStringLiteral("?IDCAMPOS:TABLA:PROMPT"), QStringLiteral("TABLA:"), {16, 8, 0, 0});
     m_tabla =
         c.entry(QStringLiteral("?IDCAMPOS:TABLA"), {44, 8, 105, 10}, map.Field(TablaField), QStringLiteral("s20"));
-    fw::Controls::SetTip(m_tabla, QStringLiteral("Tabla"), QStringLiteral("Tabla"));
+    fw::Controls::setTip(m_tabla, QStringLiteral("Tabla"), QStringLiteral("Tabla"));
 
     QTabWidget *sheet = c.sheet(QStringLiteral("?CURRENTTAB"), {3, 27, 184, 62});
     QWidget *tab = c.tab(sheet, QStringLiteral("?TAB:1"), QStringLiteral("General"));
@@ -95,37 +95,37 @@ void ThisWindow::createControls()
     m_orden =
         c.entry(QStringLiteral("?IDCAMPOS:ORDEN"), {43, 46, 58, 10}, map.Field(OrdenField), QStringLiteral("n-7"), tab);
     m_orden->setAlignment(Qt::AlignRight);
-    fw::Controls::SetTip(m_orden, QStringLiteral("Orden"), QStringLiteral("Orden"));
+    fw::Controls::setTip(m_orden, QStringLiteral("Orden"), QStringLiteral("Orden"));
     c.prompt(QStringLiteral("?IDCAMPOS:CAMPO:PROMPT"), QStringLiteral("Campo"), {14, 59, 0, 0}, tab);
     m_campo = c.entry(QStringLiteral("?IDCAMPOS:CAMPO"), {42, 59, 118, 10}, map.Field(CampoField),
                       QStringLiteral("s20"), tab);
-    fw::Controls::SetTip(m_campo, QStringLiteral("Campo"), QStringLiteral("Campo"));
+    fw::Controls::setTip(m_campo, QStringLiteral("Campo"), QStringLiteral("Campo"));
     c.prompt(QStringLiteral("?IDCAMPOS:IDCAMPO:PROMPT"), QStringLiteral("Id. Campo"), {5, 72, 0, 0}, tab);
     m_idCampo = c.entry(QStringLiteral("?IDCAMPOS:IDCAMPO"), {42, 72, 58, 10}, map.Field(IdCampoField),
                         QStringLiteral("n-7"), tab);
     m_idCampo->setAlignment(Qt::AlignRight);
     // The field number comes from the picker only.
     m_idCampo->setReadOnly(true);
-    fw::Controls::SetTip(m_idCampo, QStringLiteral("Id. Campo"), QStringLiteral("Id. Campo"));
+    fw::Controls::setTip(m_idCampo, QStringLiteral("Id. Campo"), QStringLiteral("Id. Campo"));
     m_bcampo = c.button(QStringLiteral("?BCAMPO"), QString(), {163, 57, 13, 14},
-                        fw::StandardIcon(fw::StandardImage::Zoom), tab);
-    fw::Controls::Name(m_bcampo, QStringLiteral("Elegir campo"));
+                        fw::standardIcon(fw::StandardImage::Zoom), tab);
+    fw::Controls::name(m_bcampo, QStringLiteral("Elegir campo"));
 
     m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("&OK"), {85, 93, 49, 14},
-                           fw::StandardIcon(fw::StandardImage::Ok));
-    fw::Controls::SetTip(m_ok, QStringLiteral("Acepta los datos y guarda la información"),
+                           fw::standardIcon(fw::StandardImage::Ok));
+    fw::Controls::setTip(m_ok, QStringLiteral("Acepta los datos y guarda la información"),
                          QStringLiteral("Acepta los cambios y guarda la información"));
     m_cancel = c.button(QStringLiteral("?CANCEL"), QStringLiteral("&Cancel"), {138, 93, 49, 14},
-                        fw::StandardIcon(fw::StandardImage::Close));
-    fw::Controls::SetTip(m_cancel, QStringLiteral("Cancelar la operacion"), QStringLiteral("Cancelar la operacion"));
+                        fw::standardIcon(fw::StandardImage::Close));
+    fw::Controls::setTip(m_cancel, QStringLiteral("Cancelar la operacion"), QStringLiteral("Cancelar la operacion"));
 }
 
 QCoro::Task<> ThisWindow::Ask()
 {
     if (request == fw::InsertRecord)
-        SetCaption(QStringLiteral("Adicionando Registro"));
+        setCaption(QStringLiteral("Adicionando Registro"));
     else if (request == fw::ChangeRecord)
-        SetCaption(QStringLiteral("Editando Registro"));
+        setCaption(QStringLiteral("Editando Registro"));
     co_await WindowManager::Ask();
 }
 
@@ -142,26 +142,26 @@ QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
     if (field() == m_orden) {
         // Refused without a message: the entry keeps the focus, and a pass over every field stops here.
         if (m_t.Access.IDCAMPOS->ValidateFieldServer(OrdenField, false) != fw::Benign) {
-            Select(m_orden);
+            select(m_orden);
             co_return fw::Notify;
         }
     } else if (field() == m_bcampo) {
         co_await pickField();
     } else if (field() == m_ok) {
-        Update();
+        update();
     }
     co_return result;
 }
 
 QCoro::Task<> ThisWindow::pickField()
 {
-    Update();
+    update();
     co_await WinCampos(m_t);
     Reset(false);
     if (GLO::IDCAMPO != -1) {
         m_t.IDCAMPOS.IDCAMPO = GLO::IDCAMPO;
         m_t.IDCAMPOS.CAMPO = std::string_view(GLO::NOMCAMPO.data, GLO::NOMCAMPO.length());
-        Display();
+        display();
     }
 }
 

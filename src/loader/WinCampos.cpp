@@ -52,18 +52,18 @@ fw::Level ThisWindow::Init()
         return l;
     fw::WindowSpec design{QStringLiteral("Window"), QStringLiteral("Caption"), QSize(268, 199)};
     design.resizable = false;
-    CreateWindow(design);
+    createWindow(design);
     fw::Controls c(*this);
     m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?LIST"), {4, 4, 257, 169}));
     m_list->setFormat(QString::fromLatin1(kListFormat));
-    fw::Controls::Name(m_list, QStringLiteral("Campos"));
+    fw::Controls::name(m_list, QStringLiteral("Campos"));
     m_elejir = c.button(QStringLiteral("?BELEJIR"), QStringLiteral("Elejir"), {148, 179, 51, 14});
     m_cancel = c.button(QStringLiteral("?CANCELBUTTON"), QStringLiteral("&Cancel"), {211, 179, 51, 14});
 
     FirstField = m_list;
     Toolbar.Init(*this);
     AddItem(m_cancel, fw::RequestCancelled);
-    OpenRelation(*m_t.Relate.people);
+    openRelation(*m_t.Relate.people);
     ID_CAMPOS();
     std::vector<ESTTBL::RECORD> &queue = ESTTBL_QUEUE();
     m_entries.Init(
@@ -71,7 +71,7 @@ fw::Level ThisWindow::Init()
         [&queue](std::size_t i) {
             return std::vector<QString>{QString::number(queue[i].IDCAMPO), queue[i].NOMBRE.text()};
         });
-    Open();
+    open();
     return fw::Benign;
 }
 
@@ -81,11 +81,11 @@ void ThisWindow::ID_CAMPOS()
     std::vector<ESTTBL::RECORD> &queue = ESTTBL_QUEUE();
     queue.clear();
     const drv::TableDef &people = m_t.Access.people->Table();
-    const int fields = fw::HowManyFields(people);
+    const int fields = fw::howManyFields(people);
     for (int i = 1; i <= fields; ++i) {
         ESTTBL::RECORD entry;
         entry.IDCAMPO = std::int16_t(i);
-        entry.NOMBRE = fw::WhoField(people, i);
+        entry.NOMBRE = fw::whoField(people, i);
         queue.push_back(entry);
     }
 }
@@ -100,8 +100,8 @@ QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
 
 void ThisWindow::takePick()
 {
-    Update();
-    const int choice = m_entries.Choice();
+    update();
+    const int choice = m_entries.choice();
     const std::vector<ESTTBL::RECORD> &queue = ESTTBL_QUEUE();
     if (choice == 0) {
         GLO::IDCAMPO = -1;
@@ -120,7 +120,7 @@ void ThisWindow::takePick()
     GLO::NOMCAMPO = entry.NOMBRE;
     Reset(true);
     response = fw::RequestCompleted;
-    Post(fw::Event::CloseWindow);
+    post(fw::Event::CloseWindow);
 }
 
 fw::Level ThisWindow::Kill()

@@ -46,7 +46,7 @@ public:
     bool ResetSort(bool force) override
     {
         const bool byLastName = sheet && sheet->currentIndex() == kLastNameTab;
-        return SetSort(byLastName ? ByLastName : ById, force);
+        return setSort(byLastName ? ByLastName : ById, force);
     }
 };
 
@@ -81,16 +81,16 @@ private:
 
 void ThisWindow::createControls()
 {
-    CreateWindow({QStringLiteral("QuickWindow"), QStringLiteral("Browse the people File"), QSize(263, 207)});
+    createWindow({QStringLiteral("QuickWindow"), QStringLiteral("Browse the people File"), QSize(263, 207)});
     fw::Controls c(*this);
     m_sheet = c.sheet(QStringLiteral("?CURRENTTAB"), {1, 1, 259, 204});
     c.tab(m_sheet, QStringLiteral("?TAB:2"), QStringLiteral("PEO:KeyId"));
     c.tab(m_sheet, QStringLiteral("?TAB:3"), QStringLiteral("PEO:KeyLastName"));
-    fw::Controls::Name(m_sheet, QStringLiteral("Orden"));
+    fw::Controls::name(m_sheet, QStringLiteral("Orden"));
     // The list and the buttons lie over the sheet but belong to the window.
     m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?BROWSE:1"), {8, 20, 247, 142}));
     m_list->setFormat(QString::fromLatin1(kListFormat));
-    fw::Controls::SetStatusText(m_list, QStringLiteral("Browsing Records"));
+    fw::Controls::setStatusText(m_list, QStringLiteral("Browsing Records"));
     m_insert = c.button(QStringLiteral("?INSERT:2"), QStringLiteral("&Insert"), {52, 166, 41, 14},
                         image("list-add", QStyle::SP_FileIcon));
     m_change = c.defaultButton(QStringLiteral("?CHANGE:2"), QStringLiteral("&Change"), {101, 166, 51, 14},
@@ -110,7 +110,7 @@ fw::Level ThisWindow::Init()
     FirstField = m_list;
     Toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
-    OpenRelation(*m_t.Relate.people);
+    openRelation(*m_t.Relate.people);
     BRW1.Init(m_list, *m_t.Relate.people, *this);
     BRW1.sheet = m_sheet;
     // Editing in the rows: Up and Down save and go on in the same column of
@@ -125,7 +125,7 @@ fw::Level ThisWindow::Init()
         for (QPushButton *b : {m_insert, m_change, m_delete})
             b->setEnabled(false);
     }
-    Open();
+    open();
     setUpList();
     Resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
     BRW1.AddToolbarTarget(Toolbar);
@@ -142,11 +142,11 @@ void ThisWindow::setUpList()
     BRW1.FollowChanges = true;
     BRW1.AddSortOrder(PEO::KeyLastName);
     auto filter = std::make_unique<fw::FilterLocatorClass>();
-    filter->Init(BRW1.FieldNumber(&m_t.PEO.LASTNAME), true, kSearchLength);
+    filter->Init(BRW1.fieldNumber(&m_t.PEO.LASTNAME), true, kSearchLength);
     BRW1.AddLocator(std::move(filter));
     BRW1.AddSortOrder(PEO::KeyId);
     auto step = std::make_unique<fw::StepLocatorClass>();
-    step->Init(BRW1.FieldNumber(&m_t.PEO.ID), true);
+    step->Init(BRW1.fieldNumber(&m_t.PEO.ID), true);
     BRW1.AddLocator(std::move(step));
     BRW1.AddField(&m_t.PEO.ID);
     BRW1.AddField(&m_t.PEO.FIRSTNAME);

@@ -21,7 +21,7 @@ namespace {
 
 QFont arial(int points, bool bold = false)
 {
-    return fw::WindowFont(QStringLiteral("Arial"), points, bold);
+    return fw::windowFont(QStringLiteral("Arial"), points, bold);
 }
 
 // The process prints a detail line for every person it takes.
@@ -32,7 +32,7 @@ public:
     fw::Level TakeRecord() override
     {
         const fw::Level l = ProcessClass::TakeRecord();
-        m_report.Print(m_detail);
+        m_report.print(m_detail);
         return l;
     }
 
@@ -73,20 +73,20 @@ private:
 fw::Variable ThisWindow::field(const void *at) const
 {
     const fw::FileManager &file = *m_t.Access.people;
-    return fw::Variable(file.Field(file.FieldNumber(at)));
+    return fw::Variable(file.Field(file.fieldNumber(at)));
 }
 
 fw::Level ThisWindow::Init()
 {
     if (const fw::Level l = ReportManager::Init(); l != fw::Benign)
         return l;
-    OpenRelation(*m_t.Relate.people);
+    openRelation(*m_t.Relate.people);
     openProgressWindow();
     FirstField = m_thermometer;
-    SetTimer(10);
+    setTimer(10);
 
     ProgressMgr.Init(fw::StepStringClass::LettersAndDigits, false);
-    const int lastName = m_t.Access.people->FieldNumber(&m_t.PEO.LASTNAME);
+    const int lastName = m_t.Access.people->fieldNumber(&m_t.PEO.LASTNAME);
     ThisReport.Init(*m_t.Relate.people, m_pctText, m_thermometer, ProgressMgr, lastName, true);
     ThisReport.AddSortOrder(PEO::KeyLastName);
 
@@ -94,7 +94,7 @@ fw::Level ThisWindow::Init()
     layOutReport();
     ReportManager::Init(ThisReport, REPORT, &Previewer);
     m_userString->clear();
-    ThisReport.SetQuickScan(true);
+    ThisReport.setQuickScan(true);
 
     SkipPreview = false;
     Previewer.SetINIManager(INIMgr);
@@ -102,7 +102,7 @@ fw::Level ThisWindow::Init()
     DeferWindow = 0;
     WaitCursor = true;
     if (OriginalRequest == fw::ProcessRecord) {
-        DeferWindow = DeferForever;
+        DeferWindow = kDeferForever;
         m_lastName = m_t.PEO.LASTNAME.trimmed();
         ThisReport.AddRange(lastName, [this] { return m_lastName; });
     }
@@ -115,7 +115,7 @@ void ThisWindow::openProgressWindow()
     design.font = QApplication::font();
     design.mdiChild = false;
     design.resizable = false;
-    CreateWindow(design);
+    createWindow(design);
     fw::Controls c(*this);
     m_thermometer = static_cast<QProgressBar *>(
         c.place(new QProgressBar, QStringLiteral("?Progress:Thermometer"), {15, 15, 111, 12}));
@@ -126,7 +126,7 @@ void ThisWindow::openProgressWindow()
     m_pctText = static_cast<QLabel *>(c.place(new QLabel, QStringLiteral("?Progress:PctText"), {0, 30, 141, 10}));
     m_pctText->setAlignment(Qt::AlignCenter);
     m_cancel = c.button(QStringLiteral("?Progress:Cancel"), QStringLiteral("Cancel"), {45, 42, 50, 15});
-    Open();
+    open();
 }
 
 // The page in thousandths of an inch.
@@ -137,28 +137,28 @@ void ThisWindow::layOutReport()
 
     fw::ReportBand &header = REPORT.Header;
     header.at = QRect(1000, 1000, 6000, 540);
-    header.AddString(QStringLiteral("Print the people File by PEO:KeyLastName"), {0, 20, 6000, 220}, arial(10, true),
+    header.addString(QStringLiteral("Print the people File by PEO:KeyLastName"), {0, 20, 6000, 220}, arial(10, true),
                      Qt::AlignHCenter | Qt::AlignTop);
-    header.AddBox({0, 260, 6000, 280}, QColor(192, 192, 192));
+    header.addBox({0, 260, 6000, 280}, QColor(192, 192, 192));
     for (int x : {1500, 3000, 4500})
-        header.AddLine({x, 260, 0, 280});
-    header.AddString(QStringLiteral("Id"), {50, 310, 1400, 170}, text);
-    header.AddString(QStringLiteral("First Name"), {1550, 310, 1400, 170}, text);
-    header.AddString(QStringLiteral("Last Name"), {3050, 310, 1400, 170}, text);
-    header.AddString(QStringLiteral("Gender"), {4550, 310, 1400, 170}, text);
+        header.addLine({x, 260, 0, 280});
+    header.addString(QStringLiteral("Id"), {50, 310, 1400, 170}, text);
+    header.addString(QStringLiteral("First Name"), {1550, 310, 1400, 170}, text);
+    header.addString(QStringLiteral("Last Name"), {3050, 310, 1400, 170}, text);
+    header.addString(QStringLiteral("Gender"), {4550, 310, 1400, 170}, text);
 
     Detail.at = QRect(0, 0, 6000, 280);
     for (int x : {1500, 3000, 4500})
-        Detail.AddLine({x, 0, 0, 280});
+        Detail.addLine({x, 0, 0, 280});
     Detail.AddField(field(&m_t.PEO.ID), QStringLiteral("@S10"), {50, 50, 1400, 170}, text);
     Detail.AddField(field(&m_t.PEO.FIRSTNAME), QStringLiteral("@S30"), {1550, 50, 1400, 170}, text);
     Detail.AddField(field(&m_t.PEO.LASTNAME), QStringLiteral("@S30"), {3050, 50, 1400, 170}, text);
     Detail.AddField(field(&m_t.PEO.GENDER), QStringLiteral("@S1"), {4550, 50, 1400, 170}, text);
-    Detail.AddLine({50, 280, 5900, 0});
+    Detail.addLine({50, 280, 5900, 0});
 
     fw::ReportBand &footer = REPORT.Footer;
     footer.at = QRect(1000, 9000, 6000, 219);
-    footer.AddPageNumber(QStringLiteral("pPage <<<#p"), {5250, 30, 700, 135}, arial(8));
+    footer.addPageNumber(QStringLiteral("pPage <<<#p"), {5250, 30, 700, 135}, arial(8));
 }
 
 } // namespace

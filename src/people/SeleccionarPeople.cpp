@@ -56,36 +56,36 @@ fw::Level ThisWindow::Init()
     design.name = QStringLiteral("QuickWindow");
     design.caption = QStringLiteral("Browse the people File");
     design.size = {240, 198};
-    CreateWindow(design);
+    createWindow(design);
     fw::Controls c(*this);
     m_list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?BROWSE:1"), {8, 40, 224, 114}));
     m_list->setFormat(QString::fromLatin1(kListFormat));
-    fw::Controls::SetStatusText(m_list, QStringLiteral("Browsing the people file"));
+    fw::Controls::setStatusText(m_list, QStringLiteral("Browsing the people file"));
     m_select = c.button(QStringLiteral("?SELECT:2"), QStringLiteral("&Select"), {183, 158, 49, 14});
-    fw::Controls::SetTip(m_select, QStringLiteral("Select the Record"), QStringLiteral("Select the Record"));
+    fw::Controls::setTip(m_select, QStringLiteral("Select the Record"), QStringLiteral("Select the Record"));
     m_sheet = c.sheet(QStringLiteral("?CURRENTTAB"), {4, 4, 232, 172});
     m_tab = c.tab(m_sheet, QStringLiteral("?TAB:2"), QString());
     m_close = c.button(QStringLiteral("?CLOSE"), QStringLiteral("&Close"), {134, 180, 49, 14});
-    fw::Controls::SetTip(m_close, QStringLiteral("Close Window"), QStringLiteral("Close Window"));
+    fw::Controls::setTip(m_close, QStringLiteral("Close Window"), QStringLiteral("Close Window"));
     m_help = c.button(QStringLiteral("?HELP"), QStringLiteral("&Help"), {187, 180, 49, 14});
-    fw::Controls::SetTip(m_help, QStringLiteral("See Help Window"), QStringLiteral("See Help Window"));
+    fw::Controls::setTip(m_help, QStringLiteral("See Help Window"), QStringLiteral("See Help Window"));
     c.prompt(QStringLiteral("?SORTORDERLIST:PROMPT"), QStringLiteral("&Sort Order:"), {8, 24, 0, 0});
     m_sortOrders = static_cast<QComboBox *>(c.place(new QComboBox, QStringLiteral("?SORTORDERLIST"), {48, 24, 75, 10}));
-    fw::Controls::SetTip(m_sortOrders, QStringLiteral("Select the Sort Order"),
+    fw::Controls::setTip(m_sortOrders, QStringLiteral("Select the Sort Order"),
                          QStringLiteral("Select the Sort Order"));
 
     FirstField = m_list;
     Toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
-    OpenRelation(*m_t.Relate.people);
+    openRelation(*m_t.Relate.people);
     BRW1.Init(m_list, *m_t.Relate.people, *this);
     BRW1.SelectControl = m_select;
     BRW1.HideSelect = true;
-    Open();
+    open();
     prepareSortOrderList();
     BRW1.AddSortOrder(std::make_unique<fw::StepLongClass>(), PEO::KeyId);
     auto locator = std::make_unique<fw::StepLocatorClass>();
-    locator->Init(BRW1.FieldNumber(&m_t.PEO.ID), true);
+    locator->Init(BRW1.fieldNumber(&m_t.PEO.ID), true);
     BRW1.AddLocator(std::move(locator));
     // One field per column, in the order of PeopleList::Column.
     BRW1.AddField(&m_t.PEO.ID);
@@ -117,7 +117,7 @@ QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
         m_sheet->setCurrentWidget(m_tab);
         Reset(false);
     } else if (field() == m_help) {
-        fw::StandardActions::Help(ProcedureName);
+        fw::StandardActions::help(ProcedureName);
     }
     co_return result;
 }

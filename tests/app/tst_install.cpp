@@ -127,7 +127,7 @@ void TestInstall::theEntryNamesTheProgramAndItsIcon()
 
 void TestInstall::theIconsAreTheProgramsPicture()
 {
-    const QImage picture = AppIconImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = appIconImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(picture.size(), QSize(16, 16));
     const QString icon = m_entry.value(QStringLiteral("Icon"));
     for (int size : {16, 32, 48, 64, 128, 256}) {

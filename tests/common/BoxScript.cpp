@@ -2,8 +2,8 @@
 
 BoxScript::BoxScript()
 {
-    rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
-        m_shown.append({r.caption, rt::BoxText(r.text), r.icon, r.buttons, r.defaultButton});
+    rt::setMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
+        m_shown.append({r.caption, rt::boxText(r.text), r.icon, r.buttons, r.defaultButton});
         if (m_answers.empty())
             return r.defaultButton;
         const int a = m_answers.front();
@@ -14,7 +14,7 @@ BoxScript::BoxScript()
 
 BoxScript::~BoxScript()
 {
-    rt::SetMessageBoxHandler({});
+    rt::setMessageBoxHandler({});
 }
 
 QStringList BoxScript::captions() const

@@ -8,7 +8,7 @@ Db::Db(const QString &file, bool create)
                                SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr)
         == SQLITE_OK;
     if (m_opened)
-        drv::RegisterNoCaseCollation(db);
+        drv::registerNoCaseCollation(db);
 }
 
 Db::~Db()
@@ -62,7 +62,7 @@ QStringList Db::plan(const std::string &sql) const
     return details;
 }
 
-QStringList RawQuery(const QString &file, const QString &sql)
+QStringList rawQuery(const QString &file, const QString &sql)
 {
     Db db(file);
     if (!db.isOpen())

@@ -34,4 +34,4 @@ private:
 
 // The rows of one statement on a table file, run as another program would
 // through a connection of its own that waits for locks held elsewhere.
-QStringList RawQuery(const QString &file, const QString &sql);
+QStringList rawQuery(const QString &file, const QString &sql);

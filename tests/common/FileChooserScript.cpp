@@ -2,7 +2,7 @@
 
 FileChooserScript::FileChooserScript()
 {
-    rt::SetFileDialogHandler([this](const rt::FileDialogRequest &r) {
+    rt::setFileDialogHandler([this](const rt::FileDialogRequest &r) {
         m_asked.append(r);
         if (m_answers.empty())
             return QString();
@@ -14,5 +14,5 @@ FileChooserScript::FileChooserScript()
 
 FileChooserScript::~FileChooserScript()
 {
-    rt::SetFileDialogHandler({});
+    rt::setFileDialogHandler({});
 }

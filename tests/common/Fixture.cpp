@@ -17,7 +17,7 @@ void startMessages(Thread &first)
 
 } // namespace
 
-void InitServices()
+void initServices()
 {
     QStandardPaths::setTestModeEnabled(true);
     static std::unique_ptr<Thread> owner;
@@ -26,7 +26,7 @@ void InitServices()
         owner = std::make_unique<Thread>(0);
         startMessages(*owner);
     }
-    rt::SetHaltHandler([](int code, const QString &message) { throw Halted{code, message}; });
+    rt::setHaltHandler([](int code, const QString &message) { throw Halted{code, message}; });
 }
 
 std::unique_ptr<Thread> newFirstThread()
@@ -37,7 +37,7 @@ std::unique_ptr<Thread> newFirstThread()
     return first;
 }
 
-std::unique_ptr<Thread> NewThread()
+std::unique_ptr<Thread> newThread()
 {
     auto t = std::make_unique<Thread>(0);
     if (!t->managers)

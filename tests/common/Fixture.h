@@ -50,12 +50,12 @@ struct Halted {
 };
 
 // The message service with its table, and halts that throw Halted.
-void InitServices();
+void initServices();
 
 // A logical thread with its managers built, as the program body or a thread start builds them.
-std::unique_ptr<Thread> NewThread();
+std::unique_ptr<Thread> newThread();
 
-// In place of InitServices, for a suite or a helper that runs the program
+// In place of initServices, for a suite or a helper that runs the program
 // body itself: the program's first thread as the body starts it, the message
 // service on its details and its managers built. A halt is left as it is.
 std::unique_ptr<Thread> newFirstThread();

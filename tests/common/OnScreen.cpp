@@ -4,7 +4,7 @@
 
 fw::WindowManager *OpenWindow(const QString &name)
 {
-    const auto open = fw::WindowManager::OpenWindows();
+    const auto open = fw::WindowManager::openWindows();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         if ((*it)->isOpen() && (*it)->window() && (*it)->window()->objectName() == name)
             return *it;
@@ -12,7 +12,7 @@ fw::WindowManager *OpenWindow(const QString &name)
     return nullptr;
 }
 
-void Type(QLineEdit *entry, const QString &text)
+void type(QLineEdit *entry, const QString &text)
 {
     entry->setFocus();
     entry->selectAll();

@@ -14,10 +14,10 @@ fw::WindowManager *OpenWindow(const QString &name);
 
 // The window's control of that object name, or null.
 template <typename T = QWidget>
-T *ControlOf(fw::WindowManager *window, const char *name)
+T *controlOf(fw::WindowManager *window, const char *name)
 {
     return window && window->window() ? window->window()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
 }
 
 // Replaces the entry's text key by key, letters beyond ASCII included.
-void Type(QLineEdit *entry, const QString &text);
+void type(QLineEdit *entry, const QString &text);

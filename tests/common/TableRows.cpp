@@ -30,7 +30,7 @@ void writeRows(Thread &t, drv::KeyedFile &file, int count, Fill fill)
 
 } // namespace
 
-void AddPeople(Thread &t, const std::vector<Person> &people)
+void addPeople(Thread &t, const std::vector<Person> &people)
 {
     writeRows(t, t.Files.people, int(people.size()), [&](int i) {
         const Person &p = people[std::size_t(i)];
@@ -42,7 +42,7 @@ void AddPeople(Thread &t, const std::vector<Person> &people)
     t.PEO = PEO::RECORD();
 }
 
-void AddNumberedPeople(Thread &t, int count)
+void addNumberedPeople(Thread &t, int count)
 {
     writeRows(t, t.Files.people, count, [&](int i) {
         t.PEO.ID = i + 1;
@@ -53,7 +53,7 @@ void AddNumberedPeople(Thread &t, int count)
     t.PEO = PEO::RECORD();
 }
 
-void AddPeopleWithIds(Thread &t, const std::vector<int> &ids)
+void addPeopleWithIds(Thread &t, const std::vector<int> &ids)
 {
     writeRows(t, t.Files.people, int(ids.size()), [&](int i) {
         t.PEO.ID = ids[std::size_t(i)];
@@ -64,7 +64,7 @@ void AddPeopleWithIds(Thread &t, const std::vector<int> &ids)
     t.PEO = PEO::RECORD();
 }
 
-void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows)
+void addFieldMap(Thread &t, const std::vector<FieldMapRow> &rows)
 {
     writeRows(t, t.Files.IDCAMPOS, int(rows.size()), [&](int i) {
         const FieldMapRow &r = rows[std::size_t(i)];

@@ -16,11 +16,11 @@ struct Person {
     const char *gender;
 };
 // Writes the people into PEO.db with the identifiers given.
-void AddPeople(Thread &t, const std::vector<Person> &people);
+void addPeople(Thread &t, const std::vector<Person> &people);
 // People 1..count: "First n", "Last 000n", M and F by turns.
-void AddNumberedPeople(Thread &t, int count);
+void addNumberedPeople(Thread &t, int count);
 // People with these identifiers: "Nombre n", "Apellido", F.
-void AddPeopleWithIds(Thread &t, const std::vector<int> &ids);
+void addPeopleWithIds(Thread &t, const std::vector<int> &ids);
 
 struct FieldMapRow {
     const char *tabla;
@@ -29,4 +29,4 @@ struct FieldMapRow {
     const char *campo;
 };
 // Writes field-map rows into IDCAMPOS.db.
-void AddFieldMap(Thread &t, const std::vector<FieldMapRow> &rows);
+void addFieldMap(Thread &t, const std::vector<FieldMapRow> &rows);

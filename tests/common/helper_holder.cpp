@@ -17,7 +17,7 @@
 
 namespace {
 
-void WaitForStdinToClose()
+void waitForStdinToClose()
 {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     char buffer[64];
@@ -27,7 +27,7 @@ void WaitForStdinToClose()
     }
 }
 
-int HoldSqlite(const char *file, const std::string &mode)
+int holdSqlite(const char *file, const std::string &mode)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -43,13 +43,13 @@ int HoldSqlite(const char *file, const std::string &mode)
     }
     std::printf("held\n");
     std::fflush(stdout);
-    WaitForStdinToClose();
+    waitForStdinToClose();
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return 0;
 }
 
-int HoldAscii(const char *file)
+int holdAscii(const char *file)
 {
     drv::AsciiFile text;
     text.setName(QString::fromLocal8Bit(file));
@@ -60,7 +60,7 @@ int HoldAscii(const char *file)
     }
     std::printf("held\n");
     std::fflush(stdout);
-    WaitForStdinToClose();
+    waitForStdinToClose();
     return 0;
 }
 
@@ -69,9 +69,9 @@ int HoldAscii(const char *file)
 int main(int argc, char **argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "sqlite") == 0)
-        return HoldSqlite(argv[2], argv[3]);
+        return holdSqlite(argv[2], argv[3]);
     if (argc >= 3 && std::strcmp(argv[1], "ascii") == 0)
-        return HoldAscii(argv[2]);
+        return holdAscii(argv[2]);
     std::fprintf(stderr, "usage: %s sqlite <file> immediate|exclusive | ascii <file>\n", argv[0]);
     return 64;
 }

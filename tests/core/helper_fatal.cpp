@@ -20,7 +20,7 @@ void print(const char *key, const QString &value)
     std::fflush(stdout);
 }
 
-constexpr fw::MessageId UnknownSeverityId = 900;
+constexpr fw::MessageId kUnknownSeverityId = 900;
 
 } // namespace
 
@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     fw::ErrorClass errors;
     errors.Init(status, traspaso::DefaultErrors());
 
-    rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) {
+    rt::setMessageBoxHandler([](const rt::MessageBoxRequest &r) {
         print("caption", r.caption);
         print("text", r.text);
         print("icon", QString::number(int(r.icon)));
@@ -41,13 +41,13 @@ int main(int argc, char **argv)
         print("default", QString::number(r.defaultButton));
         return int(rt::BUTTON_OK);
     });
-    rt::SetHaltHandler([](int exitCode, const QString &message) {
+    rt::setHaltHandler([](int exitCode, const QString &message) {
         print("halt", QString::number(exitCode) + QLatin1Char('|') + message);
     });
 
-    fw::MessageId id = UnknownSeverityId;
+    fw::MessageId id = kUnknownSeverityId;
     if (arg == QLatin1String("unknown-severity")) {
-        const fw::ErrorEntry entry{UnknownSeverityId, fw::Level(9), QStringLiteral("Gravedad desconocida"),
+        const fw::ErrorEntry entry{kUnknownSeverityId, fw::Level(9), QStringLiteral("Gravedad desconocida"),
                                    QStringLiteral("Tabla %File.")};
         errors.AddErrors(std::span(&entry, 1));
     } else {

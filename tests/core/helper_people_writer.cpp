@@ -32,15 +32,15 @@ int main(int argc, char **argv)
         sqlite3_close(db);
         return 0;
     }
-    InitServices();
-    auto t = NewThread();
-    t->Relate.people->Open();
+    initServices();
+    auto t = newThread();
+    t->Relate.people->open();
     for (int i = 0; i < arg.toInt(); ++i) {
         t->PEO.FIRSTNAME = "there";
         t->PEO.LASTNAME = "there";
-        if (t->Access.people->Insert() != fw::Benign)
+        if (t->Access.people->insert() != fw::Benign)
             return 1;
     }
-    t->Relate.people->Close();
+    t->Relate.people->close();
     return 0;
 }

@@ -17,7 +17,7 @@ bool g_fatal = false;
 
 QCoro::Task<> quickMain(Thread &t)
 {
-    std::printf("dragging while running: %d\n", rt::DragFullWindows() ? 1 : 0);
+    std::printf("dragging while running: %d\n", rt::dragFullWindows() ? 1 : 0);
     std::fflush(stdout);
     if (g_fatal)
         t.Errors().Throw(fw::Msg::TableOpenFailed);
@@ -30,10 +30,10 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 3;
     g_fatal = std::strcmp(argv[1], "fatal") == 0;
-    rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) {
+    rt::setMessageBoxHandler([](const rt::MessageBoxRequest &r) {
         std::printf("box: %s\n", qPrintable(r.caption));
         return r.defaultButton;
     });
     argv[1] = argv[0];
-    return RunProgram(argc - 1, argv + 1, &quickMain);
+    return runProgram(argc - 1, argv + 1, &quickMain);
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-bool BecomeUnprivileged(QString &why)
+bool becomeUnprivileged(QString &why)
 {
     if (geteuid() != 0)
         return true;
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QString why;
-    if (!BecomeUnprivileged(why)) {
+    if (!becomeUnprivileged(why)) {
         std::printf("skip: %s\n", qPrintable(why));
         return 77;
     }
@@ -54,18 +54,18 @@ int main(int argc, char **argv)
         std::printf("skip: the user %u cannot enter the test's folder\n", unsigned(getuid()));
         return 77;
     }
-    InitServices();
-    auto t = NewThread();
+    initServices();
+    auto t = newThread();
     BoxScript boxes;
     QStringList names;
     bool halted = false;
     int exitCode = 0;
     try {
-        t->Relate.people->Open();
+        t->Relate.people->open();
         t->Access.people->SetKey(PEO::KeyId);
-        while (t->Access.people->Next() == fw::Benign)
+        while (t->Access.people->next() == fw::Benign)
             names << t->PEO.FIRSTNAME.text().trimmed();
-        t->Relate.people->Close();
+        t->Relate.people->close();
     } catch (const Halted &h) {
         halted = true;
         exitCode = h.exitCode;

@@ -45,10 +45,10 @@ void TestDictionary::layoutsAreGapless()
     QFETCH(int, size);
     QFETCH(QStringList, labels);
     QCOMPARE(table->recordSize, size);
-    QCOMPARE(fw::HowManyFields(*table), int(labels.size()));
+    QCOMPARE(fw::howManyFields(*table), int(labels.size()));
     int offset = 0;
-    for (int n = 1; n <= fw::HowManyFields(*table); ++n) {
-        QCOMPARE(fw::WhoField(*table, n), labels[n - 1]);
+    for (int n = 1; n <= fw::howManyFields(*table); ++n) {
+        QCOMPARE(fw::whoField(*table, n), labels[n - 1]);
         QCOMPARE(table->fields[n - 1].offset, offset);
         offset += table->fields[n - 1].size;
     }
@@ -58,12 +58,12 @@ void TestDictionary::layoutsAreGapless()
 void TestDictionary::reflectionByNumber()
 {
     PEO::RECORD r;
-    QVERIFY(!fw::WhatField(&r, Dct::people(), 0));
-    QVERIFY(!fw::WhatField(&r, Dct::people(), 5));
-    QVERIFY(fw::WhoField(Dct::people(), 5).isEmpty());
-    fw::WhatField(&r, Dct::people(), 3).assign(QByteArray("Perez"));
+    QVERIFY(!fw::whatField(&r, Dct::people(), 0));
+    QVERIFY(!fw::whatField(&r, Dct::people(), 5));
+    QVERIFY(fw::whoField(Dct::people(), 5).isEmpty());
+    fw::whatField(&r, Dct::people(), 3).assign(QByteArray("Perez"));
     QCOMPARE(r.LASTNAME.text(), QStringLiteral("Perez"));
-    fw::WhatField(&r, Dct::people(), 1).assign(QByteArray("12"));
+    fw::whatField(&r, Dct::people(), 1).assign(QByteArray("12"));
     QCOMPARE(r.ID, 12);
 }
 
@@ -94,7 +94,7 @@ void TestDictionary::assignmentConvertsToTheFieldsType()
     QFETCH(QByteArray, image);
     PEO::RECORD r;
     std::memset(static_cast<void *>(&r), 'x', sizeof r);
-    fw::FieldRef ref = fw::WhatField(&r, Dct::people(), field);
+    fw::FieldRef ref = fw::whatField(&r, Dct::people(), field);
     ref.assign(value);
     QCOMPARE(QByteArray(ref.data(), ref.def()->size), image);
 }
@@ -102,7 +102,7 @@ void TestDictionary::assignmentConvertsToTheFieldsType()
 void TestDictionary::cstringKeepsItsTerminator()
 {
     USXMN::RECORD r;
-    fw::FieldRef action = fw::WhatField(&r, Dct::USXMN(), 3);
+    fw::FieldRef action = fw::whatField(&r, Dct::USXMN(), 3);
     action.assign(QByteArray(40, 'H'));
     QCOMPARE(action.text(), QByteArray(20, 'H'));
     QCOMPARE(r.ACCION.data[20], '\0');

@@ -22,7 +22,7 @@ struct Expected {
 };
 
 // The message table as the user has always read it, typos and trailing blanks included.
-const Expected ExpectedTable[] = {
+const Expected kExpectedTable[] = {
     {1, "FetchFailed", fw::Notify, u"Error de Retribución",
      u"Error: (%ErrorText) al intentar acceder al registro de tabla %File .  Regresando a ventana previa."},
     {2, "WriteDenied", fw::Notify, u"Acceso Denegado", u"No pudo obtener acceso de escritura en Tabla %File"},
@@ -150,7 +150,7 @@ void TestMessages::init()
     m_errors.Init(m_thread->status, traspaso::DefaultErrors());
     m_shown.clear();
     m_answer = rt::BUTTON_OK;
-    rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
+    rt::setMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
         m_shown.append(r);
         return m_answer;
     });
@@ -158,7 +158,7 @@ void TestMessages::init()
 
 void TestMessages::cleanup()
 {
-    rt::SetMessageBoxHandler({});
+    rt::setMessageBoxHandler({});
     m_errors.Kill();
     m_thread.reset();
 }
@@ -169,7 +169,7 @@ void TestMessages::entries_data()
     QTest::addColumn<int>("severity");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    for (const Expected &e : ExpectedTable) {
+    for (const Expected &e : kExpectedTable) {
         QTest::addRow("%d %s", e.id, e.name)
             << e.id << int(e.severity) << QString::fromUtf16(e.title) << QString::fromUtf16(e.text);
     }
@@ -196,7 +196,7 @@ void TestMessages::noOtherEntries()
     for (const fw::ErrorEntry &e : traspaso::DefaultErrors())
         ids.append(e.id);
     QList<int> expected;
-    for (const Expected &e : ExpectedTable)
+    for (const Expected &e : kExpectedTable)
         expected.append(e.id);
     QCOMPARE(ids, expected);
 }
@@ -339,7 +339,7 @@ void TestMessages::boxTexts()
     const rt::MessageBoxRequest &shown = m_shown[0];
     QCOMPARE(shown.caption, caption);
     QCOMPARE(shown.text, text);
-    QCOMPARE(rt::BoxText(shown.text).split(QLatin1Char('\n')).size(), lines);
+    QCOMPARE(rt::boxText(shown.text).split(QLatin1Char('\n')).size(), lines);
     QCOMPARE(int(shown.icon), icon);
     QCOMPARE(shown.buttons, buttons);
     QCOMPARE(shown.defaultButton, defaultButton);

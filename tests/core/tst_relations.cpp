@@ -13,7 +13,7 @@ class TestRelations : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
+    void initTestCase() { initServices(); }
     void init();
     void cleanup();
 
@@ -43,10 +43,10 @@ private:
 void TestRelations::init()
 {
     m_dir = std::make_unique<ScratchDir>();
-    m_t = NewThread();
+    m_t = newThread();
     m_t->Relate.MENUS->SetOpenRelated();
-    m_t->Relate.MENUS->Open();
-    m_t->Relate.IDCAMPOS->Open();
+    m_t->Relate.MENUS->open();
+    m_t->Relate.IDCAMPOS->open();
 }
 
 void TestRelations::cleanup()
@@ -59,13 +59,13 @@ void TestRelations::addMenu(const char *id)
 {
     m_t->MENUS.IDMENU = id;
     m_t->MENUS.DESCRIPCION = "d";
-    QCOMPARE(m_t->Access.MENUS->Insert(), fw::Benign);
+    QCOMPARE(m_t->Access.MENUS->insert(), fw::Benign);
 }
 
 void TestRelations::addUser(const char *name)
 {
     m_t->USUSU.USUARIO = name;
-    QCOMPARE(m_t->Access.USUSU->Insert(), fw::Benign);
+    QCOMPARE(m_t->Access.USUSU->insert(), fw::Benign);
 }
 
 fw::Level TestRelations::addAction(const char *user, const char *menu, const char *action)
@@ -73,7 +73,7 @@ fw::Level TestRelations::addAction(const char *user, const char *menu, const cha
     m_t->USXMN.USUARIO = user;
     m_t->USXMN.IDMENU = menu;
     m_t->USXMN.ACCION = action;
-    return m_t->Access.USXMN->Insert();
+    return m_t->Access.USXMN->insert();
 }
 
 void TestRelations::orderNumberValidation_data()
@@ -93,7 +93,7 @@ void TestRelations::orderNumberValidation()
     m_t->IDCAMPOS.TABLA = "PEO";
     m_t->IDCAMPOS.IDCAMPO = 2;
     m_t->IDCAMPOS.ORDEN = std::int16_t(order);
-    const fw::Level l = m_t->Access.IDCAMPOS->Insert();
+    const fw::Level l = m_t->Access.IDCAMPOS->insert();
     if (!refused) {
         QCOMPARE(l, fw::Benign);
         QVERIFY(boxes.shown().isEmpty());
@@ -104,7 +104,7 @@ void TestRelations::orderNumberValidation()
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error de Rango"));
     QCOMPARE(boxes.shown()[0].text, QStringLiteral("El valor de Orden debe ser mayor que 1."));
     QCOMPARE(m_t->IDCAMPOS.ORDEN, std::int16_t(order)); // left in the buffer for correcting
-    QCOMPARE(RawQuery(QStringLiteral("IDCAMPOS.db"), QStringLiteral("SELECT count(*) FROM IDCAMPOS")),
+    QCOMPARE(rawQuery(QStringLiteral("IDCAMPOS.db"), QStringLiteral("SELECT count(*) FROM IDCAMPOS")),
              QStringList{"0"});
     // Asked without messages, the check fails silently.
     QCOMPARE(m_t->Access.IDCAMPOS->ValidateFieldServer(4, false), fw::Notify);
@@ -155,14 +155,14 @@ void TestRelations::actionValidation()
     if (caption.isEmpty()) {
         QCOMPARE(l, fw::Benign);
         QVERIFY(boxes.shown().isEmpty());
-        QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT count(*) FROM USXMN")), QStringList{"1"});
+        QCOMPARE(rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT count(*) FROM USXMN")), QStringList{"1"});
         return;
     }
     QCOMPARE(l, fw::Notify);
     QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, caption);
     QCOMPARE(boxes.shown()[0].text, text);
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT count(*) FROM USXMN")), QStringList{"0"});
+    QCOMPARE(rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT count(*) FROM USXMN")), QStringList{"0"});
 }
 
 void TestRelations::lookUpLeavesTheParentAsItWas()
@@ -173,17 +173,17 @@ void TestRelations::lookUpLeavesTheParentAsItWas()
     addMenu("M1");
     auto &users = *m_t->Access.USUSU;
     users.SetKey(USUSU::KEYUSUARIO);
-    QCOMPARE(users.Next(), fw::Benign); // ana
-    QCOMPARE(users.Next(), fw::Benign); // eva
+    QCOMPARE(users.next(), fw::Benign); // ana
+    QCOMPARE(users.next(), fw::Benign); // eva
     for (const char *who : {"luz", "zoe"}) {
         BoxScript boxes;
         addAction(who, "M1", "Habilitar");
         QCOMPARE(m_t->USUSU.USUARIO.bytes(), QByteArray("eva"));
-        QCOMPARE(users.Next(), fw::Benign);
+        QCOMPARE(users.next(), fw::Benign);
         QCOMPARE(m_t->USUSU.USUARIO.bytes(), QByteArray("luz"));
         users.SetKey(USUSU::KEYUSUARIO);
-        users.Next();
-        users.Next();
+        users.next();
+        users.next();
     }
 }
 
@@ -201,11 +201,11 @@ void TestRelations::renamingAMenuEntryRenamesItsReferences()
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
     m_t->MENUS.IDMENU = "M7";
     BoxScript boxes;
-    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
+    QCOMPARE(m_t->Relate.MENUS->update(), fw::Benign);
     QVERIFY(boxes.shown().isEmpty());
-    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS ORDER BY IDMENU")),
+    QCOMPARE(rawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS ORDER BY IDMENU")),
              (QStringList{"M2", "M7"}));
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"),
+    QCOMPARE(rawQuery(QStringLiteral("USXMN.db"),
                       QStringLiteral("SELECT USUARIO, IDMENU FROM USXMN ORDER BY USUARIO, IDMENU")),
              (QStringList{"ana|M7", "eva|M2", "eva|M7"}));
 }
@@ -220,7 +220,7 @@ void TestRelations::deletingAReferencedEntryIsRefused()
     BoxScript boxes;
     m_t->MENUS.IDMENU = "M1";
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
-    QCOMPARE(m_t->Relate.MENUS->Delete(false), fw::Notify);
+    QCOMPARE(m_t->Relate.MENUS->deleteRecord(false), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
     QCOMPARE(boxes.shown()[0].text,
              QStringLiteral("Este registro esta siendo referenciado desde la tabla USXMN. Este registro no puede ser "
@@ -228,14 +228,14 @@ void TestRelations::deletingAReferencedEntryIsRefused()
 
     m_t->MENUS.IDMENU = "M2";
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
-    QCOMPARE(m_t->Relate.MENUS->Delete(false), fw::Benign);
-    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+    QCOMPARE(m_t->Relate.MENUS->deleteRecord(false), fw::Benign);
+    QCOMPARE(rawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
 
     // A user with references stays too.
     m_t->USUSU.USUARIO = "ANA";
     QCOMPARE(m_t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
-    QCOMPARE(m_t->Relate.USUSU->Delete(false), fw::Notify);
-    QCOMPARE(RawQuery(QStringLiteral("USUSU.db"), QStringLiteral("SELECT USUARIO FROM USUSU")), QStringList{"ana"});
+    QCOMPARE(m_t->Relate.USUSU->deleteRecord(false), fw::Notify);
+    QCOMPARE(rawQuery(QStringLiteral("USUSU.db"), QStringLiteral("SELECT USUARIO FROM USUSU")), QStringList{"ana"});
 }
 
 void TestRelations::deleteIsCheckedAgainstTheStoredRecord()
@@ -247,9 +247,9 @@ void TestRelations::deleteIsCheckedAgainstTheStoredRecord()
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
     m_t->MENUS.IDMENU = "M1 editado"; // edited, not yet written
     BoxScript boxes;
-    QCOMPARE(m_t->Relate.MENUS->Delete(false), fw::Notify);
+    QCOMPARE(m_t->Relate.MENUS->deleteRecord(false), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
-    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+    QCOMPARE(rawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
 }
 
 // A procedure that opens only the parent still gets the rules, not a fatal end.
@@ -259,24 +259,24 @@ void TestRelations::rulesHoldWithoutTheRelatedTablesOpened()
     addUser("eva");
     addMenu("M1");
     QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
-    auto t = NewThread();
-    t->Relate.USUSU->Open();
+    auto t = newThread();
+    t->Relate.USUSU->open();
     BoxScript boxes;
     t->USUSU.USUARIO = "ana";
     QCOMPARE(t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
-    QCOMPARE(t->Relate.USUSU->Delete(false), fw::Notify);
+    QCOMPARE(t->Relate.USUSU->deleteRecord(false), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
     t->USUSU.USUARIO = "ana";
     QCOMPARE(t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
     t->USUSU.USUARIO = "anabel";
-    QCOMPARE(t->Relate.USUSU->Update(), fw::Benign);
+    QCOMPARE(t->Relate.USUSU->update(), fw::Benign);
     t->USUSU.USUARIO = "eva";
     QCOMPARE(t->Access.USUSU->Fetch(USUSU::KEYUSUARIO), fw::Benign);
-    QCOMPARE(t->Relate.USUSU->Delete(false), fw::Benign);
+    QCOMPARE(t->Relate.USUSU->deleteRecord(false), fw::Benign);
     QCOMPARE(boxes.captions(), QStringList{"Error de Integridad Referencial (Borrado)"});
-    t->Relate.USUSU->Close();
-    QCOMPARE(RawQuery(QStringLiteral("USUSU.db"), QStringLiteral("SELECT USUARIO FROM USUSU")), QStringList{"anabel"});
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT USUARIO FROM USXMN")), QStringList{"anabel"});
+    t->Relate.USUSU->close();
+    QCOMPARE(rawQuery(QStringLiteral("USUSU.db"), QStringLiteral("SELECT USUARIO FROM USUSU")), QStringList{"anabel"});
+    QCOMPARE(rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT USUARIO FROM USXMN")), QStringList{"anabel"});
 }
 
 void TestRelations::failingChildWriteRollsEverythingBack()
@@ -285,22 +285,22 @@ void TestRelations::failingChildWriteRollsEverythingBack()
     addMenu("M1");
     QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
     // A reference to an entry that no longer exists, left by another program.
-    RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("INSERT INTO USXMN VALUES('ana', 'm9', 'Mostrar')"));
+    rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("INSERT INTO USXMN VALUES('ana', 'm9', 'Mostrar')"));
 
     m_t->MENUS.IDMENU = "M1";
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
     m_t->MENUS.IDMENU = "M9"; // ana's M1 would become a duplicate of ana's m9
     BoxScript boxes;
-    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Notify);
+    QCOMPARE(m_t->Relate.MENUS->update(), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error Clave Duplicada"});
-    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+    QCOMPARE(rawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+    QCOMPARE(rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
              (QStringList{"M1", "m9"}));
     // The edit stays in the buffer; the record can still be written once corrected.
     QCOMPARE(m_t->MENUS.IDMENU.bytes(), QByteArray("M9"));
     m_t->MENUS.IDMENU = "M5";
-    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+    QCOMPARE(m_t->Relate.MENUS->update(), fw::Benign);
+    QCOMPARE(rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
              (QStringList{"M5", "m9"}));
 }
 
@@ -312,36 +312,36 @@ void TestRelations::fatalEndInsideTheTransactionRollsItBack()
     addUser("ana");
     addMenu("M1");
     QCOMPARE(addAction("ana", "M1", "Habilitar"), fw::Benign);
-    RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("INSERT INTO USXMN VALUES('ana', 'm9', 'Mostrar')"));
+    rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("INSERT INTO USXMN VALUES('ana', 'm9', 'Mostrar')"));
     m_t->MENUS.IDMENU = "M1";
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
     m_t->MENUS.IDMENU = "M9"; // the child's rewrite fails inside the transaction, and its box ends the program
     QStringList shown;
-    rt::SetMessageBoxHandler([&shown](const rt::MessageBoxRequest &r) -> int {
+    rt::setMessageBoxHandler([&shown](const rt::MessageBoxRequest &r) -> int {
         shown << r.caption;
         throw Halted{1, r.caption};
     });
     bool halted = false;
     try {
-        m_t->Relate.MENUS->Update();
+        m_t->Relate.MENUS->update();
     } catch (const Halted &) {
         halted = true;
     }
-    rt::SetMessageBoxHandler({});
+    rt::setMessageBoxHandler({});
     QVERIFY(halted);
     QCOMPARE(shown, QStringList{"Error Clave Duplicada"});
-    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+    QCOMPARE(rawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+    QCOMPARE(rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
              (QStringList{"M1", "m9"}));
 
     m_t->MENUS.IDMENU = "M1";
     QCOMPARE(m_t->Access.MENUS->Fetch(MENUS::KEYIDMENU), fw::Benign);
     m_t->MENUS.IDMENU = "M5";
     BoxScript boxes;
-    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Benign);
+    QCOMPARE(m_t->Relate.MENUS->update(), fw::Benign);
     QVERIFY(boxes.shown().isEmpty());
-    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M5"});
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
+    QCOMPARE(rawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M5"});
+    QCOMPARE(rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT IDMENU FROM USXMN ORDER BY IDMENU")),
              (QStringList{"M5", "m9"}));
 }
 
@@ -382,13 +382,13 @@ void TestRelations::duplicateInsideTheTransactionNamesTheKey()
     QCOMPARE(renamed.file.Fetch(key), fw::Benign);
     renamed.file.Field(1).assign(to);
     BoxScript boxes;
-    QCOMPARE(renamed.relate.Update(), fw::Notify);
+    QCOMPARE(renamed.relate.update(), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Error Clave Duplicada"});
     QCOMPARE(boxes.shown()[0].text,
              QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") + keyDescription);
-    QCOMPARE(RawQuery(table + QLatin1String(".db"), QStringLiteral("SELECT count(*) FROM %1").arg(table)),
+    QCOMPARE(rawQuery(table + QLatin1String(".db"), QStringLiteral("SELECT count(*) FROM %1").arg(table)),
              QStringList{"2"});
-    QCOMPARE(RawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT USUARIO, IDMENU FROM USXMN")),
+    QCOMPARE(rawQuery(QStringLiteral("USXMN.db"), QStringLiteral("SELECT USUARIO, IDMENU FROM USXMN")),
              QStringList{"ana|m1"});
 }
 
@@ -408,14 +408,14 @@ void TestRelations::transactionThatCannotStartWritesNothing()
 
     m_t->MENUS.IDMENU = "M2";
     BoxScript boxes;
-    QCOMPARE(m_t->Relate.MENUS->Update(), fw::Notify);
+    QCOMPARE(m_t->Relate.MENUS->update(), fw::Notify);
     QCOMPARE(boxes.captions(), QStringList{"Transacción Cancelada"});
     QVERIFY2(boxes.shown()[0].text.startsWith(QStringLiteral("Error: (")), qPrintable(boxes.shown()[0].text));
     QVERIFY(
         boxes.shown()[0].text.endsWith(QStringLiteral(") al intentar enmarcar una transacción sobre tabla MENUS.")));
     holder.kill();
     holder.waitForFinished();
-    QCOMPARE(RawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
+    QCOMPARE(rawQuery(QStringLiteral("MENUS.db"), QStringLiteral("SELECT IDMENU FROM MENUS")), QStringList{"M1"});
 }
 
 QTEST_GUILESS_MAIN(TestRelations)

@@ -17,11 +17,11 @@ class TestTableManagers : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
+    void initTestCase() { initServices(); }
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();
-        m_t = NewThread();
+        m_t = newThread();
     }
     void cleanup()
     {
@@ -61,28 +61,28 @@ void TestTableManagers::addPerson(Thread &t, const char *first, const char *last
     t.PEO.FIRSTNAME = first;
     t.PEO.LASTNAME = last;
     t.PEO.GENDER = gender;
-    QCOMPARE(t.Access.people->Insert(), fw::Benign);
+    QCOMPARE(t.Access.people->insert(), fw::Benign);
 }
 
 void TestTableManagers::missingFileIsCreatedOnFirstUseWithoutAMessage()
 {
     BoxScript boxes;
     QVERIFY(!QFile::exists(QStringLiteral("PEO.db")));
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     QVERIFY(!QFile::exists(QStringLiteral("PEO.db"))); // announced, not opened
     m_t->Access.people->SetKey(PEO::KeyId);
-    QCOMPARE(m_t->Access.people->Next(), fw::Notify); // empty
+    QCOMPARE(m_t->Access.people->next(), fw::Notify); // empty
     QVERIFY(QFile::exists(QStringLiteral("PEO.db")));
     QVERIFY(boxes.shown().isEmpty());
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"0"});
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"0"});
 }
 
 void TestTableManagers::startingAndAnnouncingCreatesNoFile()
 {
     m_t->Relate.MENUS->SetOpenRelated();
-    m_t->Relate.MENUS->Open();
+    m_t->Relate.MENUS->open();
     m_t->Access.USXMN->UseFile(fw::UseType::Benign);
-    m_t->Relate.MENUS->Close();
+    m_t->Relate.MENUS->close();
     QCOMPARE(QDir().entryList(QDir::Files), QStringList());
 }
 
@@ -102,15 +102,15 @@ void TestTableManagers::autoNumbering()
     QFETCH(int, shown);
     QFETCH(int, expected);
     auto &people = *m_t->Access.people;
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     people.UseFile();
     for (int id : stored)
-        RawQuery(QStringLiteral("PEO.db"),
+        rawQuery(QStringLiteral("PEO.db"),
                  QStringLiteral("INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(%1, 'x', 'y', 'M')").arg(id));
     m_t->PEO.ID = shown;
     addPerson(*m_t, "Ana", "Perez");
     QCOMPARE(m_t->PEO.ID, expected);
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"),
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"),
                       QStringLiteral("SELECT FIRSTNAME, LASTNAME FROM PEO WHERE ID = %1").arg(expected)),
              QStringList{"Ana|Perez"});
 }
@@ -118,62 +118,62 @@ void TestTableManagers::autoNumbering()
 void TestTableManagers::autoNumberingAfterCancelledInsert()
 {
     auto &people = *m_t->Access.people;
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     addPerson(*m_t, "Ana", "Perez");
     addPerson(*m_t, "Luis", "Gomez");
 
     // Priming adds the numbered record at once ...
-    QCOMPARE(people.PrimeRecord(), fw::Benign);
+    QCOMPARE(people.primeRecord(), fw::Benign);
     QCOMPARE(m_t->PEO.ID, 3);
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"3"});
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"3"});
     // ... and cancelling the insert leaves nothing behind.
-    QCOMPARE(m_t->Relate.people->CancelAutoInc(), fw::Benign);
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO ORDER BY ID")),
+    QCOMPARE(m_t->Relate.people->cancelAutoInc(), fw::Benign);
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO ORDER BY ID")),
              (QStringList{"1", "2"}));
 
     addPerson(*m_t, "Eva", "Ruiz");
     QCOMPARE(m_t->PEO.ID, 3);
 
     // A primed record that is completed is written again as a change.
-    QCOMPARE(people.PrimeRecord(), fw::Benign);
+    QCOMPARE(people.primeRecord(), fw::Benign);
     m_t->PEO.FIRSTNAME = "Marta";
-    QCOMPARE(people.Insert(), fw::Benign);
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, FIRSTNAME FROM PEO ORDER BY ID")),
+    QCOMPARE(people.insert(), fw::Benign);
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, FIRSTNAME FROM PEO ORDER BY ID")),
              (QStringList{"1|Ana", "2|Luis", "3|Eva", "4|Marta"}));
 }
 
 void TestTableManagers::primingIsTheFirstUse()
 {
-    m_t->Relate.people->Open();
-    QCOMPARE(m_t->Access.people->PrimeRecord(), fw::Benign);
+    m_t->Relate.people->open();
+    QCOMPARE(m_t->Access.people->primeRecord(), fw::Benign);
     QCOMPARE(m_t->PEO.ID, 1);
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO")), QStringList{"1"});
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO")), QStringList{"1"});
 }
 
 void TestTableManagers::primedRecordIsCompletedWhereItWasAdded()
 {
     auto &people = *m_t->Access.people;
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     addPerson(*m_t, "Ana", "Perez");
     addPerson(*m_t, "Luis", "Gomez");
-    QCOMPARE(people.PrimeRecord(), fw::Benign);
-    const QByteArray primed = people.SaveBuffer();
+    QCOMPARE(people.primeRecord(), fw::Benign);
+    const QByteArray primed = people.saveBuffer();
     // Something else reads the same table meanwhile, as a list does.
     m_t->PEO.ID = 1;
     QCOMPARE(people.Fetch(PEO::KeyId), fw::Benign);
-    people.RestoreBuffer(primed);
+    people.restoreBuffer(primed);
     m_t->PEO.FIRSTNAME = "Eva";
     m_t->PEO.LASTNAME = "Ruiz";
     BoxScript boxes;
-    QCOMPARE(people.Insert(), fw::Benign);
+    QCOMPARE(people.insert(), fw::Benign);
     QVERIFY(boxes.shown().isEmpty());
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, FIRSTNAME, LASTNAME FROM PEO ORDER BY ID")),
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, FIRSTNAME, LASTNAME FROM PEO ORDER BY ID")),
              (QStringList{"1|Ana|Perez", "2|Luis|Gomez", "3|Eva|Ruiz"}));
 }
 
 void TestTableManagers::rangeOnACaseInsensitiveKeyIgnoresLetterCase()
 {
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     addPerson(*m_t, "a", "perez");
     addPerson(*m_t, "b", "Gomez");
     addPerson(*m_t, "c", "Perez");
@@ -183,10 +183,10 @@ void TestTableManagers::rangeOnACaseInsensitiveKeyIgnoresLetterCase()
     view.Init(*m_t->Relate.people);
     view.AddSortOrder(PEO::KeyLastName);
     view.AddRange(3, [] { return QByteArray("Perez"); });
-    view.Open();
+    view.open();
     view.Reset();
     QStringList read;
-    while (view.Next() == fw::Benign)
+    while (view.next() == fw::Benign)
         read << m_t->PEO.FIRSTNAME.text();
     QCOMPARE(read, (QStringList{"a", "c", "d"}));
     view.Kill();
@@ -224,87 +224,87 @@ void TestTableManagers::duplicateKeys()
     QFETCH(QString, keyDescription);
 
     const auto [file, relate] = managers(*m_t);
-    relate.Open();
+    relate.open();
     // A structured binding cannot be captured by clang 14's lambdas.
     fw::FileManager &target = file;
     auto fill = [&](const QStringList &values) {
         for (int i = 0; i < values.size(); ++i)
-            target.Field(i + 1).assign(cp1252::FromQString(values[i]));
+            target.Field(i + 1).assign(cp1252::fromQString(values[i]));
     };
     BoxScript boxes;
     fill(first);
-    QCOMPARE(file.Insert(), fw::Benign);
+    QCOMPARE(file.insert(), fw::Benign);
     fill(second);
-    const fw::Level l = file.Insert();
+    const fw::Level l = file.insert();
     const QString rows = table + QLatin1String(".db");
     if (keyDescription.isEmpty()) {
         QCOMPARE(l, fw::Benign);
         QVERIFY(boxes.shown().isEmpty());
-        QCOMPARE(RawQuery(rows, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{"2"});
+        QCOMPARE(rawQuery(rows, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{"2"});
     } else {
         QCOMPARE(l, fw::Notify);
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error Clave Duplicada"));
         QCOMPARE(boxes.shown()[0].text,
                  QStringLiteral("Agregar este registro crea una clave duplicada para la clave: ") + keyDescription);
-        QCOMPARE(RawQuery(rows, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{"1"});
+        QCOMPARE(rawQuery(rows, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{"1"});
     }
 }
 
 void TestTableManagers::aliasSeesTheOthersWrites()
 {
-    m_t->Relate.people->Open();
-    m_t->Relate.A_PEOPLE->Open();
+    m_t->Relate.people->open();
+    m_t->Relate.A_PEOPLE->open();
     addPerson(*m_t, "Ana", "Perez");
     m_t->A_PEO.ID = 1;
     QCOMPARE(m_t->Access.A_PEOPLE->Fetch(A_PEO::KeyId), fw::Benign);
     QCOMPARE(m_t->A_PEO.LASTNAME.text(), QStringLiteral("Perez"));
 
     m_t->A_PEO.LASTNAME = QStringLiteral("Pérez Gil");
-    QCOMPARE(m_t->Access.A_PEOPLE->Update(), fw::Benign);
+    QCOMPARE(m_t->Access.A_PEOPLE->update(), fw::Benign);
     m_t->PEO.ID = 1;
     QCOMPARE(m_t->Access.people->Fetch(PEO::KeyId), fw::Benign);
     QCOMPARE(m_t->PEO.LASTNAME.text(), QStringLiteral("Pérez Gil"));
 
     m_t->A_PEO.FIRSTNAME = "Eva";
     m_t->A_PEO.LASTNAME = "Ruiz";
-    QCOMPARE(m_t->Access.A_PEOPLE->Insert(), fw::Benign);
+    QCOMPARE(m_t->Access.A_PEOPLE->insert(), fw::Benign);
     QCOMPARE(m_t->A_PEO.ID, 2);
     m_t->Access.people->SetKey(PEO::KeyLastName);
     QStringList order;
-    while (m_t->Access.people->Next() == fw::Benign)
+    while (m_t->Access.people->next() == fw::Benign)
         order << m_t->PEO.FIRSTNAME.text();
     QCOMPARE(order, (QStringList{"Ana", "Eva"}));
 }
 
 void TestTableManagers::twoThreadsKeepTheirOwnPositions()
 {
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     for (const char *last : {"A", "B", "C", "D"})
         addPerson(*m_t, "x", last);
-    auto other = NewThread();
-    other->Relate.people->Open();
+    auto other = newThread();
+    other->Relate.people->open();
     m_t->Access.people->SetKey(PEO::KeyId);
     other->Access.people->SetKey(PEO::KeyId);
     QStringList mine, theirs;
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(m_t->Access.people->Next(), fw::Benign);
+        QCOMPARE(m_t->Access.people->next(), fw::Benign);
         mine << m_t->PEO.LASTNAME.text();
     }
-    QCOMPARE(other->Access.people->Next(), fw::Benign);
+    QCOMPARE(other->Access.people->next(), fw::Benign);
     theirs << other->PEO.LASTNAME.text();
-    QCOMPARE(m_t->Access.people->Next(), fw::Benign);
+    QCOMPARE(m_t->Access.people->next(), fw::Benign);
     mine << m_t->PEO.LASTNAME.text();
-    QCOMPARE(other->Access.people->Next(), fw::Benign);
+    QCOMPARE(other->Access.people->next(), fw::Benign);
     theirs << other->PEO.LASTNAME.text();
     QCOMPARE(mine, (QStringList{"A", "B", "C"}));
     QCOMPARE(theirs, (QStringList{"A", "B"}));
-    other->Relate.people->Close();
+    other->Relate.people->close();
 }
 
 void TestTableManagers::secondProcessWritesTheSameFile()
 {
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     addPerson(*m_t, "first", "here");
     QProcess writer;
     writer.setWorkingDirectory(m_dir->path());
@@ -316,32 +316,32 @@ void TestTableManagers::secondProcessWritesTheSameFile()
     QCOMPARE(writer.exitCode(), 0);
     // Every record of both writers is there, each with a number of its own.
     QCOMPARE(
-        RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), count(DISTINCT ID), max(ID) FROM PEO")),
+        rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), count(DISTINCT ID), max(ID) FROM PEO")),
         QStringList{"401|401|401"});
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE FIRSTNAME = 'there'")),
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE FIRSTNAME = 'there'")),
              QStringList{"200"});
 }
 
 void TestTableManagers::damagedKeysAreRebuilt()
 {
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     addPerson(*m_t, "Ana", "Perez");
-    m_t->Relate.people->Close();
-    RawQuery(QStringLiteral("PEO.db"), QStringLiteral("DROP INDEX PEO_KeyLastName"));
+    m_t->Relate.people->close();
+    rawQuery(QStringLiteral("PEO.db"), QStringLiteral("DROP INDEX PEO_KeyLastName"));
 
-    auto t = NewThread();
+    auto t = newThread();
     BoxScript boxes;
-    t->Relate.people->Open();
+    t->Relate.people->open();
     t->Access.people->SetKey(PEO::KeyLastName);
-    QCOMPARE(t->Access.people->Next(), fw::Benign);
+    QCOMPARE(t->Access.people->next(), fw::Benign);
     QCOMPARE(t->PEO.FIRSTNAME.text(), QStringLiteral("Ana"));
     QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Clave Inválida"));
     QCOMPARE(boxes.shown()[0].text, QStringLiteral("PEO : Clave inválida. Clave debe ser reconstruida."));
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"),
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"),
                       QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PEO_KeyLastName'")),
              QStringList{"1"});
-    t->Relate.people->Close();
+    t->Relate.people->close();
 }
 
 void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched_data()
@@ -356,12 +356,12 @@ void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched()
 {
     QFETCH(QByteArray, content);
     if (content.isEmpty()) {
-        RawQuery(QStringLiteral("PEO.db"), QString()); // creates nothing: the file must exist first
+        rawQuery(QStringLiteral("PEO.db"), QString()); // creates nothing: the file must exist first
         QFile f(QStringLiteral("PEO.db"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        RawQuery(QStringLiteral("PEO.db"), QStringLiteral("CREATE TABLE invoices(number INTEGER, total REAL)"));
-        RawQuery(QStringLiteral("PEO.db"), QStringLiteral("INSERT INTO invoices VALUES(1, 9.5)"));
+        rawQuery(QStringLiteral("PEO.db"), QStringLiteral("CREATE TABLE invoices(number INTEGER, total REAL)"));
+        rawQuery(QStringLiteral("PEO.db"), QStringLiteral("INSERT INTO invoices VALUES(1, 9.5)"));
     } else {
         QFile f(QStringLiteral("PEO.db"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -373,11 +373,11 @@ void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched()
     before.close();
 
     BoxScript boxes;
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     bool halted = false;
     try {
         m_t->Access.people->SetKey(PEO::KeyId);
-        m_t->Access.people->Next();
+        m_t->Access.people->next();
     } catch (const Halted &h) {
         halted = true;
         QCOMPARE(h.exitCode, 1);
@@ -395,27 +395,27 @@ void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched()
 
 void TestTableManagers::writeDeniedOpensReadOnly()
 {
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     addPerson(*m_t, "Ana", "Perez");
-    m_t->Relate.people->Close();
+    m_t->Relate.people->close();
 
     QProcess holder;
     holder.setWorkingDirectory(m_dir->path());
     holder.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("hold")});
     QVERIFY(holder.waitForReadyRead(10000)); // it says when it holds the file
 
-    auto t = NewThread();
+    auto t = newThread();
     BoxScript boxes;
-    t->Relate.people->Open();
+    t->Relate.people->open();
     t->Access.people->SetKey(PEO::KeyId);
-    QCOMPARE(t->Access.people->Next(), fw::Benign);
+    QCOMPARE(t->Access.people->next(), fw::Benign);
     QCOMPARE(t->PEO.FIRSTNAME.text(), QStringLiteral("Ana"));
     QCOMPARE(boxes.captions(), QStringList{"Acceso Denegado"});
     QCOMPARE(boxes.shown()[0].text, QStringLiteral("No pudo obtener acceso de escritura en Tabla PEO"));
-    QVERIFY(t->Access.people->File().isReadOnly());
+    QVERIFY(t->Access.people->file().isReadOnly());
     holder.kill();
     holder.waitForFinished();
-    t->Relate.people->Close();
+    t->Relate.people->close();
 }
 
 // Another program keeps a table locked, even for reading, for longer than an
@@ -423,10 +423,10 @@ void TestTableManagers::writeDeniedOpensReadOnly()
 // open's waits rather than kept before a frozen window for as long as the lock.
 void TestTableManagers::lockKeptLongerThanAnOpenWaitsIsToldAtOnce()
 {
-    m_t->Relate.MENUS->Open();
+    m_t->Relate.MENUS->open();
     m_t->MENUS.IDMENU = "M1";
-    QCOMPARE(m_t->Access.MENUS->Insert(), fw::Benign);
-    m_t->Relate.MENUS->Close();
+    QCOMPARE(m_t->Access.MENUS->insert(), fw::Benign);
+    m_t->Relate.MENUS->close();
 
     QProcess holder;
     holder.setWorkingDirectory(m_dir->path());
@@ -435,14 +435,14 @@ void TestTableManagers::lockKeptLongerThanAnOpenWaitsIsToldAtOnce()
         {QStringLiteral("hold"), QStringLiteral("MENUS.db"), QStringLiteral("exclusive"), QStringLiteral("4000")});
     QVERIFY(holder.waitForReadyRead(10000));
 
-    auto t = NewThread();
+    auto t = newThread();
     t->Session.setTimeouts(300, 30000);
     BoxScript boxes;
     bool halted = false;
     try {
-        t->Relate.MENUS->Open();
+        t->Relate.MENUS->open();
         t->Access.MENUS->SetKey(MENUS::KEYIDMENU);
-        t->Access.MENUS->Next();
+        t->Access.MENUS->next();
     } catch (const Halted &) {
         halted = true;
     }
@@ -455,11 +455,11 @@ void TestTableManagers::folderInPlaceOfTheFileIsNamedPlainly()
 {
     QVERIFY(QDir().mkdir(QStringLiteral("PEO.db")));
     BoxScript boxes;
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     bool halted = false;
     try {
         m_t->Access.people->SetKey(PEO::KeyId);
-        m_t->Access.people->Next();
+        m_t->Access.people->next();
     } catch (const Halted &) {
         halted = true;
     }
@@ -477,7 +477,7 @@ void TestTableManagers::useBeforeOpenIsAProgrammingError()
     bool halted = false;
     try {
         m_t->Access.people->SetKey(PEO::KeyId);
-        m_t->Access.people->Next();
+        m_t->Access.people->next();
     } catch (const Halted &) {
         halted = true;
     }

@@ -16,7 +16,7 @@ class TestUnprivileged : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
+    void initTestCase() { initServices(); }
     void init();
     void cleanup();
 
@@ -44,14 +44,14 @@ const QString kDenied = QStringLiteral("Acceso Denegado|No pudo obtener acceso d
 void TestUnprivileged::init()
 {
     m_dir = std::make_unique<ScratchDir>();
-    auto t = NewThread();
-    t->Relate.people->Open();
+    auto t = newThread();
+    t->Relate.people->open();
     for (const char *name : {"Ana", "Luis"}) {
         t->PEO.FIRSTNAME = name;
         t->PEO.LASTNAME = "Perez";
-        QCOMPARE(t->Access.people->Insert(), fw::Benign);
+        QCOMPARE(t->Access.people->insert(), fw::Benign);
     }
-    t->Relate.people->Close();
+    t->Relate.people->close();
     // The last connection gone, nothing but the table file is left.
     QCOMPARE(QDir().entryList(QDir::Files), QStringList{"PEO.db"});
 }
@@ -135,7 +135,7 @@ void TestUnprivileged::walTableInAFolderThatCannotBeWritten()
     QFETCH(QString, outcome);
     if (ownerMayWrite && geteuid() != 0)
         QSKIP("needs a folder of another user's: run as root");
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA journal_mode")), QStringList{"wal"});
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA journal_mode")), QStringList{"wal"});
     QCOMPARE(QDir().entryList(QDir::Files), QStringList{"PEO.db"});
     QVERIFY(QFile::setPermissions(QStringLiteral("PEO.db"), kReadAll | QFile::WriteOwner));
     setFolderMode(kReadAll | kEnterAll | (ownerMayWrite ? QFile::WriteOwner : QFile::Permissions()));

@@ -48,19 +48,19 @@ public:
     fw::Level Init() override
     {
         WindowManager::Init();
-        CreateWindow({QStringLiteral("QuickWindow"), QStringLiteral("Entry"), QSize(120, 40)});
+        createWindow({QStringLiteral("QuickWindow"), QStringLiteral("Entry"), QSize(120, 40)});
         fw::Controls c(*this);
         entry = c.entry(QStringLiteral("?TEXT"), {4, 4, 100, 10}, text, QStringLiteral("@S30"));
-        fw::Controls::SetTip(entry, QStringLiteral("Texto de prueba"), QStringLiteral("tip"));
+        fw::Controls::setTip(entry, QStringLiteral("Texto de prueba"), QStringLiteral("tip"));
         FirstField = entry;
-        Open();
+        open();
         return fw::Benign;
     }
-    QCoro::Task<fw::Level> TakeCloseEvent() override
+    QCoro::Task<fw::Level> takeCloseEvent() override
     {
         if (refuse)
             co_return fw::Notify;
-        co_return co_await WindowManager::TakeCloseEvent();
+        co_return co_await WindowManager::takeCloseEvent();
     }
 };
 
@@ -167,7 +167,7 @@ void TestFrame::choose(const char *menuName, const char *entryName)
 std::vector<fw::WindowManager *> TestFrame::children() const
 {
     std::vector<fw::WindowManager *> list;
-    for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {
+    for (fw::WindowManager *w : fw::WindowManager::openWindows()) {
         if (w->topLevel() != frame())
             list.push_back(w);
     }
@@ -393,7 +393,7 @@ void TestFrame::toolbar()
     QCOMPARE(button->font().pointSize(), 8);
     QVERIFY(!button->icon().isNull());
     QVERIFY(button->toolTip().isEmpty());
-    QVERIFY(fw::FrameRegistry::StatusText(button).isEmpty());
+    QVERIFY(fw::FrameRegistry::statusText(button).isEmpty());
 }
 
 void TestFrame::browseStartsWindowsOnNewThreads()
@@ -527,13 +527,13 @@ void TestFrame::printSetup()
 {
     int asked = 0;
     QPrinter *given = nullptr;
-    fw::StandardActions::SetPrintSetupHandler([&](QPrinter &p) {
+    fw::StandardActions::setPrintSetupHandler([&](QPrinter &p) {
         ++asked;
         given = &p;
         return true;
     });
     choose("?FILEMENU", "?PRINTSETUP");
-    fw::StandardActions::SetPrintSetupHandler({});
+    fw::StandardActions::setPrintSetupHandler({});
     QCOMPARE(asked, 1);
     QCOMPARE(given, &fw::StandardActions::printer());
 }
@@ -554,7 +554,7 @@ void TestFrame::help()
     choose(menu("?HELPMENU"), frame()->findChild<QAction *>(entry));
     QCOMPARE(m_boxes->shown().size(), 1);
     const ShownBox &help = m_boxes->shown()[0];
-    QCOMPARE(help.text, rt::BoxText(fw::StandardActions::NoHelpText()));
+    QCOMPARE(help.text, rt::boxText(fw::StandardActions::noHelpText()));
     QVERIFY(help.text.contains(QStringLiteral("No hay ayuda instalada")));
     QCOMPARE(help.caption, QStringLiteral("Ayuda"));
     QCOMPARE(help.icon, rt::Icon::Asterisk);
@@ -596,7 +596,7 @@ void TestFrame::closingEndsTheProgram()
 
     choose("?FILEMENU", "?EXIT");
     QTRY_VERIFY(m_mainDone);
-    QVERIFY(fw::WindowManager::OpenWindows().empty());
+    QVERIFY(fw::WindowManager::openWindows().empty());
     QCOMPARE(rt::LogicalThread::liveCount(), threadsBefore - 3);
     QVERIFY(!fw::FrameRegistry::frame());
     QCOMPARE(GlobalErrors.procedureName(m_first->GlobalErrorStatus), QString());

@@ -62,7 +62,7 @@ QString spokenDescription(QObject *o)
 QStringList unnamed(QWidget *window)
 {
     QStringList names;
-    for (const QWidget *w : fw::Controls::Unnamed(window))
+    for (const QWidget *w : fw::Controls::unnamed(window))
         names << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
     return names;
 }
@@ -79,10 +79,10 @@ public:
     fw::Level Init() override
     {
         WindowManager::Init();
-        CreateWindow({QStringLiteral("MDIChild"), QStringLiteral("Formulario"), QSize(240, 160)});
+        createWindow({QStringLiteral("MDIChild"), QStringLiteral("Formulario"), QSize(240, 160)});
         fw::Controls c(*this);
         m_build(c);
-        Open();
+        open();
         return fw::Benign;
     }
 
@@ -154,14 +154,14 @@ void TestScreenReader::theFrameAndTheWindowsItStartsNameEveryControl()
     QCOMPARE(unnamed(frame()), QStringList());
     QVERIFY(!spokenName(frame()->findChild<QPushButton *>(QStringLiteral("?BCARGAR"))).isEmpty());
 
-    const auto childCount = [] { return int(fw::WindowManager::OpenWindows().size()); };
+    const auto childCount = [] { return int(fw::WindowManager::openWindows().size()); };
     const int before = childCount();
     for (const char *entry : {"?BROWSEPEOPLE", "?BROWSEOTROS", "?BROWSERAPIDA"})
         frame()->findChild<QAction *>(QString::fromLatin1(entry))->trigger();
     QTRY_COMPARE(childCount(), before + 3);
     QCOMPARE(unnamed(frame()), QStringList());
 
-    for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {
+    for (fw::WindowManager *w : fw::WindowManager::openWindows()) {
         if (w->topLevel() != frame())
             w->topLevel()->close();
     }
@@ -195,12 +195,12 @@ void TestScreenReader::theProgramsWindowsNameEveryControl()
     QFETCH(QString, closeWith);
     QFETCH(QStringList, controls);
     QFETCH(QStringList, names);
-    std::unique_ptr<Thread> t = NewThread();
+    std::unique_ptr<Thread> t = newThread();
     t->GlobalRequest = static_cast<unsigned char>(request);
-    const auto before = fw::WindowManager::OpenWindows().size();
+    const auto before = fw::WindowManager::openWindows().size();
     QCoro::Task<> run = procedure(*t);
-    QCOMPARE(fw::WindowManager::OpenWindows().size(), before + 1);
-    QWidget *client = fw::WindowManager::OpenWindows().back()->window();
+    QCOMPARE(fw::WindowManager::openWindows().size(), before + 1);
+    QWidget *client = fw::WindowManager::openWindows().back()->window();
     QCOMPARE(unnamed(client), QStringList());
     for (qsizetype i = 0; i < controls.size(); ++i)
         QCOMPARE(spokenName(client->findChild<QWidget *>(controls[i])), names[i]);
@@ -211,7 +211,7 @@ void TestScreenReader::theProgramsWindowsNameEveryControl()
 
 QWidget *TestScreenReader::openForm(const Form::Build &build)
 {
-    m_formThread = NewThread();
+    m_formThread = newThread();
     m_form = std::make_unique<Form>(*m_formThread, build);
     m_formRun.emplace(m_form->Run());
     return m_form->window();
@@ -265,20 +265,20 @@ void TestScreenReader::aFormNamesItsControlsAsTheUserSeesThem()
         c.prompt(QStringLiteral("?NOMBRE:PROMPT"), QStringLiteral("&Nombre:"), {4, 4, 0, 0});
         c.entry(QStringLiteral("?NOMBRE"), {50, 4, 100, 10}, m_form->nombre, QStringLiteral("@s20"));
         QWidget *ciudad = c.prompt(QStringLiteral("?CIUDAD:PROMPT"), QStringLiteral("Ciudad:"), {4, 18, 0, 0});
-        fw::Controls::SetTip(ciudad, QStringLiteral("Ciudad donde vive"), QStringLiteral("Ciudad donde vive"));
+        fw::Controls::setTip(ciudad, QStringLiteral("Ciudad donde vive"), QStringLiteral("Ciudad donde vive"));
         c.entry(QStringLiteral("?CIUDAD"), {50, 18, 100, 10}, m_form->ciudad, QStringLiteral("@s20"));
         c.prompt(QStringLiteral("?SEPARADOR:PROMPT"), QStringLiteral("Separador:"), {4, 32, 0, 0});
         QWidget *separador =
             c.dropList(QStringLiteral("?SEPARADOR"), {50, 32, 40, 10}, QStringLiteral(":|#:|;|#;"), m_form->separador);
-        fw::Controls::SetTip(separador, QStringLiteral("separador"), QStringLiteral("Separador de campos del archivo"));
+        fw::Controls::setTip(separador, QStringLiteral("separador"), QStringLiteral("Separador de campos del archivo"));
         QWidget *tabla = c.entry(QStringLiteral("?TABLA"), {50, 46, 100, 10}, m_form->tabla, QStringLiteral("@s20"));
-        fw::Controls::SetTip(tabla, QStringLiteral("Tabla"), QStringLiteral("Tabla"));
+        fw::Controls::setTip(tabla, QStringLiteral("Tabla"), QStringLiteral("Tabla"));
         QWidget *list = c.place(new QListView, QStringLiteral("?LIST"), {4, 60, 150, 40});
-        fw::Controls::SetStatusText(list, QStringLiteral("Browsing Records"));
+        fw::Controls::setStatusText(list, QStringLiteral("Browsing Records"));
         QWidget *lookup = c.button(QStringLiteral("?BCAMPO"), QString(), {160, 4, 13, 14}, magnifier());
-        fw::Controls::Name(lookup, QStringLiteral("Elegir campo"));
+        fw::Controls::name(lookup, QStringLiteral("Elegir campo"));
         QWidget *ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("&OK"), {4, 120, 49, 14});
-        fw::Controls::SetTip(ok, QStringLiteral("Acepta los datos y guarda la información"),
+        fw::Controls::setTip(ok, QStringLiteral("Acepta los datos y guarda la información"),
                              QStringLiteral("Acepta los cambios y guarda la información"));
         c.check(QStringLiteral("?ACTIVO"), QStringLiteral("&Activo"), {4, 104, 60, 10}, m_form->activo);
     });

@@ -23,9 +23,9 @@ int main(int argc, char **argv)
     loader::LoadRequest request;
     request.path = QString::fromLocal8Bit(argv[2]);
     request.fields = {2, 3, 4};
-    request.flaggedPath = loader::FlaggedLinesPath(request.path);
+    request.flaggedPath = loader::flaggedLinesPath(request.path);
     loader::LoadProgress progress;
-    const loader::LoadOutcome out = loader::RunFastLoad(request, progress, {}, [pauseAt](long long lines) {
+    const loader::LoadOutcome out = loader::runFastLoad(request, progress, {}, [pauseAt](long long lines) {
         if (lines < pauseAt)
             return;
         std::printf("loading\n");

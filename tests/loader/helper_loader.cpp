@@ -14,12 +14,12 @@
 
 namespace {
 
-int Load(int argc, char **argv, const char *file)
+int load(int argc, char **argv, const char *file)
 {
     QApplication app(argc, argv);
-    InitServices();
-    rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) { return r.defaultButton; });
-    std::unique_ptr<Thread> t = NewThread();
+    initServices();
+    rt::setMessageBoxHandler([](const rt::MessageBoxRequest &r) { return r.defaultButton; });
+    std::unique_ptr<Thread> t = newThread();
     RunningLoader loader(*t);
     loader.setFileName(QString::fromLocal8Bit(file));
     loader.choose("?GLO:OPERACION", QStringLiteral("A"));
@@ -32,7 +32,7 @@ int Load(int argc, char **argv, const char *file)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "load") == 0)
-        return Load(argc, argv, argv[2]);
+        return load(argc, argv, argv[2]);
     std::fprintf(stderr, "usage: %s load <file>\n", argv[0]);
     return 64;
 }

@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(MapRow)
 class tst_AsignarValores : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InitServices(); }
+    void initTestCase() { initServices(); }
     void init();
     void cleanup();
 
@@ -40,7 +40,7 @@ private:
 void tst_AsignarValores::init()
 {
     m_cwd = std::make_unique<ScratchDir>();
-    m_t = NewThread();
+    m_t = newThread();
     m_t->PEO.ID = 7;
     m_t->PEO.FIRSTNAME = "Viejo";
     m_t->PEO.LASTNAME = "Anterior";
@@ -55,16 +55,16 @@ void tst_AsignarValores::cleanup()
 
 void tst_AsignarValores::addRows(const QList<MapRow> &rows)
 {
-    m_t->Relate.IDCAMPOS->Open();
+    m_t->Relate.IDCAMPOS->open();
     for (const MapRow &r : rows) {
         m_t->IDCAMPOS = IDCAMPOS::RECORD{};
         m_t->IDCAMPOS.TABLA = r.table;
         m_t->IDCAMPOS.ORDEN = std::int16_t(r.order);
         m_t->IDCAMPOS.IDCAMPO = std::int16_t(r.field);
-        QCOMPARE(m_t->Access.IDCAMPOS->Insert(), fw::Benign);
+        QCOMPARE(m_t->Access.IDCAMPOS->insert(), fw::Benign);
     }
     // The split opens the map itself; the loader holds it open meanwhile.
-    m_t->Relate.IDCAMPOS->Close();
+    m_t->Relate.IDCAMPOS->close();
 }
 
 void tst_AsignarValores::walksTheRowsOfOneTable_data()
@@ -144,12 +144,12 @@ void tst_AsignarValores::leavesTheMapBufferAsItWas()
     m_t->IDCAMPOS.ORDEN = 4;
     m_t->IDCAMPOS.IDCAMPO = 1;
     m_t->IDCAMPOS.CAMPO = "PEO:ID";
-    const QByteArray before = m_t->Access.IDCAMPOS->SaveBuffer();
+    const QByteArray before = m_t->Access.IDCAMPOS->saveBuffer();
 
     ASIGNARVALORES(*m_t, "Ana;Perez", ';', "PEO");
 
     QCOMPARE(m_t->PEO.LASTNAME.trimmed(), QByteArray("Perez"));
-    QCOMPARE(m_t->Access.IDCAMPOS->SaveBuffer(), before);
+    QCOMPARE(m_t->Access.IDCAMPOS->saveBuffer(), before);
 }
 
 QTEST_MAIN(tst_AsignarValores)

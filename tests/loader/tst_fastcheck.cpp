@@ -28,7 +28,7 @@ const Fields kNames = {2, 3, 4};
 CheckReport check(const QString &path, const Fields &fields = kNames, char separator = ';')
 {
     WorkProgress progress;
-    return CheckFile(path, separator, fields, progress, {});
+    return checkFile(path, separator, fields, progress, {});
 }
 
 QList<long long> firstLines(const CheckReport &r, LineKind kind)
@@ -54,7 +54,7 @@ class TestFastCheck : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitServices(); }
+    void initTestCase() { initServices(); }
     void init() { m_cwd = std::make_unique<ScratchDir>(); }
     void cleanup() { m_cwd.reset(); }
 
@@ -113,7 +113,7 @@ void TestFastCheck::lineKinds()
     QFETCH(char, separator);
     QFETCH(unsigned, kinds);
     const LineClassifier classifier(separator, fields);
-    QCOMPARE(classifier.classify(ClipLine(std::string_view(line.constData(), std::size_t(line.size())))), kinds);
+    QCOMPARE(classifier.classify(clipLine(std::string_view(line.constData(), std::size_t(line.size())))), kinds);
 }
 
 // Lines of the file, not records: a line of 300 characters is one line of
@@ -121,7 +121,7 @@ void TestFastCheck::lineKinds()
 void TestFastCheck::fileIsCountedAsTheLoadReadsIt()
 {
     const QByteArray longLine = "Ana;" + QByteArray(296, 'x');
-    WriteFile(QStringLiteral("gente.txt"),
+    writeFile(QStringLiteral("gente.txt"),
               "Ana;Perez;F\r\n"          // 1
               "\n"                       // 2 empty
               "Eva;Rios\n"               // 3 fewer
@@ -148,7 +148,7 @@ void TestFastCheck::onlyTheFirstLinesOfAKindAreListed()
     QByteArray bytes;
     for (int i = 1; i <= 25; ++i)
         bytes += i % 2 ? "Ana;Perez\n" : "Ana;Perez;F\n";
-    WriteFile(QStringLiteral("gente.txt"), bytes);
+    writeFile(QStringLiteral("gente.txt"), bytes);
     const CheckReport r = check(QStringLiteral("gente.txt"));
     QCOMPARE(count(r, FewerPieces), 13);
     QCOMPARE(firstLines(r, FewerPieces), (QList<long long>{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
@@ -168,7 +168,7 @@ void TestFastCheck::encodingIsTold()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, utf8);
-    WriteFile(QStringLiteral("gente.txt"), bytes);
+    writeFile(QStringLiteral("gente.txt"), bytes);
     const CheckReport r = check(QStringLiteral("gente.txt"));
     QVERIFY(r.opened);
     QCOMPARE(r.utf8, utf8);

@@ -37,14 +37,14 @@ LoadOutcome load(const QString &file, const LoadObserver &observer = {}, std::st
     LoadRequest request;
     request.path = file;
     request.fields = {2, 3, 4};
-    request.flaggedPath = FlaggedLinesPath(file);
+    request.flaggedPath = flaggedLinesPath(file);
     LoadProgress progress;
-    return RunFastLoad(request, progress, std::move(stop), observer);
+    return runFastLoad(request, progress, std::move(stop), observer);
 }
 
 QStringList indexDefinitions()
 {
-    return RawQuery(QStringLiteral("PEO.db"),
+    return rawQuery(QStringLiteral("PEO.db"),
                     QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' ORDER BY name"));
 }
 
@@ -86,19 +86,19 @@ private slots:
 
 void TestFastLoad::everyLineIsStoredInOrder()
 {
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(3000));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(3000));
     const LoadOutcome out = load(QStringLiteral("gente.txt"));
     QCOMPARE(out.end, LoadEnd::Done);
     QCOMPARE(out.lines, 3000);
     QCOMPARE(out.records, 3000);
     QCOMPARE(out.firstId, 1);
     QCOMPARE(out.lastId, 3000);
-    const QStringList rows = StoredPeople();
+    const QStringList rows = storedPeople();
     QCOMPARE(rows.size(), 3000);
     QCOMPARE(rows.first(), QStringLiteral("1|Nombre1|Apellido1|F"));
     QCOMPARE(rows.last(), QStringLiteral("3000|Nombre3000|Apellido3000|M"));
     // The rows went in in the order of their identifiers.
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE rowid <> ID")),
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE rowid <> ID")),
              QStringList{QStringLiteral("0")});
     // Nothing flagged: the list says so, beside the tables.
     QFile flagged(QStringLiteral("gente.observadas.txt"));
@@ -110,19 +110,19 @@ void TestFastLoad::everyLineIsStoredInOrder()
 // whatever the file's lines hold, and the record buffer keeps the last one.
 void TestFastLoad::numbersGoOnFromTheHighest()
 {
-    AddPeopleWithIds(*m_t, {9, 3});
-    WriteFile(QStringLiteral("gente.txt"), "77;Ana;Perez;F\nx;Eva;Rios;M\n");
+    addPeopleWithIds(*m_t, {9, 3});
+    writeFile(QStringLiteral("gente.txt"), "77;Ana;Perez;F\nx;Eva;Rios;M\n");
     LoadRequest request;
     request.path = QStringLiteral("gente.txt");
     request.fields = {1, 2, 3, 4};
-    request.flaggedPath = FlaggedLinesPath(request.path);
+    request.flaggedPath = flaggedLinesPath(request.path);
     LoadProgress progress;
-    const LoadOutcome out = RunFastLoad(request, progress, {});
+    const LoadOutcome out = runFastLoad(request, progress, {});
     QCOMPARE(out.end, LoadEnd::Done);
     QCOMPARE(out.firstId, 10);
     QCOMPARE(out.lastId, 11);
     QCOMPARE(out.buffer.ID, 11);
-    QCOMPARE(StoredPeople(),
+    QCOMPARE(storedPeople(),
              (QStringList{"3|Nombre 3|Apellido|F", "9|Nombre 9|Apellido|F", "10|Ana|Perez|F", "11|Eva|Rios|M"}));
     QCOMPARE(out.tally.flaggedLines, 1); // "x" is not a number
 }
@@ -137,7 +137,7 @@ void TestFastLoad::keysOfAnEmptyTableAreBuiltAsDefined()
     }
     const QStringList before = indexDefinitions();
     QCOMPARE(before.size(), 2);
-    WriteFile(QStringLiteral("gente.txt"),
+    writeFile(QStringLiteral("gente.txt"),
               QStringLiteral("Ana;Zapata;F\nLuis;Álvarez;M\nEva;Nuñez;F\nSol;Nunez;F\n").toUtf8());
     QCOMPARE(load(QStringLiteral("gente.txt")).end, LoadEnd::Done);
     QCOMPARE(indexDefinitions(), before);
@@ -148,7 +148,7 @@ void TestFastLoad::keysOfAnEmptyTableAreBuiltAsDefined()
     while (file.next())
         names << m_t->PEO.LASTNAME.text();
     QCOMPARE(names, (QStringList{"Álvarez", "Nunez", "Nuñez", "Zapata"}));
-    QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
+    QCOMPARE(peopleIntegrity(), QStringLiteral("ok"));
 }
 
 void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
@@ -157,7 +157,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
     QTest::addColumn<Observer>("during");
     QTest::addColumn<LoadEnd>("end");
     QTest::addColumn<QString>("damage"); // SQL run on PEO.db before the load
-    const QByteArray many = PeopleLines(5000);
+    const QByteArray many = peopleLines(5000);
     QTest::newRow("stopped part-way") << many
                                       << Observer([](long long, std::stop_source &stop) { stop.request_stop(); })
                                       << LoadEnd::Stopped << QString();
@@ -180,13 +180,13 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
     QFETCH(Observer, during);
     QFETCH(LoadEnd, end);
     QFETCH(QString, damage);
-    AddPeopleWithIds(*m_t, {1, 2});
+    addPeopleWithIds(*m_t, {1, 2});
     if (!damage.isEmpty()) {
         Db db(QStringLiteral("PEO.db"));
         QVERIFY(db.exec(damage.toUtf8()));
     }
-    const QStringList before = StoredPeople();
-    WriteFile(QStringLiteral("gente.txt"), bytes);
+    const QStringList before = storedPeople();
+    writeFile(QStringLiteral("gente.txt"), bytes);
     std::stop_source stop;
     bool seen = false;
     const LoadOutcome out = load(
@@ -200,9 +200,9 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
         stop.get_token());
     QCOMPARE(out.end, end);
     QCOMPARE(out.records, 0);
-    QCOMPARE(StoredPeople(), before);
+    QCOMPARE(storedPeople(), before);
     QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
-    QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
+    QCOMPARE(peopleIntegrity(), QStringLiteral("ok"));
     if (end == LoadEnd::TableFailed) {
         QCOMPARE(out.failedLine, 4990);
         QVERIFY(out.failure.driverText.contains(QLatin1String("refused")));
@@ -211,8 +211,8 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
 
 void TestFastLoad::othersReadTheTableAsItWasUntilTheCommit()
 {
-    AddPeopleWithIds(*m_t, {1, 2});
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(3000));
+    addPeopleWithIds(*m_t, {1, 2});
+    writeFile(QStringLiteral("gente.txt"), peopleLines(3000));
     Gate gate;
     QStringList seenDuring;
     std::jthread loading([&](std::stop_token stop) {
@@ -222,11 +222,11 @@ void TestFastLoad::othersReadTheTableAsItWasUntilTheCommit()
         });
     });
     QVERIFY(QTest::qWaitFor([&] { return gate.waiting(); }, 10000));
-    seenDuring = RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), max(ID) FROM PEO"));
+    seenDuring = rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), max(ID) FROM PEO"));
     gate.open();
     loading.join();
     QCOMPARE(seenDuring, QStringList{QStringLiteral("2|2")});
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), max(ID) FROM PEO")),
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*), max(ID) FROM PEO")),
              QStringList{QStringLiteral("3002|3002")});
 }
 
@@ -235,8 +235,8 @@ void TestFastLoad::othersReadTheTableAsItWasUntilTheCommit()
 // form's table is open already, as the window that inserts has it open.)
 void TestFastLoad::writerOfAnotherWindowWaitsAndNumbersAfterTheLoad()
 {
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(3000));
-    m_t->Relate.people->Open();
+    writeFile(QStringLiteral("gente.txt"), peopleLines(3000));
+    m_t->Relate.people->open();
     QCOMPARE(m_t->Access.people->UseFile(), fw::Benign);
     Gate gate;
     std::jthread loading([&](std::stop_token stop) {
@@ -254,13 +254,13 @@ void TestFastLoad::writerOfAnotherWindowWaitsAndNumbersAfterTheLoad()
     m_t->PEO = PEO::RECORD();
     m_t->PEO.FIRSTNAME = "Otra";
     m_t->PEO.LASTNAME = "Ventana";
-    const fw::Level inserted = m_t->Access.people->Insert();
-    m_t->Relate.people->Close();
+    const fw::Level inserted = m_t->Access.people->insert();
+    m_t->Relate.people->close();
     opener.join();
     loading.join();
     QCOMPARE(inserted, fw::Benign);
     QVERIFY(boxes.shown().isEmpty());
-    const QStringList rows = StoredPeople();
+    const QStringList rows = storedPeople();
     QCOMPARE(rows.size(), 3001);
     QCOMPARE(rows[2999], QStringLiteral("3000|Nombre3000|Apellido3000|M"));
     QCOMPARE(rows[3000], QStringLiteral("3001|Otra|Ventana|"));
@@ -271,16 +271,16 @@ void TestFastLoad::writerOfAnotherWindowWaitsAndNumbersAfterTheLoad()
 // and nothing changes.
 void TestFastLoad::tableHeldByAnotherProgramRefusesTheLoad()
 {
-    AddPeopleWithIds(*m_t, {1});
+    addPeopleWithIds(*m_t, {1});
     Holder holder({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
     QVERIFY(holder.held());
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(10));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(10));
     const LoadOutcome out = load(QStringLiteral("gente.txt"));
     QCOMPARE(out.end, LoadEnd::TableFailed);
     QCOMPARE(out.message, fw::Msg::WriteDenied);
     QCOMPARE(out.failure.code, drv::AccessDenied);
     QVERIFY(holder.release());
-    QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|Nombre 1|Apellido|F")});
+    QCOMPARE(storedPeople(), QStringList{QStringLiteral("1|Nombre 1|Apellido|F")});
 }
 
 void TestFastLoad::killedLoadLeavesTheTableAsItWas_data()
@@ -300,11 +300,11 @@ void TestFastLoad::killedLoadLeavesTheTableAsItWas()
         drv::KeyedFile file(m_t->Session, Dct::people(), &m_t->PEO);
         QVERIFY(file.create().ok());
     } else {
-        AddPeopleWithIds(*m_t, {1, 2});
+        addPeopleWithIds(*m_t, {1, 2});
     }
-    const QStringList before = StoredPeople();
+    const QStringList before = storedPeople();
     const QStringList keys = indexDefinitions();
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(150000));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(150000));
     QProcess child;
     child.start(QStringLiteral(HELPER_DIR "/helper_fastload"),
                 {QStringLiteral("load"), QStringLiteral("gente.txt"), QStringLiteral("120000")});
@@ -321,8 +321,8 @@ void TestFastLoad::killedLoadLeavesTheTableAsItWas()
         QVERIFY(QFileInfo(QStringLiteral("PEO.db-wal")).size() > 1000000);
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(5000));
-    QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
-    QCOMPARE(StoredPeople(), before);
+    QCOMPARE(peopleIntegrity(), QStringLiteral("ok"));
+    QCOMPARE(storedPeople(), before);
     QCOMPARE(indexDefinitions(), keys);
     drv::KeyedFile file(m_t->Session, Dct::people(), &m_t->PEO);
     QVERIFY(file.open().ok());

@@ -71,7 +71,7 @@ private slots:
 
 void TestFastLoadWindow::opensFromTheBrowseMenuOnAThreadOfItsOwn()
 {
-    std::unique_ptr<Thread> frameThread = NewThread();
+    std::unique_ptr<Thread> frameThread = newThread();
     bool mainDone = false;
     runMain(*frameThread, mainDone);
     auto *frame = qobject_cast<QMainWindow *>(fw::FrameRegistry::frame());
@@ -87,7 +87,7 @@ void TestFastLoadWindow::opensFromTheBrowseMenuOnAThreadOfItsOwn()
     QCOMPARE(w->subWindow()->windowTitle(), QStringLiteral("Carga Rápida Desde Archivo"));
     QVERIFY(w->subWindow()->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(w->subWindow()->maximumSize().width() > w->subWindow()->minimumSize().width());
-    QCOMPARE(fw::Controls::Unnamed(w->window()), QList<QWidget *>());
+    QCOMPARE(fw::Controls::unnamed(w->window()), QList<QWidget *>());
     // The frame's closing closes the window, and its thread ends with it.
     frame->close();
     QTRY_VERIFY(mainDone);
@@ -96,7 +96,7 @@ void TestFastLoadWindow::opensFromTheBrowseMenuOnAThreadOfItsOwn()
 
 void TestFastLoadWindow::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
 {
-    WriteFile(QStringLiteral("gente.txt"),
+    writeFile(QStringLiteral("gente.txt"),
               "Ana;Perez;F\n"
               "\n"
               "Eva;Rios\n"
@@ -117,14 +117,14 @@ void TestFastLoadWindow::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
     QCOMPARE(map->topLevelItemCount(), 3);
     QCOMPARE(map->topLevelItem(1)->text(2), QStringLiteral("PEO:LASTNAME"));
     QVERIFY(w.control<QPushButton>("?BCARGAR")->isEnabled());
-    QCOMPARE(StoredPeople(), QStringList());
+    QCOMPARE(storedPeople(), QStringList());
     QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
 }
 
 void TestFastLoadWindow::loadStoresEveryLineAndTellsTheTally()
 {
-    AddPeopleWithIds(*m_t, {4});
-    WriteFile(QStringLiteral("gente.txt"), "Ana;Perez;F\n\nEva;Rios\nSol;Paz;F\n");
+    addPeopleWithIds(*m_t, {4});
+    writeFile(QStringLiteral("gente.txt"), "Ana;Perez;F\n\nEva;Rios\nSol;Paz;F\n");
     RunningFastLoad w(*m_t);
     QVERIFY(w.check(QStringLiteral("gente.txt")));
     w.load();
@@ -137,7 +137,7 @@ void TestFastLoadWindow::loadStoresEveryLineAndTellsTheTally()
     QVERIFY(w.text("?RESULTADO")
                 .endsWith(QStringLiteral("Líneas observadas: 2, con su número y motivo en %1.")
                               .arg(QDir::toNativeSeparators(flagged))));
-    QCOMPARE(StoredPeople(),
+    QCOMPARE(storedPeople(),
              (QStringList{"4|Nombre 4|Apellido|F", "5|Ana|Perez|F", "6|Ana|Perez|F", "7|Eva|Rios|F", "8|Sol|Paz|F"}));
     QFile file(flagged);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -157,14 +157,14 @@ void TestFastLoadWindow::loadStoresEveryLineAndTellsTheTally()
 // load, then follows it by itself once the load has committed.
 void TestFastLoadWindow::openBrowseShowsTheLoadOnceCommitted()
 {
-    AddPeopleWithIds(*m_t, {1, 2});
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(500));
-    std::unique_ptr<Thread> other = NewThread();
+    addPeopleWithIds(*m_t, {1, 2});
+    writeFile(QStringLiteral("gente.txt"), peopleLines(500));
+    std::unique_ptr<Thread> other = newThread();
     bool browseDone = false;
     runBrowse(*other, browseDone);
     fw::WindowManager *browse = OpenWindow(QStringLiteral("QuickWindow"));
     QVERIFY(browse);
-    auto *list = ControlOf<QAbstractItemView>(browse, "?BROWSE:1");
+    auto *list = controlOf<QAbstractItemView>(browse, "?BROWSE:1");
     QVERIFY(list);
     QTRY_COMPARE(list->model()->rowCount(), 2);
     {
@@ -181,10 +181,10 @@ void TestFastLoadWindow::openBrowseShowsTheLoadOnceCommitted()
 
 void TestFastLoadWindow::stopLeavesTheTableAsItWas()
 {
-    AddPeopleWithIds(*m_t, {1, 2});
-    const QStringList before = StoredPeople();
+    addPeopleWithIds(*m_t, {1, 2});
+    const QStringList before = storedPeople();
     // Long enough that the load is still running when the user stops it.
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(1000000));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(1000000));
     RunningFastLoad w(*m_t);
     QVERIFY(w.check(QStringLiteral("gente.txt")));
     w.load();
@@ -193,7 +193,7 @@ void TestFastLoadWindow::stopLeavesTheTableAsItWas()
     QVERIFY(w.loaded());
     QCOMPARE(w.text("?RESULTADO"),
              QStringLiteral("Carga detenida. No se guardó ningún registro: la tabla quedó como estaba."));
-    QCOMPARE(StoredPeople(), before);
+    QCOMPARE(storedPeople(), before);
     QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
     // Nothing was stored: the same check still offers the load.
     QVERIFY(w.control<QPushButton>("?BCARGAR")->isEnabled());
@@ -202,7 +202,7 @@ void TestFastLoadWindow::stopLeavesTheTableAsItWas()
 
 void TestFastLoadWindow::closingDuringALoadLeavesTheTableAsItWas()
 {
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(300000));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(300000));
     {
         RunningFastLoad w(*m_t);
         QVERIFY(w.check(QStringLiteral("gente.txt")));
@@ -212,8 +212,8 @@ void TestFastLoadWindow::closingDuringALoadLeavesTheTableAsItWas()
         w.window()->topLevel()->close();
         QTRY_VERIFY(w.ended());
     }
-    QCOMPARE(StoredPeople(), QStringList());
-    QCOMPARE(PeopleIntegrity(), QStringLiteral("ok"));
+    QCOMPARE(storedPeople(), QStringList());
+    QCOMPARE(peopleIntegrity(), QStringLiteral("ok"));
 }
 
 void TestFastLoadWindow::fileThatCannotBeReadIsRefused_data()
@@ -246,8 +246,8 @@ void TestFastLoadWindow::fileThatCannotBeReadIsRefused()
 // each refusal is told in the program's own words, and nothing is written.
 void TestFastLoadWindow::tableHeldByAnotherProgramIsToldAndLeftAlone()
 {
-    AddPeopleWithIds(*m_t, {1});
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(10));
+    addPeopleWithIds(*m_t, {1});
+    writeFile(QStringLiteral("gente.txt"), peopleLines(10));
     RunningFastLoad w(*m_t);
     {
         StopScript stops;
@@ -266,12 +266,12 @@ void TestFastLoadWindow::tableHeldByAnotherProgramIsToldAndLeftAlone()
     QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Acceso Denegado")});
     QVERIFY(w.text("?RESULTADO").endsWith(QStringLiteral("No se guardó ningún registro: la tabla quedó como estaba.")));
     QVERIFY(table.release());
-    QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|Nombre 1|Apellido|F")});
+    QCOMPARE(storedPeople(), QStringList{QStringLiteral("1|Nombre 1|Apellido|F")});
     // Once the other program has let go, the same window loads.
     w.load();
     QVERIFY(w.loaded());
     QVERIFY(w.text("?RESULTADO").startsWith(QStringLiteral("Carga terminada.")));
-    QCOMPARE(StoredPeople().size(), 11);
+    QCOMPARE(storedPeople().size(), 11);
 }
 
 QTEST_MAIN(TestFastLoadWindow)

@@ -30,10 +30,10 @@ QByteArray utf8(const char *text)
 std::unique_ptr<Thread> folderBeforeTheLoad(const QByteArray &bytes, const MapRows &map, const Ids &before)
 {
     GLO::ARCTMP = "";
-    std::unique_ptr<Thread> t = NewThread();
-    AddFieldMap(*t, map);
-    AddPeopleWithIds(*t, before);
-    WriteFile(QStringLiteral("gente.txt"), bytes);
+    std::unique_ptr<Thread> t = newThread();
+    addFieldMap(*t, map);
+    addPeopleWithIds(*t, before);
+    writeFile(QStringLiteral("gente.txt"), bytes);
     return t;
 }
 
@@ -45,7 +45,7 @@ class TestFastVsAutomatic : public QObject {
 private slots:
     void initTestCase()
     {
-        InitServices();
+        initServices();
         QGuiApplication::setQuitOnLastWindowClosed(false);
     }
 
@@ -140,7 +140,7 @@ QStringList TestFastVsAutomatic::loadedAutomatically(const QByteArray &bytes, co
     }
     if (boxes.shown().size() != 1)
         return {QStringLiteral("<the automatic run said more: %1>").arg(boxes.texts().join(QLatin1Char('/')))};
-    return StoredPeople();
+    return storedPeople();
 }
 
 QStringList TestFastVsAutomatic::loadedFast(const QByteArray &bytes, const MapRows &map, const QString &separator,
@@ -158,7 +158,7 @@ QStringList TestFastVsAutomatic::loadedFast(const QByteArray &bytes, const MapRo
         return {QStringLiteral("<the fast load said: %1>").arg(w.text("?RESULTADO"))};
     if (!boxes.shown().isEmpty())
         return {QStringLiteral("<the fast load showed: %1>").arg(boxes.texts().join(QLatin1Char('/')))};
-    return StoredPeople();
+    return storedPeople();
 }
 
 QTEST_MAIN(TestFastVsAutomatic)

@@ -25,7 +25,7 @@ QStringList storedMap()
 {
     if (!QFile::exists(QStringLiteral("IDCAMPOS.db")))
         return {};
-    return RawQuery(QStringLiteral("IDCAMPOS.db"),
+    return rawQuery(QStringLiteral("IDCAMPOS.db"),
                     QStringLiteral("SELECT TABLA, ORDEN, IDCAMPO, CAMPO FROM IDCAMPOS ORDER BY TABLA, ORDEN"));
 }
 
@@ -77,14 +77,14 @@ private:
 
 void tst_FieldMapForm::initTestCase()
 {
-    InitServices();
+    initServices();
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 void tst_FieldMapForm::init()
 {
     m_dir = std::make_unique<ScratchDir>();
-    m_t = NewThread();
+    m_t = newThread();
     m_done = false;
     GLO::TABLA = "PEO";
     GLO::IDCAMPO = 0;
@@ -97,9 +97,9 @@ void tst_FieldMapForm::cleanup()
     BoxScript boxes;
     for (int i = 0; i < 8; ++i)
         boxes.answer(rt::BUTTON_YES);
-    for (fw::WindowManager *w : fw::WindowManager::OpenWindows())
+    for (fw::WindowManager *w : fw::WindowManager::openWindows())
         w->topLevel()->close();
-    QTRY_VERIFY(fw::WindowManager::OpenWindows().empty());
+    QTRY_VERIFY(fw::WindowManager::openWindows().empty());
     m_t.reset();
     m_dir.reset();
 }
@@ -120,26 +120,26 @@ fw::WindowManager *tst_FieldMapForm::openInsert()
 
 void tst_FieldMapForm::pick(fw::WindowManager *form, int entry)
 {
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
     fw::WindowManager *picker = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (picker = OpenWindow(QStringLiteral("Window"))) != nullptr; }));
-    auto *list = ControlOf<fw::BrowseView>(picker, "?LIST");
+    auto *list = controlOf<fw::BrowseView>(picker, "?LIST");
     const QModelIndex row = list->model()->index(entry - 1, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    QTest::mouseClick(ControlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
     QTRY_VERIFY(!OpenWindow(QStringLiteral("Window")));
 }
 
 void tst_FieldMapForm::addRow(const char *tabla, int orden, int idcampo, const char *campo)
 {
-    m_t->Relate.IDCAMPOS->Open();
+    m_t->Relate.IDCAMPOS->open();
     m_t->IDCAMPOS = IDCAMPOS::RECORD{};
     m_t->IDCAMPOS.TABLA = tabla;
     m_t->IDCAMPOS.ORDEN = std::int16_t(orden);
     m_t->IDCAMPOS.IDCAMPO = std::int16_t(idcampo);
     m_t->IDCAMPOS.CAMPO = campo;
-    QCOMPARE(m_t->Access.IDCAMPOS->Insert(), fw::Benign);
-    m_t->Relate.IDCAMPOS->Close();
+    QCOMPARE(m_t->Access.IDCAMPOS->insert(), fw::Benign);
+    m_t->Relate.IDCAMPOS->close();
 }
 
 // The buffer as the list left it, but for another table: the loader's table name wins.
@@ -154,15 +154,15 @@ void tst_FieldMapForm::newRowIsPrimedForTheLoadersTable()
     QVERIFY(QTest::qWaitFor([&] { return (form = OpenWindow(QStringLiteral("QuickWindow"))) != nullptr; }));
 
     QCOMPARE(form->topLevel()->windowTitle(), QStringLiteral("Adicionando Registro"));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->text(), QStringLiteral("PEO"));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN")->text(), QStringLiteral("0"));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("0"));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QString());
-    QCOMPARE(fw::Controls::Unnamed(form->window()), QList<QWidget *>{});
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->text(), QStringLiteral("PEO"));
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN")->text(), QStringLiteral("0"));
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("0"));
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QString());
+    QCOMPARE(fw::Controls::unnamed(form->window()), QList<QWidget *>{});
     // The first field is the panel, which hands the focus to the table name.
-    QTRY_VERIFY(ControlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->hasFocus());
+    QTRY_VERIFY(controlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->hasFocus());
 
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?CANCEL"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(form, "?CANCEL"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCancelled));
     QCOMPARE(boxes.shown().size(), 0);
@@ -189,13 +189,13 @@ void tst_FieldMapForm::orderBelowOneIsRefusedSilently()
     BoxScript boxes;
     fw::WindowManager *form = openInsert();
     QVERIFY(form);
-    auto *orden = ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN");
+    auto *orden = controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN");
     if (!typed.isEmpty())
-        Type(orden, typed);
+        type(orden, typed);
     if (leaveByTab) {
         QTest::keyClick(orden, Qt::Key_Tab);
     } else {
-        QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
+        QTest::mouseClick(controlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
     }
 
     if (written) {
@@ -218,28 +218,28 @@ void tst_FieldMapForm::pickOfTheSecondEntry()
     BoxScript boxes;
     fw::WindowManager *form = openInsert();
     QVERIFY(form);
-    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("1"));
+    type(controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("1"));
 
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
     fw::WindowManager *picker = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (picker = OpenWindow(QStringLiteral("Window"))) != nullptr; }));
     QCOMPARE(picker->topLevel()->windowTitle(), QStringLiteral("Caption"));
-    QCOMPARE(fw::Controls::Unnamed(picker->window()), QList<QWidget *>{});
-    QAbstractItemModel *entries = ControlOf<fw::BrowseView>(picker, "?LIST")->model();
+    QCOMPARE(fw::Controls::unnamed(picker->window()), QList<QWidget *>{});
+    QAbstractItemModel *entries = controlOf<fw::BrowseView>(picker, "?LIST")->model();
     QStringList shown;
     for (int r = 0; r < entries->rowCount(); ++r)
         shown << entries->index(r, 0).data().toString() + ' ' + entries->index(r, 1).data().toString();
     QCOMPARE(shown, (QStringList{"1 PEO:ID", "2 PEO:FIRSTNAME", "3 PEO:LASTNAME", "4 PEO:GENDER"}));
     // The form waits for the picker and takes no input meanwhile.
     QVERIFY(!form->topLevel()->isEnabled());
-    QTest::mouseClick(ControlOf<QPushButton>(picker, "?CANCELBUTTON"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(picker, "?CANCELBUTTON"), Qt::LeftButton);
     QTRY_VERIFY(!OpenWindow(QStringLiteral("Window")));
 
     pick(form, 2);
     QCOMPARE(GLO::IDCAMPO, std::int16_t(2));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("2"));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:FIRSTNAME"));
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("2"));
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:FIRSTNAME"));
+    QTest::mouseClick(controlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(storedMap(), QStringList{QStringLiteral("PEO|1|2|PEO:FIRSTNAME")});
     QCOMPARE(boxes.shown().size(), 0);
@@ -268,9 +268,9 @@ void tst_FieldMapForm::repeatedOrderOrFieldIsRefused()
     BoxScript boxes;
     fw::WindowManager *form = openInsert();
     QVERIFY(form);
-    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), orden);
+    type(controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), orden);
     pick(form, entry);
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
 
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error Clave Duplicada"));
@@ -282,9 +282,9 @@ void tst_FieldMapForm::repeatedOrderOrFieldIsRefused()
     QCOMPARE(storedMap(), QStringList{QStringLiteral("PEO|1|2|PEO:FIRSTNAME")});
 
     // Corrected, the same form writes it.
-    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("2"));
+    type(controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("2"));
     pick(form, 3);
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(storedMap(), (QStringList{"PEO|1|2|PEO:FIRSTNAME", "PEO|2|3|PEO:LASTNAME"}));
 }
@@ -304,20 +304,20 @@ void tst_FieldMapForm::closingThePickerKeepsTheEarlierPick()
     QVERIFY(form);
     pick(form, 3);
 
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(form, "?BCAMPO"), Qt::LeftButton);
     fw::WindowManager *picker = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (picker = OpenWindow(QStringLiteral("Window"))) != nullptr; }));
-    auto *list = ControlOf<fw::BrowseView>(picker, "?LIST");
+    auto *list = controlOf<fw::BrowseView>(picker, "?LIST");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     if (closeBox)
         picker->topLevel()->close();
     else
-        QTest::mouseClick(ControlOf<QPushButton>(picker, "?CANCELBUTTON"), Qt::LeftButton);
+        QTest::mouseClick(controlOf<QPushButton>(picker, "?CANCELBUTTON"), Qt::LeftButton);
     QTRY_VERIFY(!OpenWindow(QStringLiteral("Window")));
 
     QCOMPARE(GLO::IDCAMPO, std::int16_t(-1));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("3"));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:LASTNAME"));
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:IDCAMPO")->text(), QStringLiteral("3"));
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:LASTNAME"));
     QCOMPARE(boxes.shown().size(), 0);
 }
 
@@ -328,7 +328,7 @@ void tst_FieldMapForm::elejirWithNothingHighlighted()
     runPicker(*m_t, m_done);
     fw::WindowManager *picker = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (picker = OpenWindow(QStringLiteral("Window"))) != nullptr; }));
-    QTest::mouseClick(ControlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
 
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("AVISO"));
@@ -340,9 +340,9 @@ void tst_FieldMapForm::elejirWithNothingHighlighted()
     QVERIFY(!m_done);
 
     // Still open: a highlighted entry is taken.
-    auto *list = ControlOf<fw::BrowseView>(picker, "?LIST");
+    auto *list = controlOf<fw::BrowseView>(picker, "?LIST");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(3, 0)).center());
-    QTest::mouseClick(ControlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(picker, "?BELEJIR"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(GLO::IDCAMPO, std::int16_t(4));
     QCOMPARE(GLO::NOMCAMPO.bytes(), QByteArray("PEO:GENDER"));
@@ -368,7 +368,7 @@ void tst_FieldMapForm::deleteAsksAndOpensNoWindow()
     addRow("PEO", 1, 2, "PEO:FIRSTNAME");
     addRow("PEO", 2, 3, "PEO:LASTNAME");
     // The row as the list hands it over: read from the table.
-    m_t->Relate.IDCAMPOS->Open();
+    m_t->Relate.IDCAMPOS->open();
     m_t->IDCAMPOS.TABLA = "PEO";
     m_t->IDCAMPOS.ORDEN = 1;
     QCOMPARE(m_t->Access.IDCAMPOS->Fetch(IDCAMPOS::IDCAMPOSTABLA), fw::Benign);
@@ -376,22 +376,22 @@ void tst_FieldMapForm::deleteAsksAndOpensNoWindow()
     // The user's answer, and whether any window was open while the question was asked.
     bool windowSeen = false;
     QStringList asked;
-    rt::SetMessageBoxHandler([&](const rt::MessageBoxRequest &r) {
-        windowSeen = windowSeen || !fw::WindowManager::OpenWindows().empty();
-        asked << r.caption << rt::BoxText(r.text);
+    rt::setMessageBoxHandler([&](const rt::MessageBoxRequest &r) {
+        windowSeen = windowSeen || !fw::WindowManager::openWindows().empty();
+        asked << r.caption << rt::boxText(r.text);
         return answer;
     });
     m_t->GlobalRequest = fw::DeleteRecord;
     runForm(*m_t, m_done);
     QTRY_VERIFY(m_done);
-    rt::SetMessageBoxHandler({});
-    m_t->Relate.IDCAMPOS->Close();
+    rt::setMessageBoxHandler({});
+    m_t->Relate.IDCAMPOS->close();
     // Opened for the delete and closed again, as the list's own open is.
     QVERIFY(!m_t->Access.IDCAMPOS->isFileOpen());
 
     QCOMPARE(asked, (QStringList{"Confirmar Borrado", "¿ Está seguro que desea eliminar el registro seleccionado?"}));
     QVERIFY(!windowSeen);
-    QVERIFY(fw::WindowManager::OpenWindows().empty());
+    QVERIFY(fw::WindowManager::openWindows().empty());
     QCOMPARE(int(m_t->GlobalResponse), response);
     QCOMPARE(storedMap(), left);
 }
@@ -402,16 +402,16 @@ void tst_FieldMapForm::historyKeyBringsBackTheLastRow()
     BoxScript boxes;
     fw::WindowManager *form = openInsert();
     QVERIFY(form);
-    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("7"));
+    type(controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("7"));
     pick(form, 4);
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(form, "?OK"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
 
     m_done = false;
     form = openInsert();
     QVERIFY(form);
-    auto *orden = ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN");
-    auto *campo = ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO");
+    auto *orden = controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN");
+    auto *campo = controlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO");
     orden->setFocus();
     QTest::keyClick(orden, Qt::Key_H, Qt::ControlModifier);
     QTRY_COMPARE(orden->text(), QStringLiteral("7"));
@@ -420,7 +420,7 @@ void tst_FieldMapForm::historyKeyBringsBackTheLastRow()
     QTest::keyClick(campo, Qt::Key_H, Qt::ControlModifier);
     QTRY_COMPARE(campo->text(), QStringLiteral("PEO:GENDER"));
     boxes.answer(rt::BUTTON_YES);
-    QTest::mouseClick(ControlOf<QPushButton>(form, "?CANCEL"), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(form, "?CANCEL"), Qt::LeftButton);
     QTRY_VERIFY(m_done);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("¿Desea Ud.cancelar?")});
     QCOMPARE(storedMap(), QStringList{QStringLiteral("PEO|7|4|PEO:GENDER")});

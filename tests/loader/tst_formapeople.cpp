@@ -42,7 +42,7 @@ public:
     template <typename T = QWidget>
     T *control(const char *name) const
     {
-        return closed() ? nullptr : ControlOf<T>(m_window, name);
+        return closed() ? nullptr : controlOf<T>(m_window, name);
     }
     QLineEdit *first() const { return control<QLineEdit>("?PEO:FIRSTNAME"); }
     QLineEdit *last() const { return control<QLineEdit>("?PEO:LASTNAME"); }
@@ -110,7 +110,7 @@ void TestFormaPeople::windowAndControlsAsDesigned()
     QCOMPARE(f.control("?HELP")->geometry(), du.rect(140, 80, 49, 14));
     QVERIFY(f.ok()->isDefault());
     QCOMPARE(f.ok()->toolTip(), QStringLiteral("Accept data and close the window"));
-    QCOMPARE(fw::FrameRegistry::StatusText(f.ok()), QStringLiteral("Accept data and close the window"));
+    QCOMPARE(fw::FrameRegistry::statusText(f.ok()), QStringLiteral("Accept data and close the window"));
     QCOMPARE(f.cancel()->toolTip(), QStringLiteral("Cancel operation"));
     QCOMPARE(f.control("?HELP")->toolTip(), QStringLiteral("See Help Window"));
     // The values the run left in the buffer, the identifier shown but not typed into.
@@ -146,15 +146,15 @@ void TestFormaPeople::modeDecidesWhetherTheFormConfirmsItself()
     if (confirms) {
         QTRY_VERIFY(f.closed());
         QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCompleted));
-        QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|Ana|Pérez|F")});
+        QCOMPARE(storedPeople(), QStringList{QStringLiteral("1|Ana|Pérez|F")});
     } else {
         // Many timer events later the form still waits for its user.
         QTest::qWait(400);
         QVERIFY(!f.closed());
-        QCOMPARE(StoredPeople(), QStringList());
+        QCOMPARE(storedPeople(), QStringList());
         QTest::mouseClick(f.ok(), Qt::LeftButton);
         QTRY_VERIFY(f.closed());
-        QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|Ana|Pérez|F")});
+        QCOMPARE(storedPeople(), QStringList{QStringLiteral("1|Ana|Pérez|F")});
     }
     QVERIFY(boxes.shown().isEmpty());
 }
@@ -176,13 +176,13 @@ void TestFormaPeople::storedIdentifierIsTheTablesNext()
     QFETCH(int, shown);
     QFETCH(int, stored);
     if (!existing.empty())
-        AddPeopleWithIds(*m_t, existing);
+        addPeopleWithIds(*m_t, existing);
     m_t->GLO.OPERACION = "A";
     fill(*m_t, shown, "Luis", "Núñez", "M");
     Form f(*m_t);
     QCOMPARE(f.control<QLabel>("?PEO:ID")->text(), QString::number(shown));
     QTRY_VERIFY(f.closed());
-    const QStringList rows = StoredPeople();
+    const QStringList rows = storedPeople();
     QCOMPARE(rows.size(), int(existing.size()) + 1);
     QCOMPARE(rows.last(), QStringLiteral("%1|Luis|Núñez|M").arg(stored));
     QCOMPARE(m_t->PEO.ID, stored);
@@ -213,7 +213,7 @@ void TestFormaPeople::cancelAsksOnlyAfterAChange()
     Form f(*m_t);
     QTRY_VERIFY(f.first()->hasFocus());
     if (!typed.isEmpty())
-        Type(f.last(), typed);
+        type(f.last(), typed);
     if (answer)
         boxes.answer(answer);
     if (byCloseBox)
@@ -237,17 +237,17 @@ void TestFormaPeople::cancelAsksOnlyAfterAChange()
         QCOMPARE(f.last()->text(), typed);
         boxes.answer(rt::BUTTON_YES);
     }
-    QCOMPARE(StoredPeople(), QStringList());
+    QCOMPARE(storedPeople(), QStringList());
 }
 
 // The automatic confirmation is tried once: when the table cannot take the
 // record, the user is told, and the form waits on its first field as a manual one.
 void TestFormaPeople::failedAutomaticInsertWaitsForTheUser()
 {
-    AddPeopleWithIds(*m_t, {1});
+    addPeopleWithIds(*m_t, {1});
     m_t->Access.people->AutoNumberAttempts = 1;
     // The table is open already when another program takes it.
-    m_t->Relate.people->Open();
+    m_t->Relate.people->open();
     QCOMPARE(m_t->Access.people->UseFile(), fw::Benign);
     Holder holder({QStringLiteral("sqlite"), QStringLiteral("PEO.db"), QStringLiteral("immediate")});
     QVERIFY(holder.held());
@@ -264,12 +264,12 @@ void TestFormaPeople::failedAutomaticInsertWaitsForTheUser()
     QVERIFY(holder.release());
     QTest::qWait(300);
     QVERIFY(!f.closed());
-    QCOMPARE(StoredPeople().size(), 1);
+    QCOMPARE(storedPeople().size(), 1);
 
     QTest::mouseClick(f.ok(), Qt::LeftButton);
     QTRY_VERIFY(f.closed());
-    QCOMPARE(StoredPeople().last(), QStringLiteral("2|Eva|Ríos|F"));
-    m_t->Relate.people->Close();
+    QCOMPARE(storedPeople().last(), QStringLiteral("2|Eva|Ríos|F"));
+    m_t->Relate.people->close();
 }
 
 // Ctrl+H brings back the field of the record confirmed last in a form of the same thread.
@@ -283,7 +283,7 @@ void TestFormaPeople::historyKeyBringsBackThisThreadsLastRecord()
         QTest::mouseClick(first.ok(), Qt::LeftButton);
         QTRY_VERIFY(first.closed());
     }
-    auto other = NewThread();
+    auto other = newThread();
     fill(*other, 0, "Eva", "Ríos", "M");
     Form elsewhere(*other);
     fill(*m_t, 0, "Luis", "Gómez", "M");
@@ -298,7 +298,7 @@ void TestFormaPeople::historyKeyBringsBackThisThreadsLastRecord()
     QCOMPARE(second.last()->text(), QStringLiteral("Gómez"));
     QTest::mouseClick(second.ok(), Qt::LeftButton);
     QTRY_VERIFY(second.closed());
-    QCOMPARE(StoredPeople().last(), QStringLiteral("2|Ana|Gómez|F"));
+    QCOMPARE(storedPeople().last(), QStringLiteral("2|Ana|Gómez|F"));
 
     // The other thread has confirmed nothing yet: its history is blank.
     QTRY_VERIFY(elsewhere.first()->isEnabled());

@@ -136,7 +136,7 @@ void tst_LineSplit::splitAndAssign()
     const std::vector<std::int16_t> rows(fields.begin(), fields.end());
     PEO::RECORD r = previousLine();
     // As the load run hands a line over: trailing blanks removed.
-    loader::SplitAndAssign(r, loader::ClipLine({line.constData(), std::size_t(line.size())}), separator, rows);
+    loader::splitAndAssign(r, loader::clipLine({line.constData(), std::size_t(line.size())}), separator, rows);
 
     QCOMPARE(r.ID, id);
     QCOMPARE(r.FIRSTNAME.bytes(), padded(first, 30));
@@ -169,7 +169,7 @@ void tst_LineSplit::piecesHandedOut()
 
     const std::vector<std::int16_t> rows(fields.begin(), fields.end());
     QList<QByteArray> seen;
-    loader::SplitLine({line.constData(), std::size_t(line.size())}, ';', rows, [&](int field, std::string_view piece) {
+    loader::splitLine({line.constData(), std::size_t(line.size())}, ';', rows, [&](int field, std::string_view piece) {
         seen << QByteArray::number(field) + '=' + QByteArray(piece.data(), qsizetype(piece.size()));
     });
     QCOMPARE(seen, calls);

@@ -71,7 +71,7 @@ void TestLoaderWindow::windowAsDesigned()
     // Fixed size: it neither grows nor shrinks.
     QCOMPARE(w->window()->minimumSize(), w->window()->maximumSize());
     QCOMPARE(w->window()->font().pointSize(), 8);
-    QCOMPARE(fw::Controls::Unnamed(w->window()), QList<QWidget *>());
+    QCOMPARE(fw::Controls::unnamed(w->window()), QList<QWidget *>());
     // The first field is the panel, which hands the focus to the first control that takes it.
     QTRY_COMPARE(QApplication::focusWidget(), loader.control("?LOC:SEPARADOR"));
 }
@@ -144,7 +144,7 @@ void TestLoaderWindow::controlsAsDesigned()
     else if (auto *entry = qobject_cast<QLineEdit *>(c))
         QCOMPARE(entry->text(), text);
     QCOMPARE(c->toolTip(), tip);
-    QCOMPARE(fw::FrameRegistry::StatusText(c), status);
+    QCOMPARE(fw::FrameRegistry::statusText(c), status);
 }
 
 // Each drop-down holds its values; the mode chosen is this thread's alone.
@@ -155,11 +155,11 @@ void TestLoaderWindow::dropDownsGiveTheirValues()
     auto *mode = loader.control<QComboBox>("?GLO:OPERACION");
     QCOMPARE(entries(separator), (QStringList{":->:", ";->;", "_->_"}));
     QCOMPARE(separator->currentText(), QStringLiteral(";"));
-    QCOMPARE(separator->font().family(), fw::WindowFont(QStringLiteral("Arial"), 9, true).family());
+    QCOMPARE(separator->font().family(), fw::windowFont(QStringLiteral("Arial"), 9, true).family());
     QVERIFY(separator->font().bold());
     QCOMPARE(entries(mode), (QStringList{"Manual->M", "Automatico->A"}));
     QCOMPARE(mode->currentText(), QStringLiteral("Manual"));
-    auto other = NewThread();
+    auto other = newThread();
     loader.choose("?GLO:OPERACION", QStringLiteral("A"));
     QTRY_COMPARE(m_t->GLO.OPERACION.bytes(), QByteArray("A"));
     QCOMPARE(other->GLO.OPERACION.bytes(), QByteArray("M"));
@@ -169,7 +169,7 @@ void TestLoaderWindow::dropDownsGiveTheirValues()
 // silver; the table name typed into its entry lists that name's rows instead.
 void TestLoaderWindow::mapListShowsItsTablesRowsInOrderInBands()
 {
-    AddFieldMap(*m_t,
+    addFieldMap(*m_t,
                 {{"PEO", 7, 4, "PEO:GENDER"},
                  {"AAA", 1, 1, "PEO:ID"},
                  {"PEO", 1, 2, "PEO:FIRSTNAME"},
@@ -217,7 +217,7 @@ void TestLoaderWindow::mapListShowsItsTablesRowsInOrderInBands()
 // stays current; the name lands in the entry and the viewer shows the file.
 void TestLoaderWindow::chooserPutsTheFileIntoEntryAndViewer()
 {
-    WriteFile(QStringLiteral("gente.txt"), "Ana;Perez;F\nEva;Rios;M\n");
+    writeFile(QStringLiteral("gente.txt"), "Ana;Perez;F\nEva;Rios;M\n");
     QVERIFY(QDir().mkdir(QStringLiteral("otra")));
     FileChooserScript chooser;
     const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("gente.txt"));
@@ -243,7 +243,7 @@ void TestLoaderWindow::chooserPutsTheFileIntoEntryAndViewer()
 // file of its own; the file chosen there is shown, not loaded.
 void TestLoaderWindow::cancelledChooserLetsTheViewerAskForItself()
 {
-    WriteFile(QStringLiteral("vista.txt"), "solo para ver\n");
+    writeFile(QStringLiteral("vista.txt"), "solo para ver\n");
     GLO::ARCTMP = "antes.txt";
     FileChooserScript chooser;
     chooser.choose(QString());
@@ -264,13 +264,13 @@ void TestLoaderWindow::cancelledChooserLetsTheViewerAskForItself()
     loader.press("?BPROCESAR");
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].text, QStringLiteral("Proceso terminado"));
-    QVERIFY(!OpenForm(*m_t));
+    QVERIFY(!openForm(*m_t));
     QVERIFY(!QFile::exists(QStringLiteral("PEO.db")));
 }
 
 void TestLoaderWindow::loaderOpenedLaterShowsTheFileChosenLast()
 {
-    WriteFile(QStringLiteral("gente.txt"), "Ana;Perez;F\n");
+    writeFile(QStringLiteral("gente.txt"), "Ana;Perez;F\n");
     GLO::ARCTMP = "gente.txt";
     RunningLoader loader(*m_t);
     QCOMPARE(loader.control<QLineEdit>("?GLO:ARCTMP")->text(), QStringLiteral("gente.txt"));
@@ -283,7 +283,7 @@ void TestLoaderWindow::loaderOpenedLaterShowsTheFileChosenLast()
 // thread for the list's table name; the list shows what they did.
 void TestLoaderWindow::mapButtonsRunTheFieldMapForm()
 {
-    AddFieldMap(*m_t, {{"PEO", 1, 2, "PEO:FIRSTNAME"}});
+    addFieldMap(*m_t, {{"PEO", 1, 2, "PEO:FIRSTNAME"}});
     BoxScript boxes;
     RunningLoader loader(*m_t);
     auto *list = loader.control<fw::BrowseView>("?LIST");
@@ -294,19 +294,19 @@ void TestLoaderWindow::mapButtonsRunTheFieldMapForm()
     QTRY_VERIFY((form = OpenWindow(QStringLiteral("QuickWindow"))));
     QCOMPARE(form->topLevel()->windowTitle(), QStringLiteral("Adicionando Registro"));
     QCOMPARE(&form->thread(), static_cast<rt::LogicalThread *>(m_t.get()));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->text(), QStringLiteral("PEO"));
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:TABLA")->text(), QStringLiteral("PEO"));
     QCOMPARE(GLO::TABLA.text(), QStringLiteral("PEO"));
     QVERIFY(!loader.window()->window()->isEnabled());
-    Type(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("2"));
-    ControlOf<QPushButton>(form, "?BCAMPO")->click();
+    type(controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN"), QStringLiteral("2"));
+    controlOf<QPushButton>(form, "?BCAMPO")->click();
     fw::WindowManager *picker = nullptr;
     QTRY_VERIFY((picker = OpenWindow(QStringLiteral("Window"))));
-    auto *fields = ControlOf<fw::BrowseView>(picker, "?LIST");
+    auto *fields = controlOf<fw::BrowseView>(picker, "?LIST");
     QTRY_COMPARE(fields->model()->rowCount(), 4);
     fields->setCurrentIndex(fields->model()->index(2, 0));
-    ControlOf<QPushButton>(picker, "?BELEJIR")->click();
-    QTRY_COMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:LASTNAME"));
-    ControlOf<QPushButton>(form, "?OK")->click();
+    controlOf<QPushButton>(picker, "?BELEJIR")->click();
+    QTRY_COMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:CAMPO")->text(), QStringLiteral("PEO:LASTNAME"));
+    controlOf<QPushButton>(form, "?OK")->click();
     QTRY_VERIFY(loader.window()->window()->isEnabled());
     QTRY_COMPARE(column(list->model(), CampoColumn), (QStringList{"PEO:FIRSTNAME", "PEO:LASTNAME"}));
 
@@ -314,15 +314,15 @@ void TestLoaderWindow::mapButtonsRunTheFieldMapForm()
     loader.press("?CHANGE");
     QTRY_VERIFY((form = OpenWindow(QStringLiteral("QuickWindow"))));
     QCOMPARE(form->topLevel()->windowTitle(), QStringLiteral("Editando Registro"));
-    QCOMPARE(ControlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN")->text(), QStringLiteral("2"));
-    ControlOf<QPushButton>(form, "?CANCEL")->click();
+    QCOMPARE(controlOf<QLineEdit>(form, "?IDCAMPOS:ORDEN")->text(), QStringLiteral("2"));
+    controlOf<QPushButton>(form, "?CANCEL")->click();
     QTRY_VERIFY(loader.window()->window()->isEnabled());
     boxes.answer(rt::BUTTON_YES);
     loader.press("?DELETE");
     QTRY_COMPARE(column(list->model(), CampoColumn), QStringList{"PEO:FIRSTNAME"});
     QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Confirmar Borrado")});
     QCOMPARE(
-        RawQuery(QStringLiteral("IDCAMPOS.db"), QStringLiteral("SELECT TABLA, ORDEN, IDCAMPO, CAMPO FROM IDCAMPOS")),
+        rawQuery(QStringLiteral("IDCAMPOS.db"), QStringLiteral("SELECT TABLA, ORDEN, IDCAMPO, CAMPO FROM IDCAMPOS")),
         QStringList{QStringLiteral("PEO|1|2|PEO:FIRSTNAME")});
 }
 
@@ -337,7 +337,7 @@ void TestLoaderWindow::peoplePickerRunsOnTheLoadersThread()
     QCOMPARE(picker->topLevel()->windowTitle(), QStringLiteral("Browse the people File"));
     QCOMPARE(&picker->thread(), static_cast<rt::LogicalThread *>(m_t.get()));
     QVERIFY(!loader.window()->window()->isEnabled());
-    ControlOf<QPushButton>(picker, "?CLOSE")->click();
+    controlOf<QPushButton>(picker, "?CLOSE")->click();
     QTRY_VERIFY(loader.window()->window()->isEnabled());
     QVERIFY(!OpenWindow(QStringLiteral("QuickWindow")));
 

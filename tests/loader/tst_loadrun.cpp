@@ -34,7 +34,7 @@ QByteArray lines(const QList<QByteArray> &rows, const QByteArray &end = "\n")
     return out;
 }
 
-// What PeopleLines() stores, with the identifiers from first on.
+// What peopleLines() stores, with the identifiers from first on.
 QStringList stored(int count, int first = 1, const QString &prefix = QStringLiteral("Nombre"))
 {
     QStringList rows;
@@ -60,12 +60,12 @@ int endMessages(const BoxScript &boxes)
 // The values the open form of the thread shows: "first|last|gender".
 QString shownInForm(const Thread &t)
 {
-    fw::WindowManager *form = OpenForm(t);
+    fw::WindowManager *form = openForm(t);
     if (!form)
         return QStringLiteral("<no form>");
-    return QStringList{ControlOf<QLineEdit>(form, "?PEO:FIRSTNAME")->text(),
-                       ControlOf<QLineEdit>(form, "?PEO:LASTNAME")->text(),
-                       ControlOf<QLineEdit>(form, "?PEO:GENDER")->text()}
+    return QStringList{controlOf<QLineEdit>(form, "?PEO:FIRSTNAME")->text(),
+                       controlOf<QLineEdit>(form, "?PEO:LASTNAME")->text(),
+                       controlOf<QLineEdit>(form, "?PEO:GENDER")->text()}
         .join(QLatin1Char('|'));
 }
 
@@ -126,13 +126,13 @@ void TestLoadRun::process(RunningLoader &loader, const QString &file, const char
 void TestLoadRun::automaticRunInsertsEveryLine()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(10));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(10));
     RunningLoader loader(*m_t);
     process(loader, QStringLiteral("gente.txt"), "A");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), 1, 10000);
     QVERIFY(isEndMessage(boxes.shown()[0]));
-    QCOMPARE(StoredPeople(), stored(10));
-    QVERIFY(!OpenForm(*m_t));
+    QCOMPARE(storedPeople(), stored(10));
+    QVERIFY(!openForm(*m_t));
     // The run has let the file go, and the loader takes its user's input again.
     QVERIFY(isFree(QStringLiteral("gente.txt")));
     QVERIFY(loader.window()->window()->isEnabled());
@@ -143,22 +143,22 @@ void TestLoadRun::automaticRunInsertsEveryLine()
 void TestLoadRun::manualRunOpensOneFormPerLine()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(5));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(5));
     RunningLoader loader(*m_t);
     process(loader, QStringLiteral("gente.txt"), "M");
     for (int line = 1; line <= 5; ++line) {
-        QTRY_VERIFY(OpenForm(*m_t));
+        QTRY_VERIFY(openForm(*m_t));
         QCOMPARE(shownInForm(*m_t), QStringLiteral("Nombre%1|Apellido%1|%2").arg(line).arg(line % 2 ? "F" : "M"));
-        QCOMPARE(int(fw::WindowManager::OpenWindows().size()), 2); // the loader and one form
+        QCOMPARE(int(fw::WindowManager::openWindows().size()), 2); // the loader and one form
         QVERIFY(!loader.window()->window()->isEnabled());
-        fw::WindowManager *form = OpenForm(*m_t);
-        QVERIFY(PressInForm(*m_t, line == 3 ? "?CANCEL" : "?OK"));
-        QTRY_VERIFY(OpenForm(*m_t) != form);
+        fw::WindowManager *form = openForm(*m_t);
+        QVERIFY(pressInForm(*m_t, line == 3 ? "?CANCEL" : "?OK"));
+        QTRY_VERIFY(openForm(*m_t) != form);
     }
     QTRY_COMPARE(endMessages(boxes), 1);
     QCOMPARE(boxes.shown().size(), 1);
     const QStringList all = stored(5);
-    QCOMPARE(StoredPeople(),
+    QCOMPARE(storedPeople(),
              (QStringList{all[0], all[1], QStringLiteral("3|Nombre4|Apellido4|M"),
                           QStringLiteral("4|Nombre5|Apellido5|F")}));
 }
@@ -167,22 +167,22 @@ void TestLoadRun::manualRunOpensOneFormPerLine()
 void TestLoadRun::blankLineReopensThePreviousValues()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("gente.txt"), lines({"Ana;Perez;F", "   ", "Eva;Rios;M"}));
+    writeFile(QStringLiteral("gente.txt"), lines({"Ana;Perez;F", "   ", "Eva;Rios;M"}));
     RunningLoader loader(*m_t);
     process(loader, QStringLiteral("gente.txt"), "M");
-    QTRY_VERIFY(OpenForm(*m_t));
-    fw::WindowManager *first = OpenForm(*m_t);
-    QVERIFY(PressInForm(*m_t, "?OK"));
-    QTRY_VERIFY(OpenForm(*m_t) && OpenForm(*m_t) != first);
+    QTRY_VERIFY(openForm(*m_t));
+    fw::WindowManager *first = openForm(*m_t);
+    QVERIFY(pressInForm(*m_t, "?OK"));
+    QTRY_VERIFY(openForm(*m_t) && openForm(*m_t) != first);
     QCOMPARE(shownInForm(*m_t), QStringLiteral("Ana|Perez|F"));
-    QCOMPARE(ControlOf<QLabel>(OpenForm(*m_t), "?PEO:ID")->text(), QStringLiteral("1"));
-    fw::WindowManager *second = OpenForm(*m_t);
-    QVERIFY(PressInForm(*m_t, "?OK"));
-    QTRY_VERIFY(OpenForm(*m_t) && OpenForm(*m_t) != second);
+    QCOMPARE(controlOf<QLabel>(openForm(*m_t), "?PEO:ID")->text(), QStringLiteral("1"));
+    fw::WindowManager *second = openForm(*m_t);
+    QVERIFY(pressInForm(*m_t, "?OK"));
+    QTRY_VERIFY(openForm(*m_t) && openForm(*m_t) != second);
     QCOMPARE(shownInForm(*m_t), QStringLiteral("Eva|Rios|M"));
-    QVERIFY(PressInForm(*m_t, "?OK"));
+    QVERIFY(pressInForm(*m_t, "?OK"));
     QTRY_COMPARE(endMessages(boxes), 1);
-    QCOMPARE(StoredPeople(), (QStringList{"1|Ana|Perez|F", "2|Ana|Perez|F", "3|Eva|Rios|M"}));
+    QCOMPARE(storedPeople(), (QStringList{"1|Ana|Perez|F", "2|Ana|Perez|F", "3|Eva|Rios|M"}));
 }
 
 void TestLoadRun::processWithNoNameOnlyEnds()
@@ -195,8 +195,8 @@ void TestLoadRun::processWithNoNameOnlyEnds()
     QTRY_COMPARE(boxes.shown().size(), 1);
     QVERIFY(isEndMessage(boxes.shown()[0]));
     QVERIFY(stops.shown().isEmpty());
-    QVERIFY(!OpenForm(*m_t));
-    QCOMPARE(StoredPeople(), QStringList());
+    QVERIFY(!openForm(*m_t));
+    QCOMPARE(storedPeople(), QStringList());
 }
 
 void TestLoadRun::fileThatMayNotBeLoadedIsRefused_data()
@@ -216,31 +216,31 @@ void TestLoadRun::fileThatMayNotBeLoadedIsRefused()
     QFETCH(QString, name);
     QVERIFY(QDir().mkdir(QStringLiteral("carpeta")));
     QCOMPARE(::mkfifo("tubo", 0600), 0);
-    WriteFile(QStringLiteral("solo-lectura.txt"), PeopleLines(2));
+    writeFile(QStringLiteral("solo-lectura.txt"), peopleLines(2));
     QVERIFY(QFile::setPermissions(QStringLiteral("solo-lectura.txt"), QFile::ReadOwner | QFile::ReadGroup));
-    WriteFile(QStringLiteral("en-uso.txt"), PeopleLines(2));
+    writeFile(QStringLiteral("en-uso.txt"), peopleLines(2));
     BoxScript boxes;
     StopScript stops;
     // A loader of another thread waits in the first form of its run on en-uso.txt.
-    auto other = NewThread();
+    auto other = newThread();
     RunningLoader busy(*other);
     process(busy, QStringLiteral("en-uso.txt"), "M");
-    QTRY_VERIFY(OpenForm(*other));
+    QTRY_VERIFY(openForm(*other));
 
     RunningLoader loader(*m_t);
     process(loader, name, "A");
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(stops.shown(), QStringList{QStringLiteral("archivo NO abierto")});
     QVERIFY(isEndMessage(boxes.shown()[0]));
-    QVERIFY(!OpenForm(*m_t));
-    QCOMPARE(StoredPeople(), QStringList());
+    QVERIFY(!openForm(*m_t));
+    QCOMPARE(storedPeople(), QStringList());
 }
 
 // Another program holds the file and lets nobody write it: the viewer still
 // shows it, the run refuses it. Once the other program lets go, it loads.
 void TestLoadRun::fileHeldByAnotherProgramIsShownButNotLoaded()
 {
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(3));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(3));
     Holder holder({QStringLiteral("ascii"), QStringLiteral("gente.txt")});
     QVERIFY(holder.held());
     BoxScript boxes;
@@ -259,12 +259,12 @@ void TestLoadRun::fileHeldByAnotherProgramIsShownButNotLoaded()
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(stops.shown(), QStringList{QStringLiteral("archivo NO abierto")});
     QVERIFY(isEndMessage(boxes.shown()[0]));
-    QCOMPARE(StoredPeople(), QStringList());
+    QCOMPARE(storedPeople(), QStringList());
 
     QVERIFY(holder.release());
     loader.press("?BPROCESAR");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), 2, 10000);
-    QCOMPARE(StoredPeople(), stored(3));
+    QCOMPARE(storedPeople(), stored(3));
     QCOMPARE(stops.shown().size(), 1);
 }
 
@@ -282,14 +282,14 @@ void TestLoadRun::accentedLettersAreStoredAsWritten()
 {
     QFETCH(QByteArray, bytes);
     BoxScript boxes;
-    WriteFile(QStringLiteral("gente.txt"), bytes);
+    writeFile(QStringLiteral("gente.txt"), bytes);
     RunningLoader loader(*m_t);
     process(loader, QStringLiteral("gente.txt"), "M");
-    QTRY_VERIFY(OpenForm(*m_t));
+    QTRY_VERIFY(openForm(*m_t));
     QCOMPARE(shownInForm(*m_t), QStringLiteral("José|Pérez Muñoz|M"));
-    QVERIFY(PressInForm(*m_t, "?OK"));
+    QVERIFY(pressInForm(*m_t, "?OK"));
     QTRY_COMPARE(endMessages(boxes), 1);
-    QCOMPARE(StoredPeople(), QStringList{QStringLiteral("1|José|Pérez Muñoz|M")});
+    QCOMPARE(storedPeople(), QStringList{QStringLiteral("1|José|Pérez Muñoz|M")});
 }
 
 void TestLoadRun::badInputHasADefinedOutcome_data()
@@ -330,17 +330,17 @@ void TestLoadRun::badInputHasADefinedOutcome()
     QFETCH(QStringList, records);
     QFETCH(bool, valuesCompared);
     BoxScript boxes;
-    WriteFile(QStringLiteral("datos.txt"), bytes);
+    writeFile(QStringLiteral("datos.txt"), bytes);
     RunningLoader loader(*m_t);
     process(loader, QStringLiteral("datos.txt"), "A");
     QTRY_COMPARE_WITH_TIMEOUT(endMessages(boxes), 1, 10000);
     QCOMPARE(boxes.shown().size(), 1);
-    const QStringList rows = StoredPeople();
+    const QStringList rows = storedPeople();
     QCOMPARE(rows.size(), records.size());
     if (valuesCompared)
         QCOMPARE(rows, records);
     if (!records.isEmpty())
-        QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
 }
 
 // The file is cut short while its run waits in a form: the run ends as at the
@@ -352,36 +352,36 @@ void TestLoadRun::fileCutShortDuringARunEndsIt()
     QList<QByteArray> rows;
     for (int i = 1; i <= 2000; ++i)
         rows << QByteArray::number(i) + ";" + QByteArray(240, 'a') + ";F";
-    WriteFile(QStringLiteral("largo.txt"), lines(rows));
+    writeFile(QStringLiteral("largo.txt"), lines(rows));
     RunningLoader loader(*m_t);
     process(loader, QStringLiteral("largo.txt"), "M");
-    QTRY_VERIFY(OpenForm(*m_t));
+    QTRY_VERIFY(openForm(*m_t));
     QVERIFY(QFile::resize(QStringLiteral("largo.txt"), 0));
     int forms = 0;
     while (endMessages(boxes) == 0 && forms < 2000) {
-        QVERIFY(QTest::qWaitFor([&] { return OpenForm(*m_t) || endMessages(boxes) > 0; }));
-        if (OpenForm(*m_t)) {
-            fw::WindowManager *form = OpenForm(*m_t);
-            QVERIFY(PressInForm(*m_t, forms == 0 ? "?OK" : "?CANCEL"));
-            QVERIFY(QTest::qWaitFor([&] { return OpenForm(*m_t) != form; }));
+        QVERIFY(QTest::qWaitFor([&] { return openForm(*m_t) || endMessages(boxes) > 0; }));
+        if (openForm(*m_t)) {
+            fw::WindowManager *form = openForm(*m_t);
+            QVERIFY(pressInForm(*m_t, forms == 0 ? "?OK" : "?CANCEL"));
+            QVERIFY(QTest::qWaitFor([&] { return openForm(*m_t) != form; }));
             ++forms;
         }
     }
     QCOMPARE(endMessages(boxes), 1);
     QVERIFY2(forms < 2000, qPrintable(QString::number(forms)));
-    QCOMPARE(StoredPeople().size(), 1);
-    QVERIFY(StoredPeople()[0].startsWith(QLatin1String("1|1|aaa")));
+    QCOMPARE(storedPeople().size(), 1);
+    QVERIFY(storedPeople()[0].startsWith(QLatin1String("1|1|aaa")));
 }
 
 // Another loader chose a file later: this window loads the name its own entry shows.
 void TestLoadRun::runLoadsTheNameItsOwnEntryShows()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("uno.txt"), PeopleLines(2, "Uno"));
-    WriteFile(QStringLiteral("dos.txt"), PeopleLines(3, "Dos"));
+    writeFile(QStringLiteral("uno.txt"), peopleLines(2, "Uno"));
+    writeFile(QStringLiteral("dos.txt"), peopleLines(3, "Dos"));
     RunningLoader first(*m_t);
     first.setFileName(QStringLiteral("uno.txt"));
-    auto other = NewThread();
+    auto other = newThread();
     {
         FileChooserScript chooser;
         chooser.choose(QStringLiteral("dos.txt"));
@@ -393,7 +393,7 @@ void TestLoadRun::runLoadsTheNameItsOwnEntryShows()
     first.choose("?GLO:OPERACION", QStringLiteral("A"));
     first.press("?BPROCESAR");
     QTRY_COMPARE_WITH_TIMEOUT(endMessages(boxes), 1, 10000);
-    QCOMPARE(StoredPeople(), stored(2, 1, QStringLiteral("Uno")));
+    QCOMPARE(storedPeople(), stored(2, 1, QStringLiteral("Uno")));
     QCOMPARE(first.control<QLineEdit>("?GLO:ARCTMP")->text(), QStringLiteral("uno.txt"));
     // A loader opened now starts with the name chosen last.
     RunningLoader third(*other);
@@ -406,39 +406,39 @@ void TestLoadRun::runLoadsTheNameItsOwnEntryShows()
 void TestLoadRun::twoLoadersRunAtOnce()
 {
     BoxScript boxes;
-    WriteFile(QStringLiteral("auto.txt"), PeopleLines(20, "Auto"));
-    WriteFile(QStringLiteral("manual.txt"), PeopleLines(3, "Manual"));
-    auto other = NewThread();
+    writeFile(QStringLiteral("auto.txt"), peopleLines(20, "Auto"));
+    writeFile(QStringLiteral("manual.txt"), peopleLines(3, "Manual"));
+    auto other = newThread();
     RunningLoader manual(*other);
     process(manual, QStringLiteral("manual.txt"), "M");
-    QTRY_VERIFY(OpenForm(*other));
+    QTRY_VERIFY(openForm(*other));
     RunningLoader automatic(*m_t);
     process(automatic, QStringLiteral("auto.txt"), "A");
     QTRY_COMPARE_WITH_TIMEOUT(endMessages(boxes), 1, 15000);
-    QCOMPARE(StoredPeople().size(), 20);
+    QCOMPARE(storedPeople().size(), 20);
     QCOMPARE(m_t->GLO.OPERACION.bytes(), QByteArray("A"));
     QCOMPARE(other->GLO.OPERACION.bytes(), QByteArray("M"));
 
     // The manual form still shows its own line, and waits.
     QCOMPARE(shownInForm(*other), QStringLiteral("Manual1|Apellido1|F"));
-    fw::WindowManager *form = OpenForm(*other);
-    QVERIFY(PressInForm(*other, "?OK"));
-    QTRY_VERIFY(OpenForm(*other) && OpenForm(*other) != form);
+    fw::WindowManager *form = openForm(*other);
+    QVERIFY(pressInForm(*other, "?OK"));
+    QTRY_VERIFY(openForm(*other) && openForm(*other) != form);
     // Its history is its own thread's: the last record it confirmed.
-    QLineEdit *first = ControlOf<QLineEdit>(OpenForm(*other), "?PEO:FIRSTNAME");
+    QLineEdit *first = controlOf<QLineEdit>(openForm(*other), "?PEO:FIRSTNAME");
     first->setFocus();
     first->selectAll();
     QTest::keyClick(first, Qt::Key_Delete);
     QTest::keyClick(first, Qt::Key_H, Qt::ControlModifier);
     QTRY_COMPARE(first->text(), QStringLiteral("Manual1"));
     QTest::keyClicks(first, "b");
-    form = OpenForm(*other);
-    QVERIFY(PressInForm(*other, "?OK"));
-    QTRY_VERIFY(OpenForm(*other) && OpenForm(*other) != form);
-    QVERIFY(PressInForm(*other, "?OK"));
+    form = openForm(*other);
+    QVERIFY(pressInForm(*other, "?OK"));
+    QTRY_VERIFY(openForm(*other) && openForm(*other) != form);
+    QVERIFY(pressInForm(*other, "?OK"));
     QTRY_COMPARE(endMessages(boxes), 2);
 
-    const QStringList rows = StoredPeople();
+    const QStringList rows = storedPeople();
     QCOMPARE(rows.size(), 23);
     QSet<QString> ids;
     for (const QString &r : rows)
@@ -462,37 +462,37 @@ void TestLoadRun::closingEndsTheRunBeforeItsNextLine()
 {
     QFETCH(bool, byFrame);
     BoxScript boxes;
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(5));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(5));
     std::unique_ptr<Thread> frameThread;
     bool mainDone = false;
     if (byFrame) {
-        frameThread = NewThread();
+        frameThread = newThread();
         runMain(*frameThread, mainDone);
         QVERIFY(fw::FrameRegistry::frame());
     }
     {
         RunningLoader loader(*m_t);
         process(loader, QStringLiteral("gente.txt"), "M");
-        QTRY_VERIFY(OpenForm(*m_t));
-        fw::WindowManager *form = OpenForm(*m_t);
-        QVERIFY(PressInForm(*m_t, "?OK"));
-        QTRY_VERIFY(OpenForm(*m_t) && OpenForm(*m_t) != form);
-        form = OpenForm(*m_t);
+        QTRY_VERIFY(openForm(*m_t));
+        fw::WindowManager *form = openForm(*m_t);
+        QVERIFY(pressInForm(*m_t, "?OK"));
+        QTRY_VERIFY(openForm(*m_t) && openForm(*m_t) != form);
+        form = openForm(*m_t);
         if (byFrame) {
             fw::FrameRegistry::frame()->close();
         } else {
             loader.window()->topLevel()->close();
             QTest::qWait(50);
-            QVERIFY(OpenForm(*m_t) == form); // the form in use is the user's to finish
-            QVERIFY(PressInForm(*m_t, "?CANCEL"));
+            QVERIFY(openForm(*m_t) == form); // the form in use is the user's to finish
+            QVERIFY(pressInForm(*m_t, "?CANCEL"));
         }
         QTRY_VERIFY(loader.ended());
-        QVERIFY(!OpenForm(*m_t));
+        QVERIFY(!openForm(*m_t));
     }
     if (byFrame)
         QTRY_VERIFY(mainDone);
     QCOMPARE(endMessages(boxes), 0);
-    QCOMPARE(StoredPeople(), stored(1));
+    QCOMPARE(storedPeople(), stored(1));
     QVERIFY(isFree(QStringLiteral("gente.txt")));
 }
 
@@ -500,17 +500,17 @@ void TestLoadRun::closingEndsTheRunBeforeItsNextLine()
 // sound, and holds every record whose form had closed, once, whole.
 void TestLoadRun::killedProgramLeavesEveryConfirmedRecordOnce()
 {
-    WriteFile(QStringLiteral("gente.txt"), PeopleLines(300));
+    writeFile(QStringLiteral("gente.txt"), peopleLines(300));
     m_t.reset(); // the child process is the only one to use the tables
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
-    child.start(HelperPath(), {QStringLiteral("load"), QStringLiteral("gente.txt")});
+    child.start(helperPath(), {QStringLiteral("load"), QStringLiteral("gente.txt")});
     QVERIFY(child.waitForStarted());
     const auto count = [] {
-        const QStringList n = RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT COUNT(*) FROM PEO"));
+        const QStringList n = rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT COUNT(*) FROM PEO"));
         return n.size() == 1 ? n[0].toInt() : 0;
     };
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("PEO.db")) && count() >= 25; }, 30000));
@@ -518,8 +518,8 @@ void TestLoadRun::killedProgramLeavesEveryConfirmedRecordOnce()
     QVERIFY(child.waitForFinished(5000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
-    const QStringList rows = StoredPeople();
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    const QStringList rows = storedPeople();
     QVERIFY2(rows.size() >= 25 && rows.size() < 300, qPrintable(QString::number(rows.size())));
     // The records are the file's first lines, in order, each once and whole.
     QCOMPARE(rows, stored(int(rows.size())));

@@ -32,11 +32,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const std::unique_ptr<Thread> first = newFirstThread();
-    rt::SetMessageBoxHandler([](const rt::MessageBoxRequest &r) {
+    rt::setMessageBoxHandler([](const rt::MessageBoxRequest &r) {
         print("caption", r.caption);
         return r.defaultButton;
     });
-    rt::SetHaltHandler([](int exitCode, const QString &) { print("halt", QString::number(exitCode)); });
+    rt::setHaltHandler([](int exitCode, const QString &) { print("halt", QString::number(exitCode)); });
     auto t = std::make_unique<Thread>(0);
     pick(*t);
     // A picker that opened shows its list; then it is closed as the user would.

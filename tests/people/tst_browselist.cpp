@@ -44,7 +44,7 @@ ListWindow::Setup peopleById(bool fileLoaded = false)
         w.BRW.FileLoaded = fileLoaded;
         w.BRW.AddSortOrder(std::make_unique<fw::StepLongClass>(), PEO::KeyId);
         auto locator = std::make_unique<fw::StepLocatorClass>();
-        locator->Init(w.BRW.FieldNumber(&w.t.PEO.ID));
+        locator->Init(w.BRW.fieldNumber(&w.t.PEO.ID));
         w.BRW.AddLocator(std::move(locator));
         w.BRW.AddField(&w.t.PEO.ID);
         w.BRW.AddField(&w.t.PEO.FIRSTNAME);
@@ -60,7 +60,7 @@ ListWindow::Setup peopleByLastNameFiltered()
         w.BRW.FileLoaded = true;
         w.BRW.AddSortOrder(PEO::KeyLastName);
         auto locator = std::make_unique<fw::FilterLocatorClass>();
-        locator->Init(w.BRW.FieldNumber(&w.t.PEO.LASTNAME), true, 39);
+        locator->Init(w.BRW.fieldNumber(&w.t.PEO.LASTNAME), true, 39);
         w.BRW.AddLocator(std::move(locator));
         w.BRW.AddField(&w.t.PEO.ID);
         w.BRW.AddField(&w.t.PEO.FIRSTNAME);
@@ -117,7 +117,7 @@ ListAction keyOnTheList(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoMod
 
 ListAction press(const char *button)
 {
-    return [=](ListWindow &w) { ControlOf<QPushButton>(&w, button)->click(); };
+    return [=](ListWindow &w) { controlOf<QPushButton>(&w, button)->click(); };
 }
 
 ListAction doubleClickRow(int row)
@@ -168,29 +168,29 @@ private slots:
 
 void TestBrowseList::modelStaysConsistentWhileTheUserMoves()
 {
-    AddNumberedPeople(*m_t, 120);
+    addNumberedPeople(*m_t, 120);
     RunningList w(peopleList(*m_t));
     QAbstractItemModelTester tester(&w->BRW.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home})
         QTest::keyClick(w->list, Qt::Key(key));
     wheel(w->list->viewport(), -2);
     QTest::keyClick(w->list, Qt::Key_5);
-    QVERIFY(w->BRW.RecordsInQueue() > 0);
+    QVERIFY(w->BRW.recordsInQueue() > 0);
 }
 
 void TestBrowseList::pagesDownAndUpThroughTheWholeTable()
 {
-    AddNumberedPeople(*m_t, 300);
+    addNumberedPeople(*m_t, 300);
     RunningList w(peopleList(*m_t));
-    const int page = w->BRW.Items();
+    const int page = w->BRW.items();
     QVERIFY(page > 3 && page < 300);
-    QCOMPARE(ShownIds(w->BRW), range(1, page));
+    QCOMPARE(shownIds(w->BRW), range(1, page));
 
     // Forward: every page is a run of consecutive records and each record turns up once, in order.
-    QList<int> seen = ShownIds(w->BRW);
-    for (int guard = 0; guard < 300 && HighlightedId(w->BRW) != 300; ++guard) {
+    QList<int> seen = shownIds(w->BRW);
+    for (int guard = 0; guard < 300 && highlightedId(w->BRW) != 300; ++guard) {
         QTest::keyClick(w->list, Qt::Key_PageDown);
-        const QList<int> ids = ShownIds(w->BRW);
+        const QList<int> ids = shownIds(w->BRW);
         QCOMPARE(ids.size(), page);
         QVERIFY2(consecutive(ids), qPrintable(QStringLiteral("page %1").arg(ids.first())));
         for (int id : ids) {
@@ -199,13 +199,13 @@ void TestBrowseList::pagesDownAndUpThroughTheWholeTable()
         }
     }
     QCOMPARE(seen, range(1, 300));
-    QCOMPARE(ShownIds(w->BRW), range(301 - page, 300));
+    QCOMPARE(shownIds(w->BRW), range(301 - page, 300));
 
     // And back again.
-    QList<int> back = ShownIds(w->BRW);
-    for (int guard = 0; guard < 300 && HighlightedId(w->BRW) != 1; ++guard) {
+    QList<int> back = shownIds(w->BRW);
+    for (int guard = 0; guard < 300 && highlightedId(w->BRW) != 1; ++guard) {
         QTest::keyClick(w->list, Qt::Key_PageUp);
-        const QList<int> ids = ShownIds(w->BRW);
+        const QList<int> ids = shownIds(w->BRW);
         QCOMPARE(ids.size(), page);
         QVERIFY(consecutive(ids));
         for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
@@ -214,118 +214,118 @@ void TestBrowseList::pagesDownAndUpThroughTheWholeTable()
         }
     }
     QCOMPARE(back, range(1, 300));
-    QCOMPARE(ShownIds(w->BRW), range(1, page));
+    QCOMPARE(shownIds(w->BRW), range(1, page));
 }
 
 void TestBrowseList::arrowKeysMoveOneRecordAtATime()
 {
-    AddNumberedPeople(*m_t, 60);
+    addNumberedPeople(*m_t, 60);
     RunningList w(peopleList(*m_t));
-    const int page = w->BRW.Items();
+    const int page = w->BRW.items();
     for (int id = 2; id <= 60; ++id) {
         QTest::keyClick(w->list, Qt::Key_Down);
-        QCOMPARE(HighlightedId(w->BRW), id);
-        QVERIFY(consecutive(ShownIds(w->BRW)));
-        QCOMPARE(ShownIds(w->BRW).size(), page);
+        QCOMPARE(highlightedId(w->BRW), id);
+        QVERIFY(consecutive(shownIds(w->BRW)));
+        QCOMPARE(shownIds(w->BRW).size(), page);
     }
     QTest::keyClick(w->list, Qt::Key_Down);
-    QCOMPARE(HighlightedId(w->BRW), 60);
-    QCOMPARE(ShownIds(w->BRW), range(61 - page, 60));
+    QCOMPARE(highlightedId(w->BRW), 60);
+    QCOMPARE(shownIds(w->BRW), range(61 - page, 60));
     for (int id = 59; id >= 1; --id) {
         QTest::keyClick(w->list, Qt::Key_Up);
-        QCOMPARE(HighlightedId(w->BRW), id);
+        QCOMPARE(highlightedId(w->BRW), id);
     }
-    QCOMPARE(ShownIds(w->BRW), range(1, page));
+    QCOMPARE(shownIds(w->BRW), range(1, page));
 }
 
 void TestBrowseList::endAndHome()
 {
-    AddNumberedPeople(*m_t, 200);
+    addNumberedPeople(*m_t, 200);
     RunningList w(peopleList(*m_t));
-    const int page = w->BRW.Items();
+    const int page = w->BRW.items();
     QTest::keyClick(w->list, Qt::Key_End);
-    QCOMPARE(ShownIds(w->BRW), range(201 - page, 200));
-    QCOMPARE(HighlightedId(w->BRW), 200);
+    QCOMPARE(shownIds(w->BRW), range(201 - page, 200));
+    QCOMPARE(highlightedId(w->BRW), 200);
     QCOMPARE(w->list->thumbBar()->value(), 100);
     QTest::keyClick(w->list, Qt::Key_Home);
-    QCOMPARE(ShownIds(w->BRW), range(1, page));
-    QCOMPARE(HighlightedId(w->BRW), 1);
+    QCOMPARE(shownIds(w->BRW), range(1, page));
+    QCOMPARE(highlightedId(w->BRW), 1);
     QCOMPARE(w->list->thumbBar()->value(), 1);
 }
 
 void TestBrowseList::wheelScrollsThePage()
 {
-    AddNumberedPeople(*m_t, 100);
+    addNumberedPeople(*m_t, 100);
     RunningList w(peopleList(*m_t));
     const int lines = QApplication::wheelScrollLines();
     QTest::keyClick(w->list, Qt::Key_Down);
     QTest::keyClick(w->list, Qt::Key_Down);
     QTest::keyClick(w->list, Qt::Key_Down);
-    QCOMPARE(HighlightedId(w->BRW), 4);
+    QCOMPARE(highlightedId(w->BRW), 4);
     wheel(w->list->viewport(), -1);
-    QCOMPARE(ShownIds(w->BRW).first(), 1 + lines);
-    QVERIFY(consecutive(ShownIds(w->BRW)));
+    QCOMPARE(shownIds(w->BRW).first(), 1 + lines);
+    QVERIFY(consecutive(shownIds(w->BRW)));
     // The highlighted record stays highlighted while it is on the page.
-    QCOMPARE(HighlightedId(w->BRW), std::max(4, 1 + lines));
+    QCOMPARE(highlightedId(w->BRW), std::max(4, 1 + lines));
     wheel(w->list->viewport(), 1);
-    QCOMPARE(ShownIds(w->BRW).first(), 1);
+    QCOMPARE(shownIds(w->BRW).first(), 1);
 }
 
 void TestBrowseList::scrollBarArrowsAndTrackMoveThePage()
 {
-    AddNumberedPeople(*m_t, 100);
+    addNumberedPeople(*m_t, 100);
     RunningList w(peopleList(*m_t));
-    const int page = w->BRW.Items();
+    const int page = w->BRW.items();
     QScrollBar *bar = w->list->thumbBar();
     // The thumb stands where the highlighted identifier puts it, not where the
     // click left it: 2 of 1..100 is at (2 - 1) * 100 / 99, so 1 (the click, 2).
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(ShownIds(w->BRW), range(2, page + 1));
-    QCOMPARE(HighlightedId(w->BRW), 2); // the highlighted record had left the page
+    QCOMPARE(shownIds(w->BRW), range(2, page + 1));
+    QCOMPARE(highlightedId(w->BRW), 2); // the highlighted record had left the page
     QCOMPARE(bar->value(), 1);
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QCOMPARE(ShownIds(w->BRW), range(page + 2, 2 * page + 1));
+    QCOMPARE(shownIds(w->BRW), range(page + 2, 2 * page + 1));
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    QCOMPARE(ShownIds(w->BRW), range(page + 1, 2 * page));
+    QCOMPARE(shownIds(w->BRW), range(page + 1, 2 * page));
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-    QCOMPARE(ShownIds(w->BRW), range(1, page));
+    QCOMPARE(shownIds(w->BRW), range(1, page));
     // Back on the first page the highlight is on its second row again: the
     // thumb at 1, not ten below where the highlighted record of the page before put it.
-    QCOMPARE(HighlightedId(w->BRW), 2);
+    QCOMPARE(highlightedId(w->BRW), 2);
     QCOMPARE(bar->value(), 1);
 }
 
 void TestBrowseList::growingTheListReadsMoreRows()
 {
-    AddNumberedPeople(*m_t, 100);
+    addNumberedPeople(*m_t, 100);
     RunningList w(peopleList(*m_t));
-    const int page = w->BRW.Items();
+    const int page = w->BRW.items();
     QTest::keyClick(w->list, Qt::Key_PageDown);
     QTest::keyClick(w->list, Qt::Key_Down);
-    const int highlighted = HighlightedId(w->BRW);
+    const int highlighted = highlightedId(w->BRW);
     w->list->resize(w->list->width(), w->list->height() + 10 * w->list->rowHeight());
-    QTRY_VERIFY(w->BRW.RecordsInQueue() > page);
-    QCOMPARE(w->BRW.RecordsInQueue(), w->list->visibleRows());
-    QVERIFY(consecutive(ShownIds(w->BRW)));
-    QCOMPARE(HighlightedId(w->BRW), highlighted);
+    QTRY_VERIFY(w->BRW.recordsInQueue() > page);
+    QCOMPARE(w->BRW.recordsInQueue(), w->list->visibleRows());
+    QVERIFY(consecutive(shownIds(w->BRW)));
+    QCOMPARE(highlightedId(w->BRW), highlighted);
     w->list->resize(w->list->width(), w->list->height() - 14 * w->list->rowHeight());
-    QTRY_COMPARE(w->BRW.RecordsInQueue(), w->list->visibleRows());
-    QCOMPARE(HighlightedId(w->BRW), highlighted);
+    QTRY_COMPARE(w->BRW.recordsInQueue(), w->list->visibleRows());
+    QCOMPARE(highlightedId(w->BRW), highlighted);
 }
 
 void TestBrowseList::rowsKeepTheirRecordPositions()
 {
-    AddNumberedPeople(*m_t, 80);
+    addNumberedPeople(*m_t, 80);
     std::map<int, qint64> rowids;
-    for (const QString &row : RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, rowid FROM PEO"))) {
+    for (const QString &row : rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, rowid FROM PEO"))) {
         const QStringList parts = row.split(QLatin1Char('|'));
         rowids[parts[0].toInt()] = parts[1].toLongLong();
     }
     QCOMPARE(int(rowids.size()), 80);
     RunningList w(peopleList(*m_t));
     auto check = [&] {
-        for (int i = 0; i < w->BRW.RecordsInQueue(); ++i) {
-            const int id = ShownIds(w->BRW)[i];
+        for (int i = 0; i < w->BRW.recordsInQueue(); ++i) {
+            const int id = shownIds(w->BRW)[i];
             QCOMPARE(w->BRW.model().index(i, PeopleList::Id).data(fw::BrowseModel::PositionRole).toLongLong(),
                      rowids[id]);
             QCOMPARE(w->BRW.model().index(i, PeopleList::Id).data().toString(), QString::number(id));
@@ -344,20 +344,20 @@ void TestBrowseList::rowsKeepTheirRecordPositions()
 
 void TestBrowseList::fileLoadedListHoldsEveryRecord()
 {
-    AddNumberedPeople(*m_t, 150);
+    addNumberedPeople(*m_t, 150);
     RunningList w(peopleList(*m_t, {}, peopleById(true)));
-    QCOMPARE(ShownIds(w->BRW), range(1, 150));
+    QCOMPARE(shownIds(w->BRW), range(1, 150));
     QVERIFY(!w->list->thumbMode());
     QTest::keyClick(w->list, Qt::Key_End);
-    QCOMPARE(HighlightedId(w->BRW), 150);
+    QCOMPARE(highlightedId(w->BRW), 150);
     // The step locator searches the rows held.
     QTest::keyClick(w->list, Qt::Key_7);
-    QCOMPARE(HighlightedId(w->BRW), 7);
+    QCOMPARE(highlightedId(w->BRW), 7);
 }
 
 void TestBrowseList::rangeIsReadAgainAtEveryReset()
 {
-    AddFieldMap(*m_t,
+    addFieldMap(*m_t,
                 {{"PEO", 3, 4, "PEO:GENDER"},
                  {"OTRA", 1, 1, "X:UNO"},
                  {"PEO", 1, 2, "PEO:FIRSTNAME"},
@@ -366,9 +366,9 @@ void TestBrowseList::rangeIsReadAgainAtEveryReset()
     QByteArray tabla = "PEO";
     auto setup = [&tabla](ListWindow &w) {
         w.BRW.AddSortOrder(IDCAMPOS::IDCAMPOSTABLA);
-        w.BRW.AddRange(w.BRW.FieldNumber(&w.t.IDCAMPOS.TABLA), [&tabla] { return tabla; });
+        w.BRW.AddRange(w.BRW.fieldNumber(&w.t.IDCAMPOS.TABLA), [&tabla] { return tabla; });
         auto locator = std::make_unique<fw::StepLocatorClass>();
-        locator->Init(w.BRW.FieldNumber(&w.t.IDCAMPOS.ORDEN));
+        locator->Init(w.BRW.fieldNumber(&w.t.IDCAMPOS.ORDEN));
         w.BRW.AddLocator(std::move(locator));
         w.BRW.AddField(&w.t.IDCAMPOS.TABLA);
         w.BRW.AddField(&w.t.IDCAMPOS.ORDEN);
@@ -377,22 +377,22 @@ void TestBrowseList::rangeIsReadAgainAtEveryReset()
     };
     RunningList w(std::make_unique<ListWindow>(*m_t, *m_t->Relate.IDCAMPOS, QString::fromLatin1(kFieldMapFormat),
                                                ListWindow::Controls{}, setup));
-    QCOMPARE(ShownColumn(w->BRW, TablaColumn), QStringList({"PEO", "PEO", "PEO"}));
-    QCOMPARE(ShownColumn(w->BRW, OrdenColumn), QStringList({"1", "2", "3"}));
-    QCOMPARE(ShownColumn(w->BRW, CampoColumn), QStringList({"PEO:FIRSTNAME", "PEO:LASTNAME", "PEO:GENDER"}));
+    QCOMPARE(shownColumn(w->BRW, TablaColumn), QStringList({"PEO", "PEO", "PEO"}));
+    QCOMPARE(shownColumn(w->BRW, OrdenColumn), QStringList({"1", "2", "3"}));
+    QCOMPARE(shownColumn(w->BRW, CampoColumn), QStringList({"PEO:FIRSTNAME", "PEO:LASTNAME", "PEO:GENDER"}));
     QVERIFY(w->list->isColumnHidden(TablaColumn));
     QTest::keyClick(w->list, Qt::Key_End);
     QTest::keyClick(w->list, Qt::Key_Down);
-    QCOMPARE(ShownColumn(w->BRW, OrdenColumn), QStringList({"1", "2", "3"}));
+    QCOMPARE(shownColumn(w->BRW, OrdenColumn), QStringList({"1", "2", "3"}));
     QTest::keyClick(w->list, Qt::Key_2);
-    QCOMPARE(w->BRW.CurrentChoice(), 1);
+    QCOMPARE(w->BRW.currentChoice(), 1);
 
     tabla = "OTRA";
     w->Reset(false);
-    QCOMPARE(ShownColumn(w->BRW, CampoColumn), QStringList({"X:UNO", "X:DOS"}));
+    QCOMPARE(shownColumn(w->BRW, CampoColumn), QStringList({"X:UNO", "X:DOS"}));
     tabla = "NADA";
     w->Reset(false);
-    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+    QCOMPARE(w->BRW.recordsInQueue(), 0);
 }
 
 void TestBrowseList::orderChosenThroughTheViewReadsTheListAgain_data()
@@ -407,7 +407,7 @@ void TestBrowseList::orderChosenThroughTheViewReadsTheListAgain_data()
 void TestBrowseList::orderChosenThroughTheViewReadsTheListAgain()
 {
     QFETCH(bool, fileLoaded);
-    AddPeople(*m_t, {{1, "Ana", "Zapata", "F"}, {2, "Luis", "Alvarez", "M"}, {3, "Eva", "Molina", "F"}});
+    addPeople(*m_t, {{1, "Ana", "Zapata", "F"}, {2, "Luis", "Alvarez", "M"}, {3, "Eva", "Molina", "F"}});
     auto setup = [fileLoaded](ListWindow &w) {
         w.BRW.FileLoaded = fileLoaded;
         w.BRW.AddSortOrder(PEO::KeyLastName);
@@ -418,23 +418,23 @@ void TestBrowseList::orderChosenThroughTheViewReadsTheListAgain()
         w.BRW.AddField(&w.t.PEO.GENDER);
     };
     RunningList w(peopleList(*m_t, {}, setup));
-    QCOMPARE(ShownIds(w->BRW), QList<int>({1, 2, 3}));
+    QCOMPARE(shownIds(w->BRW), QList<int>({1, 2, 3}));
     QTest::keyClick(w->list, Qt::Key_Down);
-    QCOMPARE(HighlightedId(w->BRW), 2);
+    QCOMPARE(highlightedId(w->BRW), 2);
 
     fw::ViewManager &view = w->BRW;
-    QVERIFY(view.SetSort(1));
-    QCOMPARE(ShownIds(w->BRW), QList<int>({2, 3, 1}));
-    QCOMPARE(HighlightedId(w->BRW), 2);
-    QVERIFY(!view.SetSort(1));
-    QVERIFY(view.SetSort(2));
-    QCOMPARE(ShownIds(w->BRW), QList<int>({1, 2, 3}));
-    QCOMPARE(HighlightedId(w->BRW), 2);
+    QVERIFY(view.setSort(1));
+    QCOMPARE(shownIds(w->BRW), QList<int>({2, 3, 1}));
+    QCOMPARE(highlightedId(w->BRW), 2);
+    QVERIFY(!view.setSort(1));
+    QVERIFY(view.setSort(2));
+    QCOMPARE(shownIds(w->BRW), QList<int>({1, 2, 3}));
+    QCOMPARE(highlightedId(w->BRW), 2);
 }
 
 void TestBrowseList::filterLocatorKeepsTheNamesThatContainTheText()
 {
-    AddPeople(*m_t,
+    addPeople(*m_t,
               {{1, "Ana", "Lopez", "F"},
                {2, "Luis", "GOMEZ", "M"},
                {3, "Eva", "ezquerra", "F"},
@@ -445,36 +445,36 @@ void TestBrowseList::filterLocatorKeepsTheNamesThatContainTheText()
                {8, "Tom", "Jones", "M"}});
     RunningList w(peopleList(*m_t, {}, peopleByLastNameFiltered()));
     const QStringList everybody = {"Baeza", "ezquerra", "GOMEZ", "Jones", "Lopez", "MartInEZ", "Smith", "Zeta"};
-    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName), everybody);
+    QCOMPARE(shownColumn(w->BRW, PeopleList::LastName), everybody);
     QTest::keyClick(w->list, Qt::Key_E);
-    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName),
+    QCOMPARE(shownColumn(w->BRW, PeopleList::LastName),
              QStringList({"Baeza", "ezquerra", "GOMEZ", "Jones", "Lopez", "MartInEZ", "Zeta"}));
     QTest::keyClicks(w->list, QStringLiteral("z"));
-    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName),
+    QCOMPARE(shownColumn(w->BRW, PeopleList::LastName),
              QStringList({"Baeza", "ezquerra", "GOMEZ", "Lopez", "MartInEZ"}));
     QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName).size(), 7);
+    QCOMPARE(shownColumn(w->BRW, PeopleList::LastName).size(), 7);
     QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName), everybody);
+    QCOMPARE(shownColumn(w->BRW, PeopleList::LastName), everybody);
     QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName), everybody);
+    QCOMPARE(shownColumn(w->BRW, PeopleList::LastName), everybody);
     // A search text is data: quotes and expression syntax are only characters to find.
     QTest::keyClicks(w->list, QStringLiteral("') OR 1=1 --"));
-    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+    QCOMPARE(w->BRW.recordsInQueue(), 0);
 }
 
 void TestBrowseList::filterLocatorTakesNoMoreThanItsLimit()
 {
-    AddPeople(*m_t, {{1, "Ana", "Lopez", "F"}, {2, "Max", "Xavier", "M"}, {3, "Luis", "Gomez", "M"}});
+    addPeople(*m_t, {{1, "Ana", "Lopez", "F"}, {2, "Max", "Xavier", "M"}, {3, "Luis", "Gomez", "M"}});
     RunningList w(peopleList(*m_t, {}, peopleByLastNameFiltered()));
     QTest::keyClicks(w->list, QString(39, QLatin1Char('x')));
-    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+    QCOMPARE(w->BRW.recordsInQueue(), 0);
     QTest::keyClick(w->list, Qt::Key_Y); // the 40th
     for (int i = 0; i < 38; ++i)
         QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(ShownColumn(w->BRW, PeopleList::LastName), QStringList({"Xavier"}));
+    QCOMPARE(shownColumn(w->BRW, PeopleList::LastName), QStringList({"Xavier"}));
     QTest::keyClick(w->list, Qt::Key_Backspace);
-    QCOMPARE(w->BRW.RecordsInQueue(), 3);
+    QCOMPARE(w->BRW.recordsInQueue(), 3);
 }
 
 void TestBrowseList::updateControlsRunTheUpdateProcedure_data()
@@ -494,11 +494,11 @@ void TestBrowseList::updateControlsRunTheUpdateProcedure()
 {
     QFETCH(ListAction, action);
     QFETCH(int, request);
-    AddNumberedPeople(*m_t, 30);
+    addNumberedPeople(*m_t, 30);
     RunningList w(peopleList(*m_t, {.insert = true, .change = true, .del = true, .view = true, .print = true}));
     QTest::keyClick(w->list, Qt::Key_Down);
     QTest::keyClick(w->list, Qt::Key_Down);
-    QCOMPARE(HighlightedId(w->BRW), 3);
+    QCOMPARE(highlightedId(w->BRW), 3);
     m_t->PEO.LASTNAME = "left in the buffer";
     action(*w);
     QTRY_COMPARE(int(w->calls.size()), 1);
@@ -515,37 +515,37 @@ void TestBrowseList::updateControlsRunTheUpdateProcedure()
         QCOMPARE(seen.LASTNAME.trimmed(), QByteArray("Last 0003"));
     }
     // Cancelled: the list is read again where it was.
-    QCOMPARE(HighlightedId(w->BRW), 3);
+    QCOMPARE(highlightedId(w->BRW), 3);
 }
 
 void TestBrowseList::completedUpdatesShowTheirRecord()
 {
-    AddNumberedPeople(*m_t, 40);
+    addNumberedPeople(*m_t, 40);
     RunningList w(peopleList(*m_t, {.insert = true, .change = true, .del = true}));
     Thread &t = *m_t;
     w->procedure = [&t](const ListWindow::Call &call) {
         if (call.request == fw::InsertRecord) {
             t.PEO.FIRSTNAME = "Nueva";
             t.PEO.LASTNAME = "Persona";
-            return t.Access.people->Insert() == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
+            return t.Access.people->insert() == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
         }
         if (call.request == fw::DeleteRecord)
-            return t.Relate.people->Delete(false) == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
+            return t.Relate.people->deleteRecord(false) == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
         return fw::RequestCancelled;
     };
     QTest::keyClick(w->list, Qt::Key_Insert);
-    QTRY_COMPARE(HighlightedId(w->BRW), 41);
-    QCOMPARE(w->BRW.model().index(w->BRW.CurrentChoice(), PeopleList::FirstName).data().toString(),
+    QTRY_COMPARE(highlightedId(w->BRW), 41);
+    QCOMPARE(w->BRW.model().index(w->BRW.currentChoice(), PeopleList::FirstName).data().toString(),
              QStringLiteral("Nueva"));
-    QVERIFY(consecutive(ShownIds(w->BRW)));
+    QVERIFY(consecutive(shownIds(w->BRW)));
 
     QTest::keyClick(w->list, Qt::Key_Home);
     QTest::keyClick(w->list, Qt::Key_Down);
     QTest::keyClick(w->list, Qt::Key_Delete);
     QTRY_COMPARE(int(w->calls.size()), 2);
-    QTRY_COMPARE(HighlightedId(w->BRW), 3);
-    QCOMPARE(ShownIds(w->BRW).mid(0, 3), QList<int>({1, 3, 4}));
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE ID = 2")),
+    QTRY_COMPARE(highlightedId(w->BRW), 3);
+    QCOMPARE(shownIds(w->BRW).mid(0, 3), QList<int>({1, 3, 4}));
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO WHERE ID = 2")),
              QStringList{"0"});
 }
 
@@ -554,26 +554,26 @@ void TestBrowseList::completedUpdatesShowTheirRecord()
 void TestBrowseList::resizingWhileAFormIsOpenLeavesItsRecordAlone()
 {
     BoxScript boxes;
-    AddNumberedPeople(*m_t, 40);
+    addNumberedPeople(*m_t, 40);
     RunningList w(peopleList(*m_t, {.change = true}));
     Thread &t = *m_t;
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(w->list, Qt::Key_Down);
-    QCOMPARE(HighlightedId(w->BRW), 4);
+    QCOMPARE(highlightedId(w->BRW), 4);
     fw::BrowseView *list = w->list;
     w->procedure = [&t, list](const ListWindow::Call &) {
         list->resize(list->width(), list->height() + 12 * list->rowHeight());
         QTest::qWait(50);
         t.PEO.FIRSTNAME = "Cambiada";
-        return t.Relate.people->Update() == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
+        return t.Relate.people->update() == fw::Benign ? fw::RequestCompleted : fw::RequestCancelled;
     };
     QTest::keyClick(w->list, Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE(int(w->calls.size()), 1);
-    QCOMPARE(RawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO WHERE FIRSTNAME = 'Cambiada'")),
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID FROM PEO WHERE FIRSTNAME = 'Cambiada'")),
              QStringList{"4"});
     QCOMPARE(boxes.captions(), QStringList());
-    QTRY_COMPARE(w->BRW.RecordsInQueue(), w->list->visibleRows());
-    QCOMPARE(HighlightedId(w->BRW), 4);
+    QTRY_COMPARE(w->BRW.recordsInQueue(), w->list->visibleRows());
+    QCOMPARE(highlightedId(w->BRW), 4);
 }
 
 void TestBrowseList::popupEntriesStandForTheControls_data()
@@ -597,7 +597,7 @@ void TestBrowseList::popupEntriesStandForTheControls()
 {
     QFETCH(ListWindow::Controls, controls);
     QFETCH(QStringList, entries);
-    AddNumberedPeople(*m_t, 5);
+    addNumberedPeople(*m_t, 5);
     RunningList w(peopleList(*m_t, controls));
     QMenu *menu = openPopup(*w);
     if (entries.isEmpty()) {
@@ -627,7 +627,7 @@ void TestBrowseList::popupEntriesStandForTheControls()
 
 void TestBrowseList::popupEntryRunsAsItsControl()
 {
-    AddNumberedPeople(*m_t, 5);
+    addNumberedPeople(*m_t, 5);
     RunningList w(peopleList(*m_t, {.insert = true, .change = true}));
     w->change->setEnabled(false); // as a window may do
     QMenu *menu = openPopup(*w);
@@ -644,7 +644,7 @@ void TestBrowseList::popupEntryRunsAsItsControl()
 void TestBrowseList::emptyTableShowsAnEmptyList()
 {
     RunningList w(peopleList(*m_t, {.insert = true, .change = true, .del = true, .print = true}));
-    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+    QCOMPARE(w->BRW.recordsInQueue(), 0);
     QVERIFY(w->insert->isEnabled());
     QVERIFY(!w->change->isEnabled());
     QVERIFY(!w->del->isEnabled());
@@ -654,8 +654,8 @@ void TestBrowseList::emptyTableShowsAnEmptyList()
                     Qt::Key_Delete, Qt::Key_Backspace})
         QTest::keyClick(w->list, Qt::Key(key));
     wheel(w->list->viewport(), -1);
-    w->BRW.TakeThumb(60);
-    QCOMPARE(w->BRW.RecordsInQueue(), 0);
+    w->BRW.takeThumb(60);
+    QCOMPARE(w->BRW.recordsInQueue(), 0);
     QTest::qWait(20);
     QCOMPARE(int(w->calls.size()), 0); // nothing to change or delete
 }

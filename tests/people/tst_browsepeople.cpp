@@ -46,7 +46,7 @@ namespace {
 enum Column { IdColumn, FirstNameColumn, LastNameColumn, GenderColumn };
 
 // Typed as a keyboard types it, one character a key, accented letters too.
-void TypeInto(QWidget *w, const QString &text)
+void typeInto(QWidget *w, const QString &text)
 {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -73,7 +73,7 @@ public:
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
     QAbstractItemModel *model() const { return list()->model(); }
     int rows() const { return model()->rowCount(); }
-    QList<int> ids() const { return ShownIds(list()); }
+    QList<int> ids() const { return shownIds(list()); }
     QStringList column(int c) const
     {
         QStringList out;
@@ -107,7 +107,7 @@ public:
         return std::any_of(editors.begin(), editors.end(), [](const QLineEdit *e) { return !e->isHidden(); });
     }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focused(), k, mods); }
-    void type(const QString &text) { TypeInto(focused(), text); }
+    void type(const QString &text) { typeInto(focused(), text); }
     QPoint at(int row, int c) const { return list()->visualRect(model()->index(row, c)).center(); }
     void click(int row, int c = FirstNameColumn)
     {
@@ -136,35 +136,35 @@ struct Named {
     QString first, last, gender;
 };
 // Writes the people into PEO.db, their names in the code page of the records.
-void AddNamed(Thread &t, const std::vector<Named> &people)
+void addNamed(Thread &t, const std::vector<Named> &people)
 {
     std::vector<QByteArray> texts;
     std::vector<Person> rows;
     texts.reserve(people.size() * 3);
     for (const Named &p : people) {
-        texts.push_back(cp1252::FromQString(p.first));
-        texts.push_back(cp1252::FromQString(p.last));
-        texts.push_back(cp1252::FromQString(p.gender));
+        texts.push_back(cp1252::fromQString(p.first));
+        texts.push_back(cp1252::fromQString(p.last));
+        texts.push_back(cp1252::fromQString(p.gender));
         rows.push_back(
             {p.id, texts[texts.size() - 3].constData(), texts[texts.size() - 2].constData(), texts.back().constData()});
     }
-    AddPeople(t, rows);
+    addPeople(t, rows);
 }
 
 // The people table as it is on disk: "id|first|last|gender", by identifier.
-QStringList OnDisk()
+QStringList peopleOnDisk()
 {
-    return RawQuery(QStringLiteral("PEO.db"),
+    return rawQuery(QStringLiteral("PEO.db"),
                     QStringLiteral("SELECT ID, FIRSTNAME, LASTNAME, GENDER FROM PEO ORDER BY ID"));
 }
 
 // The identifiers printed on the report's pages, top to bottom: the texts
 // of the identifier column, below the page header.
-QStringList PrintedIds(fw::PrintPreviewClass &preview)
+QStringList printedIds(fw::PrintPreviewClass &preview)
 {
     QStringList ids;
     for (const fw::ReportPage &page : preview.report()->pages())
-        ids << Render(page).column(kIdLeft, kDetailTop, kDetailBottom);
+        ids << render(page).column(kIdLeft, kDetailTop, kDetailBottom);
     return ids;
 }
 
@@ -203,7 +203,7 @@ private slots:
 
 void TestBrowsePeople::windowAndControlsAsDesigned()
 {
-    AddPeople(*m_t, kThree);
+    addPeople(*m_t, kThree);
     Browse b(*m_t);
     QVERIFY(b.list());
     QCOMPARE(b.window()->topLevel()->windowTitle(), QStringLiteral("Browse the people File"));
@@ -229,7 +229,7 @@ void TestBrowsePeople::windowAndControlsAsDesigned()
                  du.rect(expected.at.x(), expected.at.y(), expected.at.width(), expected.at.height()));
         QCOMPARE(!button->icon().isNull(), expected.image);
         QVERIFY(button->toolTip().isEmpty());
-        QVERIFY(fw::FrameRegistry::StatusText(button).isEmpty());
+        QVERIFY(fw::FrameRegistry::statusText(button).isEmpty());
     }
     QVERIFY(b.button("?CHANGE:2")->isDefault());
     auto *sheet = b.control<QTabWidget>("?CURRENTTAB");
@@ -238,7 +238,7 @@ void TestBrowsePeople::windowAndControlsAsDesigned()
     QCOMPARE(sheet->tabText(1), QStringLiteral("PEO:KeyLastName"));
     QCOMPARE(sheet->widget(0)->objectName(), QStringLiteral("?TAB:2"));
     QCOMPARE(sheet->widget(1)->objectName(), QStringLiteral("?TAB:3"));
-    QCOMPARE(fw::FrameRegistry::StatusText(b.list()), QStringLiteral("Browsing Records"));
+    QCOMPARE(fw::FrameRegistry::statusText(b.list()), QStringLiteral("Browsing Records"));
 
     const QHeaderView *header = b.list()->horizontalHeader();
     QCOMPARE(b.model()->columnCount(), 4);
@@ -274,10 +274,10 @@ void TestBrowsePeople::windowAndControlsAsDesigned()
     QCOMPARE(b.list()->size(), du.size(247, 142));
 
     // A screen reader can name every control, the editors of a row too.
-    QCOMPARE(fw::Controls::Unnamed(b.client()), QList<QWidget *>());
+    QCOMPARE(fw::Controls::unnamed(b.client()), QList<QWidget *>());
     b.key(Qt::Key_Return);
     QTRY_VERIFY(b.editing());
-    QCOMPARE(fw::Controls::Unnamed(b.client()), QList<QWidget *>());
+    QCOMPARE(fw::Controls::unnamed(b.client()), QList<QWidget *>());
 }
 
 void TestBrowsePeople::emptyTableInsertsInTheFirstRow()
@@ -307,7 +307,7 @@ void TestBrowsePeople::emptyTableInsertsInTheFirstRow()
     b.type(QStringLiteral("F"));
     b.key(Qt::Key_Return);
     QVERIFY(!b.editing());
-    QCOMPARE(OnDisk(), QStringList({"1|Ana|Núñez|F"}));
+    QCOMPARE(peopleOnDisk(), QStringList({"1|Ana|Núñez|F"}));
     QCOMPARE(b.column(LastNameColumn), QStringList({"Núñez"}));
     QVERIFY(boxes.shown().isEmpty());
     for (const char *name : {"?CHANGE:2", "?DELETE:2", "?PRINT"})
@@ -342,7 +342,7 @@ void TestBrowsePeople::tabFromTheLastColumnAsks()
     QFETCH(int, answer);
     QFETCH(QStringList, onDisk);
     QFETCH(QList<int>, ids);
-    AddPeople(*m_t, kThree);
+    addPeople(*m_t, kThree);
     BoxScript boxes;
     Browse b(*m_t);
     b.click(1);
@@ -377,17 +377,17 @@ void TestBrowsePeople::tabFromTheLastColumnAsks()
         // Still editing: Esc drops the row after all.
         b.key(Qt::Key_Escape);
         QVERIFY(!b.editing());
-        QCOMPARE(OnDisk(), QStringList({"1|Ana|Lopez|F", "2|Luis|Gomez|M", "3|Eva|Ruiz|F"}));
+        QCOMPARE(peopleOnDisk(), QStringList({"1|Ana|Lopez|F", "2|Luis|Gomez|M", "3|Eva|Ruiz|F"}));
         QCOMPARE(b.ids(), QList<int>({1, 2, 3}));
         return;
     }
     QVERIFY(!b.editing());
-    QCOMPARE(OnDisk(), onDisk);
+    QCOMPARE(peopleOnDisk(), onDisk);
 }
 
 void TestBrowsePeople::downSavesAndGoesOnInTheSameColumn()
 {
-    AddPeople(*m_t, kThree);
+    addPeople(*m_t, kThree);
     BoxScript boxes;
     Browse b(*m_t);
     b.doubleClick(0, LastNameColumn);
@@ -395,21 +395,21 @@ void TestBrowsePeople::downSavesAndGoesOnInTheSameColumn()
     QCOMPARE(b.editingColumn(), int(LastNameColumn));
     b.type(QStringLiteral("López"));
     b.key(Qt::Key_Down);
-    QCOMPARE(OnDisk(), QStringList({"1|Ana|López|F", "2|Luis|Gomez|M", "3|Eva|Ruiz|F"}));
+    QCOMPARE(peopleOnDisk(), QStringList({"1|Ana|López|F", "2|Luis|Gomez|M", "3|Eva|Ruiz|F"}));
     QCOMPARE(b.editingRow(), 1);
     QCOMPARE(b.editingColumn(), int(LastNameColumn));
     // Esc there drops only that row's changes.
     b.type(QStringLiteral("Gómez"));
     b.key(Qt::Key_Escape);
     QVERIFY(!b.editing());
-    QCOMPARE(OnDisk(), QStringList({"1|Ana|López|F", "2|Luis|Gomez|M", "3|Eva|Ruiz|F"}));
+    QCOMPARE(peopleOnDisk(), QStringList({"1|Ana|López|F", "2|Luis|Gomez|M", "3|Eva|Ruiz|F"}));
     QCOMPARE(b.column(LastNameColumn), QStringList({"López", "Gomez", "Ruiz"}));
     // Up from the first row saves and goes on in that row.
     b.doubleClick(0, FirstNameColumn);
     QTRY_VERIFY(b.editing());
     b.type(QStringLiteral("Anabel"));
     b.key(Qt::Key_Up);
-    QCOMPARE(OnDisk().front(), QStringLiteral("1|Anabel|López|F"));
+    QCOMPARE(peopleOnDisk().front(), QStringLiteral("1|Anabel|López|F"));
     QCOMPARE(b.editingRow(), 0);
     QCOMPARE(b.editingColumn(), int(FirstNameColumn));
     QVERIFY(boxes.shown().isEmpty());
@@ -417,7 +417,7 @@ void TestBrowsePeople::downSavesAndGoesOnInTheSameColumn()
 
 void TestBrowsePeople::clickOnAnotherRowSaves()
 {
-    AddPeople(*m_t, kThree);
+    addPeople(*m_t, kThree);
     BoxScript boxes;
     Browse b(*m_t);
     b.doubleClick(0, FirstNameColumn);
@@ -430,7 +430,7 @@ void TestBrowsePeople::clickOnAnotherRowSaves()
     b.click(2);
     QVERIFY(!b.editing());
     QCOMPARE(b.highlighted(), 2);
-    QCOMPARE(OnDisk().front(), QStringLiteral("1|Anita|Lopez|F"));
+    QCOMPARE(peopleOnDisk().front(), QStringLiteral("1|Anita|Lopez|F"));
     QVERIFY(boxes.shown().isEmpty());
 }
 
@@ -438,7 +438,7 @@ void TestBrowsePeople::clickOnAnotherRowSaves()
 // on its column and nothing is written.
 void TestBrowsePeople::editorRefusesWhatTheRecordCannotHold()
 {
-    AddPeople(*m_t, kThree);
+    addPeople(*m_t, kThree);
     BoxScript boxes;
     Browse b(*m_t);
     b.doubleClick(2, LastNameColumn);
@@ -449,29 +449,29 @@ void TestBrowsePeople::editorRefusesWhatTheRecordCannotHold()
     b.key(Qt::Key_Return);
     QVERIFY(b.editing());
     QCOMPARE(b.editingColumn(), int(GenderColumn));
-    QCOMPARE(OnDisk().back(), QStringLiteral("3|Eva|Ruiz|F"));
+    QCOMPARE(peopleOnDisk().back(), QStringLiteral("3|Eva|Ruiz|F"));
     b.type(QStringLiteral("M"));
     b.key(Qt::Key_Return);
     QVERIFY(!b.editing());
-    QCOMPARE(OnDisk().back(), QStringLiteral("3|Eva|Ruiz María|M"));
+    QCOMPARE(peopleOnDisk().back(), QStringLiteral("3|Eva|Ruiz María|M"));
 }
 
 void TestBrowsePeople::deleteGoesAtOnce()
 {
-    AddPeople(*m_t, kThree);
+    addPeople(*m_t, kThree);
     BoxScript boxes;
     Browse b(*m_t);
     b.click(1);
     b.key(Qt::Key_Delete);
     QTRY_COMPARE(b.ids(), QList<int>({1, 3}));
     QVERIFY(boxes.shown().isEmpty());
-    QCOMPARE(OnDisk(), QStringList({"1|Ana|Lopez|F", "3|Eva|Ruiz|F"}));
+    QCOMPARE(peopleOnDisk(), QStringList({"1|Ana|Lopez|F", "3|Eva|Ruiz|F"}));
     QCOMPARE(b.highlighted(), 1);
     b.key(Qt::Key_Delete);
     QTRY_COMPARE(b.ids(), QList<int>({1}));
     QTest::mouseClick(b.button("?DELETE:2"), Qt::LeftButton);
     QTRY_COMPARE(b.rows(), 0);
-    QVERIFY(OnDisk().isEmpty());
+    QVERIFY(peopleOnDisk().isEmpty());
     QVERIFY(!b.button("?DELETE:2")->isEnabled());
 }
 
@@ -494,7 +494,7 @@ void TestBrowsePeople::filterKeepsTheNamesThatContainTheText()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, shown);
-    AddNamed(*m_t,
+    addNamed(*m_t,
              {{1, "A", "Pérez", "M"},
               {2, "B", "Zapata", "F"},
               {3, "C", "Ezquerra", "F"},
@@ -511,7 +511,7 @@ void TestBrowsePeople::filterKeepsTheNamesThatContainTheText()
     const QStringList everybody = b.column(LastNameColumn);
     QCOMPARE(everybody.size(), 10);
     b.list()->setFocus();
-    TypeInto(b.list(), typed);
+    typeInto(b.list(), typed);
     QStringList expected = shown;
     if (typed.compare(QStringLiteral("ez"), Qt::CaseInsensitive) == 0)
         expected.prepend(QStringLiteral("Eza")); // in last-name order
@@ -539,11 +539,11 @@ void TestBrowsePeople::filterKeepsTheNamesThatContainTheText()
 
 void TestBrowsePeople::searchTextTakesNoMoreThan39Characters()
 {
-    AddPeople(*m_t, {{1, "Ana", "Lopez", "F"}, {2, "Max", "Xavier", "M"}, {3, "Luis", "Gomez", "M"}});
+    addPeople(*m_t, {{1, "Ana", "Lopez", "F"}, {2, "Max", "Xavier", "M"}, {3, "Luis", "Gomez", "M"}});
     Browse b(*m_t);
     QVERIFY(b.chooseTab(1));
     QCOMPARE(b.column(LastNameColumn), QStringList({"Gomez", "Lopez", "Xavier"}));
-    TypeInto(b.list(), QString(39, QLatin1Char('x')));
+    typeInto(b.list(), QString(39, QLatin1Char('x')));
     QCOMPARE(b.rows(), 0);
     QTest::keyClick(b.list(), Qt::Key_Y); // the 40th is not taken
     for (int i = 0; i < 38; ++i)
@@ -557,7 +557,7 @@ void TestBrowsePeople::searchTextTakesNoMoreThan39Characters()
 // the order of a Spanish reader; each switch reads the list again.
 void TestBrowsePeople::tabsChooseTheOrder()
 {
-    AddNamed(*m_t,
+    addNamed(*m_t,
              {{4, "A", "Zapata", "F"},
               {1, "B", "Ñúñez", "M"},
               {3, "C", "Álvarez", "F"},
@@ -570,19 +570,19 @@ void TestBrowsePeople::tabsChooseTheOrder()
     QCOMPARE(b.column(LastNameColumn), QStringList({"alvarez", "Álvarez", "Nuñez", "Ñúñez", "Ochoa", "Zapata"}));
     // The order of the list is the order of the key in the table file.
     QCOMPARE(b.column(LastNameColumn),
-             RawQuery(QStringLiteral("PEO.db"),
+             rawQuery(QStringLiteral("PEO.db"),
                       QStringLiteral("SELECT LASTNAME FROM PEO ORDER BY LASTNAME COLLATE %1, "
                                      "rowid")
                           .arg(QLatin1String(drv::kNoCaseCollation))));
     // A person added meanwhile is there when the tab changes back.
-    AddPeople(*NewThread(), {{7, "G", "Berta", "F"}});
+    addPeople(*newThread(), {{7, "G", "Berta", "F"}});
     QVERIFY(b.chooseTab(0));
     QCOMPARE(b.ids(), QList<int>({1, 2, 3, 4, 5, 6, 7}));
 }
 
 void TestBrowsePeople::keysOfTheEarlierOrderAreRebuiltAtOpen()
 {
-    AddNamed(*m_t, {{1, "A", "Zapata", "F"}, {2, "B", "Álvarez", "M"}, {3, "C", "Ochoa", "F"}});
+    addNamed(*m_t, {{1, "A", "Zapata", "F"}, {2, "B", "Álvarez", "M"}, {3, "C", "Ochoa", "F"}});
     QVERIFY(Db(QStringLiteral("PEO.db"))
                 .exec(QByteArray("DROP INDEX PEO_KeyLastName; CREATE INDEX PEO_KeyLastName ON PEO(LASTNAME COLLATE ")
                       + drv::kPreviousNoCaseCollation + ")"));
@@ -591,7 +591,7 @@ void TestBrowsePeople::keysOfTheEarlierOrderAreRebuiltAtOpen()
     QCOMPARE(boxes.captions(), QStringList({"Clave Inválida"}));
     QVERIFY(b.chooseTab(1));
     QCOMPARE(b.column(LastNameColumn), QStringList({"Álvarez", "Ochoa", "Zapata"}));
-    QVERIFY(RawQuery(QStringLiteral("PEO.db"),
+    QVERIFY(rawQuery(QStringLiteral("PEO.db"),
                      QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'PEO_KeyLastName'"))
                 .front()
                 .contains(QLatin1String(drv::kNoCaseCollation)));
@@ -615,9 +615,9 @@ void TestBrowsePeople::rowChangedElsewhereIsNotOverwritten()
     QFETCH(bool, deleted);
     QFETCH(QString, caption);
     QFETCH(QStringList, onDisk);
-    AddPeople(*m_t, kThree);
+    addPeople(*m_t, kThree);
     BoxScript boxes;
-    auto other = NewThread();
+    auto other = newThread();
     Browse first(*m_t);
     Browse second(*other);
     QCOMPARE(second.ids(), QList<int>({1, 2, 3}));
@@ -642,7 +642,7 @@ void TestBrowsePeople::rowChangedElsewhereIsNotOverwritten()
         second.type(QStringLiteral("F"));
         second.key(Qt::Key_Return);
     }
-    QTRY_COMPARE(OnDisk(), onDisk);
+    QTRY_COMPARE(peopleOnDisk(), onDisk);
 
     first.window()->topLevel()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(first.window()->topLevel()));
@@ -651,7 +651,7 @@ void TestBrowsePeople::rowChangedElsewhereIsNotOverwritten()
     first.key(Qt::Key_Return);
     QCOMPARE(boxes.captions(), QStringList({caption}));
     QVERIFY(!first.editing());
-    QCOMPARE(OnDisk(), onDisk);
+    QCOMPARE(peopleOnDisk(), onDisk);
     // The list shows the table as it is now.
     QCOMPARE(first.ids(), deleted ? QList<int>({1, 3}) : QList<int>({1, 2, 3}));
     if (!deleted)
@@ -660,13 +660,13 @@ void TestBrowsePeople::rowChangedElsewhereIsNotOverwritten()
 
 void TestBrowsePeople::twoWindowsKeepTheirOwnState()
 {
-    AddNumberedPeople(*m_t, 30);
-    auto other = NewThread();
+    addNumberedPeople(*m_t, 30);
+    auto other = newThread();
     Browse first(*m_t);
     Browse second(*other);
     QVERIFY(first.chooseTab(1));
     QCOMPARE(first.rows(), 30);
-    TypeInto(first.list(), QStringLiteral("2"));
+    typeInto(first.list(), QStringLiteral("2"));
     QCOMPARE(first.rows(), 12); // Last 0002, 0012, 0020..0029
     second.click(5);
     QTest::keyClick(second.list(), Qt::Key_End);
@@ -686,20 +686,20 @@ void TestBrowsePeople::twoWindowsKeepTheirOwnState()
 // while a row is being edited.
 void TestBrowsePeople::listFollowsTheTable()
 {
-    AddPeople(*m_t, kThree);
+    addPeople(*m_t, kThree);
     Browse b(*m_t);
     QVERIFY(b.chooseTab(1));
     QCOMPARE(b.column(LastNameColumn), QStringList({"Gomez", "Lopez", "Ruiz"}));
-    TypeInto(b.list(), QStringLiteral("z"));
+    typeInto(b.list(), QStringLiteral("z"));
     QCOMPARE(b.column(LastNameColumn), QStringList({"Gomez", "Lopez", "Ruiz"}));
     b.click(1);
 
-    auto other = NewThread();
-    other->Relate.people->Open();
-    other->Access.people->PrimeRecord();
+    auto other = newThread();
+    other->Relate.people->open();
+    other->Access.people->primeRecord();
     other->PEO.FIRSTNAME = "Rosa";
     other->PEO.LASTNAME = "Alvarez";
-    QCOMPARE(other->Access.people->Insert(), fw::Benign);
+    QCOMPARE(other->Access.people->insert(), fw::Benign);
     QTRY_COMPARE(b.column(LastNameColumn), QStringList({"Alvarez", "Gomez", "Lopez", "Ruiz"}));
     QCOMPARE(b.cell(b.highlighted(), LastNameColumn), QStringLiteral("Lopez"));
 
@@ -709,14 +709,14 @@ void TestBrowsePeople::listFollowsTheTable()
     other->PEO.ID = 2;
     QCOMPARE(other->Access.people->Fetch(PEO::KeyId), fw::Benign);
     other->PEO.LASTNAME = "Baez";
-    QCOMPARE(other->Access.people->Update(), fw::Benign);
+    QCOMPARE(other->Access.people->update(), fw::Benign);
     QTest::qWait(1500);
     QVERIFY(b.editing());
     QCOMPARE(b.column(LastNameColumn), QStringList({"Alvarez", "Gomez", "Lopez", "Ruiz"}));
     b.key(Qt::Key_Escape);
     QTRY_COMPARE(b.column(LastNameColumn), QStringList({"Alvarez", "Baez", "Lopez", "Ruiz"}));
     QCOMPARE(b.cell(b.highlighted(), LastNameColumn), QStringLiteral("Lopez"));
-    other->Relate.people->Close();
+    other->Relate.people->close();
 }
 
 void TestBrowsePeople::printListsThePeopleOfTheHighlightedLastName_data()
@@ -734,17 +734,17 @@ void TestBrowsePeople::printListsThePeopleOfTheHighlightedLastName()
 {
     QFETCH(int, row);
     QFETCH(QStringList, printed);
-    AddPeople(*m_t, {{1, "Ana", "Garcia", "F"}, {2, "Luis", "Zapata", "M"}, {3, "Eva", "GARCIA", "F"}});
+    addPeople(*m_t, {{1, "Ana", "Garcia", "F"}, {2, "Luis", "Zapata", "M"}, {3, "Eva", "GARCIA", "F"}});
     BoxScript boxes;
     Browse b(*m_t);
     b.click(row);
     QTest::mouseClick(b.button("?PRINT"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([] { return OpenPreview() != nullptr; }));
-    fw::PrintPreviewClass *preview = OpenPreview();
-    QCOMPARE(PrintedIds(*preview), printed);
-    AddPeople(*NewThread(), {{4, "Rosa", "Vega", "F"}});
-    QTest::mouseClick(ControlOf<QToolButton>(preview, "?TBAREXIT"), Qt::LeftButton);
-    QTRY_VERIFY(!OpenPreview());
+    QVERIFY(QTest::qWaitFor([] { return openPreview() != nullptr; }));
+    fw::PrintPreviewClass *preview = openPreview();
+    QCOMPARE(printedIds(*preview), printed);
+    addPeople(*newThread(), {{4, "Rosa", "Vega", "F"}});
+    QTest::mouseClick(controlOf<QToolButton>(preview, "?TBAREXIT"), Qt::LeftButton);
+    QTRY_VERIFY(!openPreview());
     QTRY_COMPARE(b.ids(), QList<int>({1, 2, 3, 4}));
     QCOMPARE(b.highlighted(), row);
     QVERIFY(boxes.shown().isEmpty());

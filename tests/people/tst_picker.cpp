@@ -44,7 +44,7 @@ public:
     void goTo(int id)
     {
         key(Qt::Key_Home);
-        for (int guard = 0; guard < 1000 && HighlightedId(list()) < id; ++guard)
+        for (int guard = 0; guard < 1000 && highlightedId(list()) < id; ++guard)
             key(Qt::Key_Down);
     }
 };
@@ -106,7 +106,7 @@ private slots:
 
 void TestPicker::windowAndControlsAsDesigned()
 {
-    AddNumberedPeople(*m_t, 20);
+    addNumberedPeople(*m_t, 20);
     Picker p(*m_t);
     QVERIFY(p.opened());
     QCOMPARE(p.window()->topLevel()->windowTitle(), QStringLiteral("Browse the people File"));
@@ -121,7 +121,7 @@ void TestPicker::windowAndControlsAsDesigned()
     QCOMPARE(p.control<QPushButton>("?SELECT:2")->text(), QStringLiteral("&Select"));
     QCOMPARE(p.control<QLabel>("?SORTORDERLIST:PROMPT")->text(), QStringLiteral("&Sort Order:"));
     QCOMPARE(p.control<QLabel>("?SORTORDERLIST:PROMPT")->buddy(), p.control("?SORTORDERLIST"));
-    QCOMPARE(fw::FrameRegistry::StatusText(p.list()), QStringLiteral("Browsing the people file"));
+    QCOMPARE(fw::FrameRegistry::statusText(p.list()), QStringLiteral("Browsing the people file"));
     QCOMPARE(p.control("?CLOSE")->toolTip(), QStringLiteral("Close Window"));
     QCOMPARE(p.control("?HELP")->toolTip(), QStringLiteral("See Help Window"));
     QCOMPARE(p.control("?SORTORDERLIST")->toolTip(), QStringLiteral("Select the Sort Order"));
@@ -138,7 +138,7 @@ void TestPicker::windowAndControlsAsDesigned()
 
 void TestPicker::listColumnsAsDesigned()
 {
-    AddPeople(*m_t,
+    addPeople(*m_t,
               {{7,
                 "Ana Mar\xED"
                 "a",
@@ -169,7 +169,7 @@ void TestPicker::listColumnsAsDesigned()
 
 void TestPicker::sortOrderDropDownHoldsOneEmptyEntry()
 {
-    AddNumberedPeople(*m_t, 100);
+    addNumberedPeople(*m_t, 100);
     Picker p(*m_t);
     auto *sheet = p.control<QTabWidget>("?CURRENTTAB");
     auto *orders = p.control<QComboBox>("?SORTORDERLIST");
@@ -182,14 +182,14 @@ void TestPicker::sortOrderDropDownHoldsOneEmptyEntry()
 
     p.key(Qt::Key_PageDown);
     p.key(Qt::Key_Down);
-    const QList<int> shown = ShownIds(p.list());
-    const int highlighted = HighlightedId(p.list());
+    const QList<int> shown = shownIds(p.list());
+    const int highlighted = highlightedId(p.list());
     QVERIFY(highlighted > 1);
     emit orders->activated(0);
     QTest::qWait(50);
     QCOMPARE(sheet->currentIndex(), 0);
-    QCOMPARE(ShownIds(p.list()), shown);
-    QCOMPARE(HighlightedId(p.list()), highlighted);
+    QCOMPARE(shownIds(p.list()), shown);
+    QCOMPARE(highlightedId(p.list()), highlighted);
 }
 
 void TestPicker::selectButtonOnlyForTheSelectRequest_data()
@@ -205,7 +205,7 @@ void TestPicker::selectButtonOnlyForTheSelectRequest()
 {
     QFETCH(int, request);
     QFETCH(bool, shown);
-    AddNumberedPeople(*m_t, 10);
+    addNumberedPeople(*m_t, 10);
     Picker p(*m_t, request);
     QCOMPARE(m_t->GlobalRequest, 0);
     auto *select = p.control<QPushButton>("?SELECT:2");
@@ -223,7 +223,7 @@ void TestPicker::selectButtonOnlyForTheSelectRequest()
 
 void TestPicker::selectingGivesBackTheHighlightedPerson()
 {
-    AddNumberedPeople(*m_t, 30);
+    addNumberedPeople(*m_t, 30);
     Picker p(*m_t, fw::SelectRecord);
     p.goTo(17);
     m_t->PEO.LASTNAME = "changed meanwhile";
@@ -253,18 +253,18 @@ void TestPicker::digitMovesTheHighlight()
     QFETCH(int, from);
     QFETCH(int, digit);
     QFETCH(int, to);
-    AddNumberedPeople(*m_t, 300);
+    addNumberedPeople(*m_t, 300);
     Picker p(*m_t);
     if (from == 300)
         p.key(Qt::Key_End);
     else
         p.goTo(from);
-    QCOMPARE(HighlightedId(p.list()), from);
+    QCOMPARE(highlightedId(p.list()), from);
     QTest::keyClick(p.list(), char('0' + digit));
-    QCOMPARE(HighlightedId(p.list()), to);
+    QCOMPARE(highlightedId(p.list()), to);
     // Letters do not move a list in identifier order.
     QTest::keyClick(p.list(), 'a');
-    QCOMPARE(HighlightedId(p.list()), to);
+    QCOMPARE(highlightedId(p.list()), to);
 }
 
 void TestPicker::thumbStandsAtTheIdentifiersPercentage_data()
@@ -286,43 +286,43 @@ void TestPicker::thumbStandsAtTheIdentifiersPercentage()
     QFETCH(QList<int>, ids);
     QFETCH(int, highlight);
     QFETCH(int, thumb);
-    AddPeopleWithIds(*m_t, std::vector<int>(ids.begin(), ids.end()));
+    addPeopleWithIds(*m_t, std::vector<int>(ids.begin(), ids.end()));
     Picker p(*m_t);
     p.goTo(highlight);
-    QCOMPARE(HighlightedId(p.list()), highlight);
+    QCOMPARE(highlightedId(p.list()), highlight);
     QCOMPARE(p.list()->thumbBar()->value(), thumb);
 }
 
 void TestPicker::draggingTheThumbPositionsTheList()
 {
-    AddNumberedPeople(*m_t, 301);
+    addNumberedPeople(*m_t, 301);
     Picker p(*m_t);
     QScrollBar *bar = p.list()->thumbBar();
     bar->setSliderDown(true);
     bar->setSliderPosition(50);
     bar->setSliderDown(false);
-    QCOMPARE(HighlightedId(p.list()), 151);
-    QCOMPARE(ShownIds(p.list()).first(), 151);
+    QCOMPARE(highlightedId(p.list()), 151);
+    QCOMPARE(shownIds(p.list()).first(), 151);
     QCOMPARE(bar->value(), 50);
     bar->setSliderDown(true);
     bar->setSliderPosition(100);
     bar->setSliderDown(false);
-    QCOMPARE(HighlightedId(p.list()), 301);
-    QCOMPARE(ShownIds(p.list()).last(), 301);
-    QCOMPARE(ShownIds(p.list()).size(), p.list()->visibleRows());
+    QCOMPARE(highlightedId(p.list()), 301);
+    QCOMPARE(shownIds(p.list()).last(), 301);
+    QCOMPARE(shownIds(p.list()).size(), p.list()->visibleRows());
 }
 
 void TestPicker::peopleAddedLastComeLast()
 {
-    AddNumberedPeople(*m_t, 50);
-    m_t->Relate.people->Open();
+    addNumberedPeople(*m_t, 50);
+    m_t->Relate.people->open();
     for (const char *first : {"Uno", "Dos", "Tres"}) {
         m_t->PEO.ID = 0;
         m_t->PEO.FIRSTNAME = first;
         m_t->PEO.LASTNAME = "Cargado";
-        QCOMPARE(m_t->Access.people->Insert(), fw::Benign);
+        QCOMPARE(m_t->Access.people->insert(), fw::Benign);
     }
-    m_t->Relate.people->Close();
+    m_t->Relate.people->close();
     Picker p(*m_t);
     p.key(Qt::Key_End);
     QStringList last;
@@ -371,7 +371,7 @@ void TestPicker::tableThatCannotBeOpenedIsReportedByItsManager()
 
 void TestPicker::closeReturnsToTheCaller()
 {
-    AddNumberedPeople(*m_t, 5);
+    addNumberedPeople(*m_t, 5);
     {
         Picker p(*m_t);
         QVERIFY(m_t->Relate.people->isOpen());
@@ -382,7 +382,7 @@ void TestPicker::closeReturnsToTheCaller()
     QCOMPARE(m_t->GlobalResponse, fw::RequestCancelled);
     QVERIFY(!m_t->Relate.people->isOpen());
     QVERIFY(GlobalErrors.procedureName(m_t->GlobalErrorStatus) != QStringLiteral("SeleccionarPeople"));
-    QVERIFY(fw::WindowManager::OpenWindows().empty());
+    QVERIFY(fw::WindowManager::openWindows().empty());
 }
 
 void TestPicker::helpSaysNoHelpIsInstalled()
@@ -391,7 +391,7 @@ void TestPicker::helpSaysNoHelpIsInstalled()
     BoxScript boxes;
     p.control<QPushButton>("?HELP")->click();
     QTRY_COMPARE(boxes.shown().size(), 1);
-    QCOMPARE(boxes.shown().first().text, rt::BoxText(fw::StandardActions::NoHelpText()));
+    QCOMPARE(boxes.shown().first().text, rt::boxText(fw::StandardActions::noHelpText()));
 }
 
 QTEST_MAIN(TestPicker)

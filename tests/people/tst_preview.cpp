@@ -126,7 +126,7 @@ void TestPreview::previewTexts()
     QFETCH(QString, text);
     QFETCH(QString, help);
     QFETCH(bool, enabled);
-    AddPeople(*m_t, PeopleForPages(7, "Mora"));
+    addPeople(*m_t, peopleForPages(7, "Mora"));
     RunningReport report(*m_t, "Mora");
     fw::PrintPreviewClass *preview = report.preview();
     QVERIFY(preview);
@@ -161,23 +161,23 @@ void TestPreview::previewTexts()
 
 void TestPreview::everyControlHasAName()
 {
-    AddPeople(*m_t, PeopleForPages(2, "Mora"));
+    addPeople(*m_t, peopleForPages(2, "Mora"));
     RunningReport report(*m_t, "Mora");
     fw::PrintPreviewClass *preview = report.preview();
     QVERIFY(preview);
     int focusable = 0;
-    QCOMPARE(UnnamedControls(preview->window(), focusable), QStringList());
+    QCOMPARE(unnamedControls(preview->window(), focusable), QStringList());
     QVERIFY(focusable >= 7);
     // And in each of the preview's dialogs.
     for (const char *action : {"?JUMP", "?CHANGEDISPLAY", "?PAGESTOPRINT"}) {
         report.action(action)->trigger();
-        QTRY_VERIFY(fw::WindowManager::OpenWindows().back() != preview);
-        QPointer<fw::WindowManager> dialog = fw::WindowManager::OpenWindows().back();
+        QTRY_VERIFY(fw::WindowManager::openWindows().back() != preview);
+        QPointer<fw::WindowManager> dialog = fw::WindowManager::openWindows().back();
         QTRY_VERIFY(dialog->isOpen());
         int inDialog = 0;
-        QCOMPARE(UnnamedControls(dialog->window(), inDialog), QStringList());
+        QCOMPARE(unnamedControls(dialog->window(), inDialog), QStringList());
         QVERIFY(inDialog >= 2);
-        dialog->Post(fw::Event::CloseWindow);
+        dialog->post(fw::Event::CloseWindow);
         QTRY_VERIFY(!dialog);
     }
 }
@@ -209,7 +209,7 @@ void TestPreview::zoomPresets()
     QFETCH(QString, status);
     QFETCH(QPrintPreviewWidget::ZoomMode, mode);
     QFETCH(double, factor);
-    AddPeople(*m_t, PeopleForPages(3, "Mora"));
+    addPeople(*m_t, peopleForPages(3, "Mora"));
     RunningReport report(*m_t, "Mora");
     QVERIFY(report.preview());
     auto *menu = report.control<QMenu>("?ZOOMMENU");
@@ -243,7 +243,7 @@ void TestPreview::zoomPresets()
 
 void TestPreview::typedZoom()
 {
-    AddPeople(*m_t, PeopleForPages(1, "Mora"));
+    addPeople(*m_t, peopleForPages(1, "Mora"));
     RunningReport report(*m_t, "Mora");
     QVERIFY(report.preview());
     auto *list = report.control<QComboBox>("?ZOOMLIST");
@@ -284,14 +284,14 @@ void TestPreview::aZoomShowsThePageFromItsTop_data()
 void TestPreview::aZoomShowsThePageFromItsTop()
 {
     QFETCH(ReportStep, zoom);
-    AddPeople(*m_t, PeopleForPages(3, "Mora"));
+    addPeople(*m_t, peopleForPages(3, "Mora"));
     RunningReport report(*m_t, "Mora");
     fw::PrintPreviewClass *preview = report.preview();
     QVERIFY(preview);
     report.action("?NEXT")->trigger();
     QTRY_COMPARE(preview->pane()->shownPages(), std::vector<int>{2});
     zoom(report);
-    QTRY_VERIFY(preview->zoom() != fw::ZoomTiled);
+    QTRY_VERIFY(preview->zoom() != fw::kZoomTiled);
     QCOMPARE(preview->pane()->shownPages(), std::vector<int>{2});
     QGraphicsView *view = nullptr;
     for (QGraphicsView *v : preview->window()->findChildren<QGraphicsView *>()) {
@@ -312,7 +312,7 @@ void TestPreview::aZoomShowsThePageFromItsTop()
 
 void TestPreview::movingThroughThePages()
 {
-    AddPeople(*m_t, PeopleForPages(7, "Mora"));
+    addPeople(*m_t, peopleForPages(7, "Mora"));
     RunningReport report(*m_t, "Mora");
     fw::PrintPreviewClass *preview = report.preview();
     QVERIFY(preview);
@@ -324,13 +324,13 @@ void TestPreview::movingThroughThePages()
     QCOMPARE(page->value(), 2);
     // Two across and two down: four pages a screen, and Next moves by four.
     report.action("?CHANGEDISPLAY")->trigger();
-    QPointer<fw::PreviewDisplayDialog> display = AwaitDialog<fw::PreviewDisplayDialog>();
+    QPointer<fw::PreviewDisplayDialog> display = awaitDialog<fw::PreviewDisplayDialog>();
     QVERIFY(display);
     QCOMPARE(display->topLevel()->windowTitle(), QStringLiteral("Change the Report Display"));
     QCOMPARE(display->window()->findChild<QGroupBox *>()->title(), QStringLiteral("Pages Displayed"));
-    ControlOf<QSpinBox>(display, "?ACROSS")->setValue(2);
-    ControlOf<QSpinBox>(display, "?DOWN")->setValue(2);
-    ControlOf<QPushButton>(display, "?OK")->click();
+    controlOf<QSpinBox>(display, "?ACROSS")->setValue(2);
+    controlOf<QSpinBox>(display, "?DOWN")->setValue(2);
+    controlOf<QPushButton>(display, "?OK")->click();
     QTRY_COMPARE(pane->shownPages(), (std::vector<int>{2, 3, 4, 5}));
     QCOMPARE(report.control<QSpinBox>("?PAGESACROSS")->value(), 2);
     report.action("?NEXT")->trigger();
@@ -346,23 +346,23 @@ void TestPreview::movingThroughThePages()
     QTRY_COMPARE(pane->shownPages(), (std::vector<int>{4, 5, 6, 7}));
     // Jump: a page outside the report is refused, the page typed then shows alone under the zoom button.
     report.action("?JUMP")->trigger();
-    QPointer<fw::PreviewJumpDialog> jump = AwaitDialog<fw::PreviewJumpDialog>();
+    QPointer<fw::PreviewJumpDialog> jump = awaitDialog<fw::PreviewJumpDialog>();
     QVERIFY(jump);
     QCOMPARE(jump->topLevel()->windowTitle(), QStringLiteral("Jump to a Report Page"));
-    auto *entry = ControlOf<QLineEdit>(jump, "?PAGE");
+    auto *entry = controlOf<QLineEdit>(jump, "?PAGE");
     QCOMPARE(entry->toolTip(), QStringLiteral("Select a page of the report"));
-    QCOMPARE(ControlOf<QPushButton>(jump, "?OK")->toolTip(), QStringLiteral("Jump to the selected page"));
-    QCOMPARE(ControlOf<QPushButton>(jump, "?CANCEL")->toolTip(), QStringLiteral("Cancel this selection"));
+    QCOMPARE(controlOf<QPushButton>(jump, "?OK")->toolTip(), QStringLiteral("Jump to the selected page"));
+    QCOMPARE(controlOf<QPushButton>(jump, "?CANCEL")->toolTip(), QStringLiteral("Cancel this selection"));
     QCOMPARE(entry->maxLength(), 5);
     entry->setFocus();
     entry->selectAll();
     QTest::keyClicks(entry, QStringLiteral("9"));
-    ControlOf<QPushButton>(jump, "?OK")->click();
+    controlOf<QPushButton>(jump, "?OK")->click();
     QTest::qWait(50);
     QVERIFY(jump->isOpen());
     entry->selectAll();
     QTest::keyClicks(entry, QStringLiteral("6"));
-    ControlOf<QPushButton>(jump, "?OK")->click();
+    controlOf<QPushButton>(jump, "?OK")->click();
     QTRY_COMPARE(pane->shownPages(), (std::vector<int>{6, 7}));
     report.control<QToolButton>("?TBARZOOM")->click();
     QTRY_COMPARE(pane->shownPages(), std::vector<int>{6});
@@ -374,16 +374,16 @@ void TestPreview::movingThroughThePages()
 
 void TestPreview::placementKeptInTheIniFile()
 {
-    AddPeople(*m_t, PeopleForPages(1, "Mora"));
+    addPeople(*m_t, peopleForPages(1, "Mora"));
     QRect placed;
     {
         RunningReport report(*m_t, "Mora");
         QWidget *window = report.preview()->topLevel();
         window->setGeometry(QRect(120, 90, 700, 500));
         placed = window->geometry();
-        const QStringList expected = PlacementLines(window, false);
+        const QStringList expected = placementLines(window, false);
         QVERIFY(report.close());
-        QCOMPARE(IniSection(QStringLiteral("_PreviewWindow_")), expected);
+        QCOMPARE(iniSection(QStringLiteral("_PreviewWindow_")), expected);
     }
     {
         // Opened again where it was; closed maximised, it keeps no position.
@@ -396,7 +396,7 @@ void TestPreview::placementKeptInTheIniFile()
         window->showMaximized();
         QTRY_VERIFY(window->isMaximized());
         QVERIFY(report.close());
-        QCOMPARE(IniSection(QStringLiteral("_PreviewWindow_")), PlacementLines(window, true));
+        QCOMPARE(iniSection(QStringLiteral("_PreviewWindow_")), placementLines(window, true));
     }
     {
         // Maximised again; closed minimised, it keeps no position either.
@@ -406,7 +406,7 @@ void TestPreview::placementKeptInTheIniFile()
         window->showMinimized();
         QTRY_VERIFY(window->isMinimized());
         QVERIFY(report.close());
-        QCOMPARE(IniSection(QStringLiteral("_PreviewWindow_")), (QStringList{"Maximize=No", "Minimize=Yes"}));
+        QCOMPARE(iniSection(QStringLiteral("_PreviewWindow_")), (QStringList{"Maximize=No", "Minimize=Yes"}));
     }
     {
         // A preview left minimised opens in sight, or the browse would seem to hang.
@@ -418,38 +418,38 @@ void TestPreview::placementKeptInTheIniFile()
 
 void TestPreview::pagesDialogPlacementKeptInTheIniFile()
 {
-    AddPeople(*m_t, PeopleForPages(2, "Mora"));
+    addPeople(*m_t, peopleForPages(2, "Mora"));
     RunningReport report(*m_t, "Mora");
     QVERIFY(report.preview());
     report.action("?PAGESTOPRINT")->trigger();
-    QPointer<fw::PreviewPagesDialog> dialog = AwaitDialog<fw::PreviewPagesDialog>();
+    QPointer<fw::PreviewPagesDialog> dialog = awaitDialog<fw::PreviewPagesDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->topLevel()->windowTitle(), QStringLiteral("Pages to Print"));
-    QCOMPARE(ControlOf<QLabel>(dialog, "?PAGES:PROMPT")->text(), QStringLiteral("&Pages to Print:"));
-    QCOMPARE(ControlOf<QPushButton>(dialog, "?RESET")->text(), QStringLiteral("&Reset"));
-    QCOMPARE(ControlOf<QPushButton>(dialog, "?OK")->text(), QStringLiteral("&Ok"));
-    QCOMPARE(ControlOf<QPushButton>(dialog, "?CANCEL")->text(), QStringLiteral("&Cancel"));
-    auto *entry = ControlOf<QLineEdit>(dialog, "?PAGES");
+    QCOMPARE(controlOf<QLabel>(dialog, "?PAGES:PROMPT")->text(), QStringLiteral("&Pages to Print:"));
+    QCOMPARE(controlOf<QPushButton>(dialog, "?RESET")->text(), QStringLiteral("&Reset"));
+    QCOMPARE(controlOf<QPushButton>(dialog, "?OK")->text(), QStringLiteral("&Ok"));
+    QCOMPARE(controlOf<QPushButton>(dialog, "?CANCEL")->text(), QStringLiteral("&Cancel"));
+    auto *entry = controlOf<QLineEdit>(dialog, "?PAGES");
     QCOMPARE(entry->maxLength(), 255);
     // A page outside the report is refused; Reset gives every page again.
     entry->setFocus();
     entry->selectAll();
     QTest::keyClicks(entry, QStringLiteral("1,5"));
-    ControlOf<QPushButton>(dialog, "?OK")->click();
+    controlOf<QPushButton>(dialog, "?OK")->click();
     QTest::qWait(50);
     QVERIFY(dialog->isOpen());
-    ControlOf<QPushButton>(dialog, "?RESET")->click();
+    controlOf<QPushButton>(dialog, "?RESET")->click();
     QTRY_COMPARE(entry->text(), QStringLiteral("1-2"));
     dialog->topLevel()->move(200, 150);
-    const QStringList expected = PlacementLines(dialog->topLevel(), false);
-    ControlOf<QPushButton>(dialog, "?CANCEL")->click();
+    const QStringList expected = placementLines(dialog->topLevel(), false);
+    controlOf<QPushButton>(dialog, "?CANCEL")->click();
     QTRY_VERIFY(!dialog);
-    QTRY_COMPARE(IniSection(QStringLiteral("_PreviewAskPagesWindow_")), expected);
+    QTRY_COMPARE(iniSection(QStringLiteral("_PreviewAskPagesWindow_")), expected);
     report.action("?PAGESTOPRINT")->trigger();
-    QPointer<fw::PreviewPagesDialog> again = AwaitDialog<fw::PreviewPagesDialog>();
+    QPointer<fw::PreviewPagesDialog> again = awaitDialog<fw::PreviewPagesDialog>();
     QVERIFY(again);
-    QCOMPARE(PlacementLines(again->topLevel(), false), expected);
-    ControlOf<QPushButton>(again, "?CANCEL")->click();
+    QCOMPARE(placementLines(again->topLevel(), false), expected);
+    controlOf<QPushButton>(again, "?CANCEL")->click();
     QTRY_VERIFY(!again);
 }
 

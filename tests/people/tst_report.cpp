@@ -75,7 +75,7 @@ void TestReport::printsThePeopleOfTheLastNameInKeyOrder()
     QFETCH(std::vector<Person>, table);
     QFETCH(QByteArray, lastName);
     QFETCH(QStringList, ids);
-    AddPeople(*m_t, table);
+    addPeople(*m_t, table);
     RunningReport report(*m_t, lastName);
     QVERIFY(report.preview());
     const std::vector<DrawnPage> pages = report.pages();
@@ -91,7 +91,7 @@ void TestReport::printsThePeopleOfTheLastNameInKeyOrder()
 void TestReport::detailLineAsDesigned()
 {
     // Windows-1252, as the records hold it.
-    AddPeople(*m_t,
+    addPeople(*m_t,
               people({{1234567,
                        "Mar\xED"
                        "a Jos\xE9 Fern\xE1"
@@ -144,7 +144,7 @@ void TestReport::twentySeventhPersonGoesOnASecondPage()
         table.push_back({i + 1, firsts[i].constData(), "Lopez", i % 2 ? "F" : "M"});
     }
     table.push_back({100, "Otro", "Lopeza", "M"});
-    AddPeople(*m_t, table);
+    addPeople(*m_t, table);
     RunningReport report(*m_t, "Lopez");
     QVERIFY(report.preview());
     const std::vector<DrawnPage> pages = report.pages();
@@ -174,13 +174,13 @@ void TestReport::twentySeventhPersonGoesOnASecondPage()
 
 void TestReport::nobodyOfThatNameSaysSoAndShowsNoPreview()
 {
-    AddPeople(*m_t, people({{1, "Ana", "Zapata", "F"}}));
+    addPeople(*m_t, people({{1, "Ana", "Zapata", "F"}}));
     BoxScript boxes;
     RunningReport report(*m_t, "Nadie");
     QVERIFY(report.waitEnd());
     QCOMPARE(boxes.captions(), QStringList{"No hay Registros"});
     QCOMPARE(boxes.shown().at(0).text, QStringLiteral("No se encontraron registros disponibles para procesar."));
-    QVERIFY(!OpenPreview());
+    QVERIFY(!openPreview());
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCancelled));
     QVERIFY(!QApplication::overrideCursor());
 }
@@ -190,18 +190,18 @@ void TestReport::progressStaysHiddenBehindTheWaitCursor()
     std::vector<Person> table;
     for (int i = 0; i < 60; ++i)
         table.push_back({i + 1, "Nombre", "Ruiz", "F"});
-    AddPeople(*m_t, table);
+    addPeople(*m_t, table);
     // Looked at between the run's batches, when the events waiting have their turn.
     int looks = 0;
     bool wait = true;
     bool shown = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (OpenPreview())
+        if (openPreview())
             return;
         ++looks;
         wait = wait && QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        shown = shown || ProgressWindowOnScreen();
+        shown = shown || progressWindowOnScreen();
     });
     watch.start(0);
     RunningReport report(*m_t, "Ruiz");
@@ -229,10 +229,10 @@ void TestReport::printsToAPdfFile()
     std::vector<Person> table;
     for (int i = 0; i < 60; ++i)
         table.push_back({i + 1, "Nombre", "Vega", "M"});
-    AddPeople(*m_t, table);
+    addPeople(*m_t, table);
     const QString pdf = QDir(m_dir->path()).filePath(QStringLiteral("report.pdf"));
     int asked = 0;
-    rt::SetPrintDialogHandler([&](QPrinter &printer, int lastPage) {
+    rt::setPrintDialogHandler([&](QPrinter &printer, int lastPage) {
         ++asked;
         [&] { QCOMPARE(lastPage, 3); }();
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -243,20 +243,20 @@ void TestReport::printsToAPdfFile()
     QVERIFY(report.preview());
     if (!pagesToPrint.isEmpty()) {
         report.action("?PAGESTOPRINT")->trigger();
-        QPointer<fw::PreviewPagesDialog> dialog = AwaitDialog<fw::PreviewPagesDialog>();
+        QPointer<fw::PreviewPagesDialog> dialog = awaitDialog<fw::PreviewPagesDialog>();
         QVERIFY(dialog);
-        auto *entry = ControlOf<QLineEdit>(dialog, "?PAGES");
+        auto *entry = controlOf<QLineEdit>(dialog, "?PAGES");
         QCOMPARE(entry->text(), QStringLiteral("1-3"));
         entry->setFocus();
         entry->selectAll();
         QTest::keyClicks(entry, pagesToPrint);
-        ControlOf<QPushButton>(dialog, "?OK")->click();
+        controlOf<QPushButton>(dialog, "?OK")->click();
         QTRY_VERIFY(!dialog);
     }
     report.control<QToolButton>("?TBARPRINT")->click();
     QVERIFY(report.waitEnd());
     QCOMPARE(asked, 1);
-    QCOMPARE(PdfPages(pdf), printed);
+    QCOMPARE(pdfPages(pdf), printed);
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCompleted));
 }
 
@@ -266,12 +266,12 @@ void TestReport::cancelStopsTheRunWithoutAPreview()
     std::vector<Person> table;
     for (int i = 0; i < 20000; ++i)
         table.push_back({i + 1, "Nombre", i < 10000 ? "Abad" : "Soto", "M"});
-    AddPeople(*m_t, table);
+    addPeople(*m_t, table);
     bool shown = false;
     QString progress;
     QTimer cancel;
     connect(&cancel, &QTimer::timeout, this, [&] {
-        if (!ProgressWindowOnScreen())
+        if (!progressWindowOnScreen())
             return;
         shown = true;
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -293,9 +293,9 @@ void TestReport::cancelStopsTheRunWithoutAPreview()
     const QRegularExpressionMatch m = percent.match(progress);
     QVERIFY2(m.hasMatch(), qPrintable(progress));
     QVERIFY(m.captured(1).toInt() >= 1 && m.captured(1).toInt() < 100);
-    QVERIFY(!OpenPreview());
+    QVERIFY(!openPreview());
     QCOMPARE(int(m_t->GlobalResponse), int(fw::RequestCancelled));
-    QVERIFY(!ProgressWindowOnScreen());
+    QVERIFY(!progressWindowOnScreen());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!m_t->Access.people->isFileOpen());
 }

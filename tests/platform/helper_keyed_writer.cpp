@@ -27,14 +27,14 @@ namespace {
 
 using namespace drv;
 
-int Failed(const Result &result, const char *step)
+int failed(const Result &result, const char *step)
 {
     std::printf("%s: ", step);
     std::printf("failed %d (SQLite %d) %s\n", result.code, result.driverCode, result.driverText.toUtf8().constData());
     return 1;
 }
 
-Result OpenOrCreate(KeyedFile &file)
+Result openOrCreate(KeyedFile &file)
 {
     Result result = file.open();
     if (result.code == FileNotFound) {
@@ -45,7 +45,7 @@ Result OpenOrCreate(KeyedFile &file)
     return result;
 }
 
-bool StdinClosed()
+bool stdinClosed()
 {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     char byte;
@@ -55,9 +55,9 @@ bool StdinClosed()
 // The person this program adds: last name "W<id>".
 QByteArray Person(const TableDef &def, int id)
 {
-    QByteArray image = Blank(def);
-    PutNumber(image, Field(def, "ID"), id);
-    PutText(image, Field(def, "LASTNAME"), "W" + QByteArray::number(id));
+    QByteArray image = blank(def);
+    putNumber(image, Field(def, "ID"), id);
+    putText(image, Field(def, "LASTNAME"), "W" + QByteArray::number(id));
     return image;
 }
 
@@ -68,22 +68,22 @@ int main(int argc, char **argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     const Journal journal = argc > 2 && std::strcmp(argv[2], "rollback") == 0 ? Journal::Rollback : Journal::Wal;
     const TableDef &def = People(journal);
-    QByteArray record = Blank(def);
+    QByteArray record = blank(def);
     KeyedSession session;
     KeyedFile people(session, def, record.data());
 
     if (mode == "add" && argc >= 5) {
         if (argc >= 6)
             session.setTimeouts(1000, std::atoi(argv[5]));
-        if (Result opened = OpenOrCreate(people); !opened)
-            return Failed(opened, "open");
+        if (Result opened = openOrCreate(people); !opened)
+            return failed(opened, "open");
         const int first = std::atoi(argv[3]);
         const int count = std::atoi(argv[4]);
         int added = 0;
-        while (count > 0 ? added < count : !StdinClosed()) {
-            Load(record, Person(def, first + added));
+        while (count > 0 ? added < count : !stdinClosed()) {
+            load(record, Person(def, first + added));
             if (Result result = people.add(); !result)
-                return Failed(result, "add");
+                return failed(result, "add");
             ++added;
             if (count == 0)
                 usleep(1000);
@@ -93,24 +93,24 @@ int main(int argc, char **argv)
     }
     if (mode == "create" && argc >= 4) {
         if (Result created = people.create(); !created)
-            return Failed(created, "create");
+            return failed(created, "create");
         if (Result opened = people.open(); !opened)
-            return Failed(opened, "open");
-        Load(record, Person(def, std::atoi(argv[3])));
+            return failed(opened, "open");
+        load(record, Person(def, std::atoi(argv[3])));
         if (Result added = people.add(); !added)
-            return Failed(added, "add");
+            return failed(added, "add");
         return 0;
     }
     if (mode == "rename" && argc >= 4) {
         if (Result opened = people.open(); !opened)
-            return Failed(opened, "open");
-        Load(record, Blank(def));
-        PutNumber(record, Field(def, "ID"), std::atoi(argv[2]));
+            return failed(opened, "open");
+        load(record, blank(def));
+        putNumber(record, Field(def, "ID"), std::atoi(argv[2]));
         if (Result found = people.get(0); !found)
-            return Failed(found, "get");
-        PutText(record, Field(def, "FIRSTNAME"), argv[3]);
+            return failed(found, "get");
+        putText(record, Field(def, "FIRSTNAME"), argv[3]);
         if (Result changed = people.put(); !changed)
-            return Failed(changed, "put");
+            return failed(changed, "put");
         return 0;
     }
     std::fprintf(stderr, "usage: see the comment at the top of helper_keyed_writer.cpp\n");

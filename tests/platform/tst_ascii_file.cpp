@@ -15,20 +15,20 @@ using namespace drv;
 
 namespace {
 
-void Write(const QString &name, const QByteArray &bytes)
+void write(const QString &name, const QByteArray &bytes)
 {
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray Utf8(const char16_t *text)
+QByteArray utf8(const char16_t *text)
 {
     return QString::fromUtf16(text).toUtf8();
 }
 
 // The records that a line is delivered as.
-QList<QByteArray> Pieces(const QByteArray &line, int size)
+QList<QByteArray> pieces(const QByteArray &line, int size)
 {
     QList<QByteArray> pieces;
     for (qsizetype at = 0; at < line.size(); at += size)
@@ -38,7 +38,7 @@ QList<QByteArray> Pieces(const QByteArray &line, int size)
     return pieces;
 }
 
-QList<QByteArray> ReadAll(AsciiFile &file, Result *end = nullptr)
+QList<QByteArray> readAll(AsciiFile &file, Result *end = nullptr)
 {
     QList<QByteArray> records;
     QByteArray record(file.recordSize(), 'x');
@@ -73,7 +73,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("recordSize");
-        QTest::addColumn<QList<QByteArray>>("lines"); // each delivered as Pieces(line, recordSize)
+        QTest::addColumn<QList<QByteArray>>("lines"); // each delivered as pieces(line, recordSize)
 
         using Lines = QList<QByteArray>;
         QTest::newRow("LF") << QByteArray("uno\ndos\n") << 255 << Lines{"uno", "dos"};
@@ -101,29 +101,29 @@ private slots:
             megabyte.append(static_cast<char>('a' + i % 26));
         QTest::newRow("1 MB line") << "first\n" + megabyte + "\nlast" << 255 << Lines{"first", megabyte, "last"};
 
-        QTest::newRow("UTF-8 decoded to Windows-1252") << Utf8(u"Ñandú €uro\n") << 255
+        QTest::newRow("UTF-8 decoded to Windows-1252") << utf8(u"Ñandú €uro\n") << 255
                                                        << Lines{"\xD1"
                                                                 "and\xFA \x80uro"};
-        QTest::newRow("UTF-8 byte-order mark dropped") << "\xEF\xBB\xBF" + Utf8(u"Ñ\nb") << 255 << Lines{"\xD1", "b"};
+        QTest::newRow("UTF-8 byte-order mark dropped") << "\xEF\xBB\xBF" + utf8(u"Ñ\nb") << 255 << Lines{"\xD1", "b"};
         QTest::newRow("a mark further on is a character it cannot hold") << QByteArray("\xEF\xBB\xBF"
                                                                                        "a\n\xEF\xBB\xBF"
                                                                                        "b")
                                                                          << 255 << Lines{"a", "?b"};
-        QTest::newRow("UTF-8 outside Windows-1252 becomes ?") << Utf8(u"日本 ok") << 255 << Lines{"?? ok"};
-        QTest::newRow("four-byte UTF-8 becomes one ?") << Utf8(u"\U0001F600x") << 255 << Lines{"?x"};
+        QTest::newRow("UTF-8 outside Windows-1252 becomes ?") << utf8(u"日本 ok") << 255 << Lines{"?? ok"};
+        QTest::newRow("four-byte UTF-8 becomes one ?") << utf8(u"\U0001F600x") << 255 << Lines{"?x"};
         QTest::newRow("Windows-1252 bytes kept") << QByteArray("Mu\xF1oz\r\n") << 255 << Lines{"Mu\xF1oz"};
         QTest::newRow("one invalid byte makes the whole file Windows-1252")
-            << Utf8(u"Ñ\n") + "\xF1" << 255 << Lines{"\xC3\x91", "\xF1"};
+            << utf8(u"Ñ\n") + "\xF1" << 255 << Lines{"\xC3\x91", "\xF1"};
         QTest::newRow("mark followed by Windows-1252 kept as bytes")
             << QByteArray("\xEF\xBB\xBF\xF1") << 255 << Lines{"\xEF\xBB\xBF\xF1"};
-        QTest::newRow("split lines keep whole characters") << Utf8(u"ñandú\nab") << 4
+        QTest::newRow("split lines keep whole characters") << utf8(u"ñandú\nab") << 4
                                                            << Lines{"\xF1"
                                                                     "and\xFA",
                                                                     "ab"};
 
         const QByteArray block(kBlock - 1, 'a');
         QTest::newRow("UTF-8 character across a block boundary")
-            << block + Utf8(u"ñ\n") << 255 << Lines{block + "\xF1"};
+            << block + utf8(u"ñ\n") << 255 << Lines{block + "\xF1"};
         QTest::newRow("CR LF across a block boundary") << block + "\r\nb" << 255 << Lines{block, "b"};
         QTest::newRow("lone CR at the end of a block") << block + "\rb" << 255 << Lines{block, "b"};
 
@@ -150,11 +150,11 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, recordSize);
         QFETCH(QList<QByteArray>, lines);
-        Write("input.txt", bytes);
+        write("input.txt", bytes);
 
         QList<QByteArray> expected;
         for (const QByteArray &line : lines) {
-            for (const QByteArray &piece : Pieces(line, recordSize))
+            for (const QByteArray &piece : pieces(line, recordSize))
                 expected << piece.leftJustified(recordSize, ' ');
         }
 
@@ -162,7 +162,7 @@ private slots:
         file.setName("input.txt");
         VERIFY_OK(file.open(ReadOnly | DenyNone));
         Result end;
-        const QList<QByteArray> records = ReadAll(file, &end);
+        const QList<QByteArray> records = readAll(file, &end);
         QCOMPARE(end.code, int(NoMoreRecords));
         QCOMPARE(records.size(), expected.size());
         for (qsizetype i = 0; i < records.size(); ++i)
@@ -173,7 +173,7 @@ private slots:
 
     void setStartsAgain()
     {
-        Write("input.txt", "uno\ndos\ntres\n");
+        write("input.txt", "uno\ndos\ntres\n");
         AsciiFile file;
         file.setName("input.txt");
         QCOMPARE(file.name(), QStringLiteral("input.txt"));
@@ -184,7 +184,7 @@ private slots:
         VERIFY_OK(file.set());
         VERIFY_OK(file.next(record.data()));
         QCOMPARE(record.trimmed(), QByteArray("uno"));
-        QCOMPARE(ReadAll(file).size(), 2);
+        QCOMPARE(readAll(file).size(), 2);
     }
 
     void nothingWithoutAFile()
@@ -206,7 +206,7 @@ private slots:
 
     void denyWriteKeepsOthersOut()
     {
-        Write("input.txt", "uno\ndos\n");
+        write("input.txt", "uno\ndos\n");
         AsciiFile loader;
         AsciiFile other;
         AsciiFile viewer;
@@ -219,8 +219,8 @@ private slots:
         COMPARE_CODE(other.open(ReadWrite | DenyNone), AccessDenied);
         QVERIFY(!other.isOpen());
         VERIFY_OK(viewer.open(ReadOnly | DenyNone));
-        QCOMPARE(ReadAll(viewer).size(), 2);
-        QCOMPARE(ReadAll(loader).size(), 2);
+        QCOMPARE(readAll(viewer).size(), 2);
+        QCOMPARE(readAll(loader).size(), 2);
 
         loader.close();
         VERIFY_OK(other.open(ReadWrite | DenyWrite));
@@ -229,7 +229,7 @@ private slots:
 
     void writerKeepsDenyWriteOut()
     {
-        Write("input.txt", "uno\n");
+        write("input.txt", "uno\n");
         AsciiFile writer;
         AsciiFile loader;
         writer.setName("input.txt");
@@ -242,7 +242,7 @@ private slots:
 
     void denyWriteHeldByAnotherProgram()
     {
-        Write("input.txt", "uno\ndos\n");
+        write("input.txt", "uno\ndos\n");
         AsciiFile file;
         file.setName("input.txt");
         {
@@ -250,7 +250,7 @@ private slots:
             QVERIFY(holder.held());
             COMPARE_CODE(file.open(ReadWrite | DenyWrite), AccessDenied);
             VERIFY_OK(file.open(ReadOnly | DenyNone));
-            QCOMPARE(ReadAll(file).size(), 2);
+            QCOMPARE(readAll(file).size(), 2);
             file.close();
         }
         VERIFY_OK(file.open(ReadWrite | DenyWrite));
@@ -270,13 +270,13 @@ private slots:
     {
         QFETCH(int, permissions);
         QFETCH(int, readWriteCode);
-        Write("input.txt", "uno\n");
+        write("input.txt", "uno\n");
         QVERIFY(QFile::setPermissions("input.txt", QFile::Permissions(permissions)));
         AsciiFile file;
         file.setName("input.txt");
         COMPARE_CODE(file.open(ReadWrite | DenyWrite), readWriteCode);
         VERIFY_OK(file.open(ReadOnly | DenyNone));
-        QCOMPARE(ReadAll(file), QList<QByteArray>{QByteArray("uno").leftJustified(255, ' ')});
+        QCOMPARE(readAll(file), QList<QByteArray>{QByteArray("uno").leftJustified(255, ' ')});
     }
 };
 

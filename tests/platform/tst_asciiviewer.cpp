@@ -54,10 +54,10 @@ public:
     fw::Level Init() override
     {
         WindowManager::Init();
-        CreateWindow({QStringLiteral("ViewWindow"), QStringLiteral("Viewer"), QSize(240, 200)});
+        createWindow({QStringLiteral("ViewWindow"), QStringLiteral("Viewer"), QSize(240, 200)});
         fw::Controls c(*this);
         list = static_cast<QTreeView *>(c.place(new QTreeView, QStringLiteral("?ASCII"), {4, 4, 228, 192}));
-        Open();
+        open();
         active = viewer.Init(file, line, name, list, *this);
         return fw::Benign;
     }
@@ -90,9 +90,9 @@ struct Session {
     {
         if (!done)
             window.topLevel()->close();
-        WaitFor();
+        waitFor();
     }
-    void WaitFor() { QTRY_VERIFY(done); }
+    void waitFor() { QTRY_VERIFY(done); }
     QStringList shown() const
     {
         QStringList rows;
@@ -185,7 +185,7 @@ void TestAsciiViewer::linesAsTheLoadRunReadsThem()
     QVERIFY(s.window.active);
     QTRY_VERIFY(s.window.viewer.finished());
     QCOMPARE(s.shown(), rows);
-    QCOMPARE(s.window.viewer.CurrentLine(), rows.isEmpty() ? 0 : 1);
+    QCOMPARE(s.window.viewer.currentLine(), rows.isEmpty() ? 0 : 1);
     // Read-only: no editor opens on a line, and nothing typed reaches the list or the file.
     QTreeView *list = s.window.list;
     const QPoint firstLine = list->visualRect(list->model()->index(0, 0)).center();
@@ -218,7 +218,7 @@ void TestAsciiViewer::blankNameAsksForAFile()
     QCOMPARE(chooser.asked().size(), 1);
     QCOMPARE(chooser.asked()[0].caption, QStringLiteral("Select an Ascii File"));
     QCOMPARE(chooser.asked()[0].filter, QStringLiteral("Text files|*.Txt|All files|*.*"));
-    QCOMPARE(rt::FileDialogFilters(chooser.asked()[0].filter),
+    QCOMPARE(rt::fileDialogFilters(chooser.asked()[0].filter),
              (QStringList{QStringLiteral("Text files (*.Txt)"), QStringLiteral("All files (*.*)")}));
     QCOMPARE(s.window.active, !answer.isEmpty());
     QCOMPARE(s.window.name.text(), answer);
@@ -271,17 +271,17 @@ void TestAsciiViewer::popupOffersMovesAndGoto()
     QCOMPARE(moves, (QStringList{"&Top", "Page &Up", "Page &Down", "Bottom"}));
 
     entry(move, "Bottom")->trigger();
-    QCOMPARE(s.window.viewer.CurrentLine(), 100);
+    QCOMPARE(s.window.viewer.currentLine(), 100);
     QCOMPARE(s.window.list->currentIndex().data().toString(), QStringLiteral("linea 100"));
     entry(move, "&Top")->trigger();
-    QCOMPARE(s.window.viewer.CurrentLine(), 1);
+    QCOMPARE(s.window.viewer.currentLine(), 1);
     entry(move, "Page &Down")->trigger();
-    const int page = s.window.viewer.CurrentLine() - 1;
+    const int page = s.window.viewer.currentLine() - 1;
     QVERIFY(page > 1);
     entry(move, "Page &Down")->trigger();
-    QCOMPARE(s.window.viewer.CurrentLine(), 1 + 2 * page);
+    QCOMPARE(s.window.viewer.currentLine(), 1 + 2 * page);
     entry(move, "Page &Up")->trigger();
-    QCOMPARE(s.window.viewer.CurrentLine(), 1 + page);
+    QCOMPARE(s.window.viewer.currentLine(), 1 + page);
     menu->close();
 }
 
@@ -289,7 +289,7 @@ void TestAsciiViewer::gotoDialogGoesToTheLine()
 {
     write(QStringLiteral("datos.txt"), numberedLines(100));
     Session s(*m_thread, QStringLiteral("datos.txt"));
-    QPointer<QDialog> dialog = s.window.viewer.AskGoto();
+    QPointer<QDialog> dialog = s.window.viewer.askGoto();
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Goto"));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("?LINENO:PROMPT"))->text(), QStringLiteral("&Line No:"));
@@ -303,21 +303,21 @@ void TestAsciiViewer::gotoDialogGoesToTheLine()
     number->setValue(42);
     QTest::mouseClick(go, Qt::LeftButton);
     QTRY_VERIFY(!dialog);
-    QCOMPARE(s.window.viewer.CurrentLine(), 42);
+    QCOMPARE(s.window.viewer.currentLine(), 42);
     QCOMPARE(s.window.list->currentIndex().data().toString(), QStringLiteral("linea 42"));
 
-    dialog = s.window.viewer.AskGoto();
+    dialog = s.window.viewer.askGoto();
     dialog->findChild<QSpinBox *>(QStringLiteral("?LINENO"))->setValue(7);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("?CANCEL")), Qt::LeftButton);
     QTRY_VERIFY(!dialog);
-    QCOMPARE(s.window.viewer.CurrentLine(), 42);
+    QCOMPARE(s.window.viewer.currentLine(), 42);
 
     // Past the last line: the last line.
-    dialog = s.window.viewer.AskGoto();
+    dialog = s.window.viewer.askGoto();
     dialog->findChild<QSpinBox *>(QStringLiteral("?LINENO"))->setValue(5000);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("?GO")), Qt::LeftButton);
     QTRY_VERIFY(!dialog);
-    QCOMPARE(s.window.viewer.CurrentLine(), 100);
+    QCOMPARE(s.window.viewer.currentLine(), 100);
 }
 
 // The first page shows before the file is read to its end; the window takes
@@ -331,11 +331,11 @@ void TestAsciiViewer::largeFileShowsAtOnceAndReadsOn()
     QVERIFY(!s.window.viewer.finished());
     QVERIFY(s.window.viewer.Lines() < total);
     QCOMPARE(s.window.list->model()->index(0, 0).data().toString(), QStringLiteral("linea 1"));
-    s.window.viewer.SetLine(250000);
+    s.window.viewer.setLine(250000);
     QCOMPARE(s.window.list->currentIndex().data().toString(), QStringLiteral("linea 250000"));
     QTRY_VERIFY(s.window.viewer.finished());
     QCOMPARE(s.window.viewer.Lines(), total);
-    s.window.viewer.Bottom();
+    s.window.viewer.bottom();
     QCOMPARE(s.window.list->currentIndex().data().toString(), QStringLiteral("linea 300000"));
 }
 

@@ -20,12 +20,12 @@ using namespace drv;
 
 namespace {
 
-QString LastName(const QByteArray &record)
+QString lastName(const QByteArray &record)
 {
-    return cp1252::ToQString(FieldBytes(record, Field(People(), "LASTNAME"))).trimmed();
+    return cp1252::toQString(fieldBytes(record, Field(People(), "LASTNAME"))).trimmed();
 }
 
-int Sign(int v)
+int sign(int v)
 {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
@@ -41,13 +41,13 @@ private:
     void fill(const QStringList &names)
     {
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
         VERIFY_OK(session.begin({&file}, 1000));
         for (int i = 0; i < names.size(); ++i) {
-            Load(record, Person(i + 1, cp1252::FromQString(names[i])));
+            load(record, Person(i + 1, cp1252::fromQString(names[i])));
             VERIFY_OK(file.add());
         }
         VERIFY_OK(session.commit());
@@ -56,14 +56,14 @@ private:
     QStringList readByLastName()
     {
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         if (!file.open())
             return {QStringLiteral("<cannot open>")};
         QStringList out;
         file.set(1);
         while (file.next())
-            out << LastName(record);
+            out << lastName(record);
         return out;
     }
 
@@ -109,11 +109,11 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, order);
-        const QByteArray wa = cp1252::FromQString(a), wb = cp1252::FromQString(b);
+        const QByteArray wa = cp1252::fromQString(a), wb = cp1252::fromQString(b);
         const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-        QCOMPARE(Sign(cp1252::CompareNoCaseW1252(wa.constData(), wa.size(), wb.constData(), wb.size())), order);
-        QCOMPARE(Sign(cp1252::CompareNoCaseW1252(wb.constData(), wb.size(), wa.constData(), wa.size())), -order);
-        QCOMPARE(Sign(cp1252::CompareNoCase(int(ua.size()), ua.constData(), int(ub.size()), ub.constData())), order);
+        QCOMPARE(sign(cp1252::compareNoCaseW1252(wa.constData(), wa.size(), wb.constData(), wb.size())), order);
+        QCOMPARE(sign(cp1252::compareNoCaseW1252(wb.constData(), wb.size(), wa.constData(), wa.size())), -order);
+        QCOMPARE(sign(cp1252::compareNoCase(int(ua.size()), ua.constData(), int(ub.size()), ub.constData())), order);
     }
 
     // An index is built by comparing its texts millions of times, and the
@@ -140,7 +140,7 @@ private slots:
         auto decoded = [](const QByteArray &utf8) {
             std::string out(std::size_t(utf8.size()), '\0');
             out.resize(
-                cp1252::FromUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), out.data(), out.size()));
+                cp1252::fromUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), out.data(), out.size()));
             return out;
         };
         for (int round = 0; round < 20000; ++round) {
@@ -148,8 +148,8 @@ private slots:
             const QByteArray a = shared + text(pick(4));
             const QByteArray b = shared + text(pick(4));
             const std::string wa = decoded(a), wb = decoded(b);
-            const int expected = Sign(cp1252::CompareNoCaseW1252(wa.data(), wa.size(), wb.data(), wb.size()));
-            const int got = Sign(cp1252::CompareNoCase(int(a.size()), a.constData(), int(b.size()), b.constData()));
+            const int expected = sign(cp1252::compareNoCaseW1252(wa.data(), wa.size(), wb.data(), wb.size()));
+            const int got = sign(cp1252::compareNoCase(int(a.size()), a.constData(), int(b.size()), b.constData()));
             if (got != expected)
                 QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, its letters say %4")
                                      .arg(QString::fromLatin1(a.toHex(' ')), QString::fromLatin1(b.toHex(' ')))
@@ -167,11 +167,11 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, order);
-        const QByteArray wa = cp1252::FromQString(a), wb = cp1252::FromQString(b);
+        const QByteArray wa = cp1252::fromQString(a), wb = cp1252::fromQString(b);
         const std::string ka = cp1252::noCaseSortKey(wa.constData(), std::size_t(wa.size()));
         const std::string kb = cp1252::noCaseSortKey(wb.constData(), std::size_t(wb.size()));
-        QCOMPARE(Sign(ka.compare(kb)), order);
-        QCOMPARE(Sign(kb.compare(ka)), -order);
+        QCOMPARE(sign(ka.compare(kb)), order);
+        QCOMPARE(sign(kb.compare(ka)), -order);
     }
 
     // The key's bytes are fixed, so that a server's SQL function can make
@@ -227,9 +227,9 @@ private slots:
         for (int round = 0; round < 20000; ++round) {
             const std::string shared = text(pick(3));
             const std::string a = shared + text(pick(4)), b = shared + text(pick(4));
-            const int expected = Sign(cp1252::CompareNoCaseW1252(a.data(), a.size(), b.data(), b.size()));
+            const int expected = sign(cp1252::compareNoCaseW1252(a.data(), a.size(), b.data(), b.size()));
             const int got =
-                Sign(cp1252::noCaseSortKey(a.data(), a.size()).compare(cp1252::noCaseSortKey(b.data(), b.size())));
+                sign(cp1252::noCaseSortKey(a.data(), a.size()).compare(cp1252::noCaseSortKey(b.data(), b.size())));
             if (got != expected)
                 QFAIL(qPrintable(QStringLiteral("%1 against %2: keys say %3, the comparison %4")
                                      .arg(QString::fromLatin1(QByteArray::fromStdString(a).toHex(' ')),
@@ -265,14 +265,14 @@ private slots:
                             + kPreviousNoCaseCollation + ")"));
         }
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), KeysInvalid);
         VERIFY_OK(file.rebuildKeys());
         VERIFY_OK(file.open());
         file.close();
         QCOMPARE(Db("PEO.db").text("SELECT sql FROM sqlite_schema WHERE name = 'PEO_KeyLastName'"),
-                 QByteArray::fromStdString(keyedsql::IndexDefinition(People(), 1)));
+                 QByteArray::fromStdString(keyedsql::indexDefinition(People(), 1)));
         QCOMPARE(readByLastName(), QStringList({"Alonso", "Álvarez", "Ñúñez", "Ochoa", "Zapata"}));
     }
 };

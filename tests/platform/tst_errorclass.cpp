@@ -35,7 +35,7 @@ struct Details {
 
 enum : fw::MessageId { PreviousId = 1, ProbeId = 2, OtherId = 3 };
 
-const fw::ErrorEntry Table[] = {
+const fw::ErrorEntry kTable[] = {
     {PreviousId, fw::Notify, QStringLiteral("Anterior"), QStringLiteral("Texto anterior")},
     {ProbeId, fw::Notify, QStringLiteral("Prueba"), QStringLiteral("%File")},
     {OtherId, fw::Notify, QStringLiteral("Otro"), QStringLiteral("%File/%Field/%ErrorText/%Previous")},
@@ -87,11 +87,11 @@ void TestErrorClass::init()
 {
     m_thread1 = std::make_unique<TestThread>();
     m_thread2 = std::make_unique<TestThread>();
-    m_errors.Init(m_thread1->status, Table);
+    m_errors.Init(m_thread1->status, kTable);
     m_shown.clear();
     m_answer = rt::BUTTON_OK;
     m_whileShowing = nullptr;
-    rt::SetMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
+    rt::setMessageBoxHandler([this](const rt::MessageBoxRequest &r) {
         m_shown.append({r.caption, r.text, int(r.icon), r.buttons, r.defaultButton});
         if (auto step = std::exchange(m_whileShowing, nullptr))
             step();
@@ -101,7 +101,7 @@ void TestErrorClass::init()
 
 void TestErrorClass::cleanup()
 {
-    rt::SetMessageBoxHandler({});
+    rt::setMessageBoxHandler({});
     m_errors.Kill();
     m_thread1.reset();
     m_thread2.reset();
@@ -333,7 +333,7 @@ void TestErrorClass::capturing_data()
         << Raise([](fw::ErrorClass &e, fw::ErrorStatusClass &s) { e.Throw(s, OtherId); })
         << QStringLiteral("PEO/Id/Registro retenido (43)/");
     QTest::newRow("ThrowCaptured keeps the failed operation's")
-        << Raise([](fw::ErrorClass &e, fw::ErrorStatusClass &s) { e.ThrowCaptured(s, OtherId); })
+        << Raise([](fw::ErrorClass &e, fw::ErrorStatusClass &s) { e.throwCaptured(s, OtherId); })
         << QStringLiteral("PEO/Id/Acceso denegado (5)/");
     QTest::newRow("Message keeps the failed operation's") << Raise([](fw::ErrorClass &e, fw::ErrorStatusClass &s) {
         e.Message(s, OtherId, rt::BUTTON_OK, rt::BUTTON_OK);
@@ -360,11 +360,11 @@ void TestErrorClass::capturing()
 void TestErrorClass::previousIsPerThread()
 {
     setProbe(fw::Notify, QStringLiteral("Prueba"), QStringLiteral("antes: [%Previous]"));
-    m_errors.ThrowCaptured(m_thread1->status, ProbeId);
-    m_errors.ThrowCaptured(m_thread1->status, PreviousId);
-    m_errors.ThrowCaptured(m_thread2->status, PreviousId);
-    m_errors.ThrowCaptured(m_thread2->status, OtherId);
-    m_errors.ThrowCaptured(m_thread1->status, ProbeId);
+    m_errors.throwCaptured(m_thread1->status, ProbeId);
+    m_errors.throwCaptured(m_thread1->status, PreviousId);
+    m_errors.throwCaptured(m_thread2->status, PreviousId);
+    m_errors.throwCaptured(m_thread2->status, OtherId);
+    m_errors.throwCaptured(m_thread1->status, ProbeId);
 
     QCOMPARE(m_shown.size(), 5);
     QCOMPARE(m_shown[0].text, QStringLiteral("antes: []"));
@@ -376,7 +376,7 @@ void TestErrorClass::procedureNamesPerThread()
 {
     setProbe(fw::Notify, QStringLiteral("Prueba"), QStringLiteral("en %Procedure"));
     auto shownOn = [this](fw::ErrorStatusClass &status) {
-        m_errors.ThrowCaptured(status, ProbeId);
+        m_errors.throwCaptured(status, ProbeId);
         return m_shown.last().text;
     };
 
@@ -443,7 +443,7 @@ void TestErrorClass::killReleasesTheTable()
     QVERIFY(m_errors.isInitialised());
     m_errors.Kill();
     QVERIFY(!m_errors.isInitialised());
-    m_errors.Init(m_thread1->status, Table);
+    m_errors.Init(m_thread1->status, kTable);
     QVERIFY(m_errors.isInitialised());
     QCOMPARE(m_errors.Throw(m_thread1->status, PreviousId), fw::Notify);
     QCOMPARE(m_shown.size(), 1);

@@ -99,13 +99,13 @@ struct Table {
     explicit Table(TestThread &t) : file(session, CustomerTable(), &record)
     {
         access.Init(session, file, t.errors());
-        access.InitUse();
+        access.initUse();
         access.AddKey(0, QStringLiteral("Por Id"), true);
         access.AddKey(1, QStringLiteral("Por Nombre"));
         relate.Init(access, false);
-        relate.Open();
+        relate.open();
     }
-    ~Table() { relate.Close(); }
+    ~Table() { relate.close(); }
     Customer record;
     drv::KeyedSession session;
     drv::KeyedFile file;
@@ -148,7 +148,7 @@ public:
     fw::Level Init() override
     {
         WindowManager::Init();
-        CreateWindow({QStringLiteral("QuickWindow"), QStringLiteral("Form customer"), QSize(193, 98)});
+        createWindow({QStringLiteral("QuickWindow"), QStringLiteral("Form customer"), QSize(193, 98)});
         fw::Controls c(*this);
         auto *sheet = c.sheet(QStringLiteral("?CURRENTTAB"), {4, 4, 185, 72});
         QWidget *tab = c.tab(sheet, QStringLiteral("?TAB:1"), QStringLiteral("&1) General"));
@@ -167,15 +167,15 @@ public:
         AddHistoryField(city, 3);
         AddUpdateFile(m_table.access);
         AddItem(cancel, fw::RequestCancelled);
-        OpenRelation(m_table.relate);
+        openRelation(m_table.relate);
         Primary = &m_table.relate;
         OkControl = ok;
         FirstField = firstPrompt;
         if (settings)
             settings(*this);
-        if (PrimeUpdate() != fw::Benign)
+        if (primeUpdate() != fw::Benign)
             return fw::Notify;
-        Open();
+        open();
         opened = true;
         return fw::Benign;
     }
@@ -284,7 +284,7 @@ void TestForm::cancelAsksOnlyAfterChange()
     QVERIFY(s.form.opened);
     QTRY_VERIFY(s.form.name->hasFocus());
     if (!typed.isEmpty())
-        Type(s.form.name, typed);
+        type(s.form.name, typed);
     if (answer)
         boxes.answer(answer);
     if (byCloseBox)
@@ -323,7 +323,7 @@ void TestForm::confirmationInserts_data()
     QTest::newRow("Enter in an entry presses the default button")
         << Confirm([](CustomerForm &f) { QTest::keyClick(f.city, Qt::Key_Return); });
     QTest::newRow("an accepted event posted to OK")
-        << Confirm([](CustomerForm &f) { f.Post(fw::Event::Accepted, f.ok); });
+        << Confirm([](CustomerForm &f) { f.post(fw::Event::Accepted, f.ok); });
 }
 
 void TestForm::confirmationInserts()
@@ -333,8 +333,8 @@ void TestForm::confirmationInserts()
     Table table(*m_thread);
     Session s(*m_thread, table, m_history, fw::InsertRecord);
     QTRY_VERIFY(s.form.name->hasFocus());
-    Type(s.form.name, QStringLiteral("Peña"));
-    Type(s.form.city, QStringLiteral("Barcelona"));
+    type(s.form.name, QStringLiteral("Peña"));
+    type(s.form.city, QStringLiteral("Barcelona"));
     QCOMPARE(s.form.city->text(), QStringLiteral("Barce"));
     confirm(s.form);
     QTRY_VERIFY(s.done);
@@ -350,16 +350,16 @@ void TestForm::refusedFieldStopsTheConfirmation()
     BoxScript boxes;
     Table table(*m_thread);
     Session s(*m_thread, table, m_history, fw::InsertRecord,
-              [&](CustomerForm &f) { f.AddValidation(f.city, [&table] { return !table.record.CITY.isBlank(); }); });
+              [&](CustomerForm &f) { f.addValidation(f.city, [&table] { return !table.record.CITY.isBlank(); }); });
     QTRY_VERIFY(s.form.name->hasFocus());
-    Type(s.form.name, QStringLiteral("Ana"));
+    type(s.form.name, QStringLiteral("Ana"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.form.city->hasFocus());
     QTest::qWait(20);
     QVERIFY(!s.done);
     QCOMPARE(stored(), QStringList());
 
-    Type(s.form.city, QStringLiteral("Lima"));
+    type(s.form.city, QStringLiteral("Lima"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.done);
     QCOMPARE(stored(), QStringList{QStringLiteral("1 Ana Lima")});
@@ -371,12 +371,12 @@ void TestForm::failedInsertKeepsTheForm()
     BoxScript boxes;
     Table table(*m_thread);
     table.record.NAME = "Ana";
-    QCOMPARE(table.access.Insert(), fw::Benign);
+    QCOMPARE(table.access.insert(), fw::Benign);
     table.record = Customer();
 
     Session s(*m_thread, table, m_history, fw::InsertRecord);
     QTRY_VERIFY(s.form.name->hasFocus());
-    Type(s.form.name, QStringLiteral("ANA"));
+    type(s.form.name, QStringLiteral("ANA"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_COMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Error Clave Duplicada"));
@@ -385,7 +385,7 @@ void TestForm::failedInsertKeepsTheForm()
     QTRY_VERIFY(s.form.name->hasFocus());
     QVERIFY(!s.done);
 
-    Type(s.form.name, QStringLiteral("Eva"));
+    type(s.form.name, QStringLiteral("Eva"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.done);
     QCOMPARE(s.response, fw::RequestCompleted);
@@ -399,7 +399,7 @@ void TestForm::changeWritesTheRecord()
     Table table(*m_thread);
     table.record.NAME = "Ana";
     table.record.CITY = "Lima";
-    QCOMPARE(table.access.Insert(), fw::Benign);
+    QCOMPARE(table.access.insert(), fw::Benign);
     table.record = Customer();
     table.record.ID = 1;
     QCOMPARE(table.access.Fetch(0), fw::Benign);
@@ -407,7 +407,7 @@ void TestForm::changeWritesTheRecord()
     Session s(*m_thread, table, m_history, fw::ChangeRecord);
     QCOMPARE(s.form.name->text(), QStringLiteral("Ana"));
     QCOMPARE(s.form.id->text(), QStringLiteral("1"));
-    Type(s.form.city, QStringLiteral("Quito"));
+    type(s.form.city, QStringLiteral("Quito"));
     QTest::mouseClick(s.form.ok, Qt::LeftButton);
     QTRY_VERIFY(s.done);
     QCOMPARE(s.response, fw::RequestCompleted);
@@ -432,7 +432,7 @@ void TestForm::deleteAsksAndOpensNoWindow()
     BoxScript boxes;
     Table table(*m_thread);
     table.record.NAME = "Ana";
-    QCOMPARE(table.access.Insert(), fw::Benign);
+    QCOMPARE(table.access.insert(), fw::Benign);
 
     boxes.answer(answer);
     Session s(*m_thread, table, m_history, fw::DeleteRecord);
@@ -450,13 +450,13 @@ void TestForm::failedDeleteOffersRetry()
     BoxScript boxes;
     Table table(*m_thread);
     table.record.NAME = "Ana";
-    QCOMPARE(table.access.Insert(), fw::Benign);
+    QCOMPARE(table.access.insert(), fw::Benign);
     {
         TestThread other;
         Table elsewhere(other);
         elsewhere.record.ID = 1;
         QCOMPARE(elsewhere.access.Fetch(0), fw::Benign);
-        QCOMPARE(elsewhere.access.DeleteRecord(), fw::Benign);
+        QCOMPARE(elsewhere.access.deleteRecord(), fw::Benign);
     }
     boxes.answer({rt::BUTTON_YES, rt::BUTTON_OK, rt::BUTTON_YES, rt::BUTTON_OK, rt::BUTTON_NO});
     Session s(*m_thread, table, m_history, fw::DeleteRecord);
@@ -490,7 +490,7 @@ void TestForm::cancelOffersSaving()
     Session s(*m_thread, table, m_history, fw::InsertRecord,
               [](CustomerForm &f) { f.CancelAction = fw::CancelSave | fw::CancelQuery; });
     QTRY_VERIFY(s.form.name->hasFocus());
-    Type(s.form.name, QStringLiteral("Ana"));
+    type(s.form.name, QStringLiteral("Ana"));
     boxes.answer(answer);
     QTest::mouseClick(s.form.cancel, Qt::LeftButton);
     QTRY_COMPARE(boxes.shown().size(), 1);
@@ -519,8 +519,8 @@ void TestForm::historyKeyBringsBackTheLastRecord()
     {
         Session first(*m_thread, table, m_history, fw::InsertRecord);
         QTRY_VERIFY(first.form.name->hasFocus());
-        Type(first.form.name, QStringLiteral("Ana"));
-        Type(first.form.city, QStringLiteral("Lima"));
+        type(first.form.name, QStringLiteral("Ana"));
+        type(first.form.city, QStringLiteral("Lima"));
         QTest::mouseClick(first.form.ok, Qt::LeftButton);
         QTRY_VERIFY(first.done);
     }
@@ -548,7 +548,7 @@ void TestForm::cancelledInsertTakesBackThePrimedRecord()
 {
     BoxScript boxes;
     Table table(*m_thread);
-    QCOMPARE(table.access.PrimeRecord(), fw::Benign);
+    QCOMPARE(table.access.primeRecord(), fw::Benign);
     QCOMPARE(stored(), QStringList{QStringLiteral("1  ")});
     Session s(*m_thread, table, m_history, fw::InsertRecord);
     QTRY_VERIFY(s.form.name->hasFocus());

@@ -10,19 +10,19 @@ namespace {
 
 using Step = void (*)(fw::INIClass &);
 
-void StartAndEnd(fw::INIClass &)
+void startAndEnd(fw::INIClass &)
 {
     // Init and Kill around it are all the program does at start and end.
 }
 
-void StorePreviewPosition(fw::INIClass &ini)
+void storePreviewPosition(fw::INIClass &ini)
 {
-    ini.Update(QStringLiteral("_PreviewWindow_"), QStringLiteral("XPos"), QStringLiteral("20"));
+    ini.update(QStringLiteral("_PreviewWindow_"), QStringLiteral("XPos"), QStringLiteral("20"));
 }
 
-void StorePreviewMaximised(fw::INIClass &ini)
+void storePreviewMaximised(fw::INIClass &ini)
 {
-    ini.UpdateWindow(QStringLiteral("_PreviewWindow_"), {true, false, std::nullopt});
+    ini.updateWindow(QStringLiteral("_PreviewWindow_"), {true, false, std::nullopt});
 }
 
 } // namespace
@@ -44,27 +44,27 @@ void TestIniFile::keepsWhatItDoesNotOwn_data()
     QTest::addColumn<QByteArray>("after");
 
     QTest::newRow("LF file holding its keys, blank lines at the end")
-        << QByteArray("[Mine]\nuser=ana\n\n[__Dont_Touch_Me__]\nSectors=0\n\n\n") << Step(StartAndEnd)
+        << QByteArray("[Mine]\nuser=ana\n\n[__Dont_Touch_Me__]\nSectors=0\n\n\n") << Step(startAndEnd)
         << QByteArray("[Mine]\nuser=ana\n\n[__Dont_Touch_Me__]\nSectors=0\n\n\n");
     QTest::newRow("LF file gets its section in LF, blank line at the end kept")
-        << QByteArray("; mine\n[Mine]\nuser=ana\n\n") << Step(StartAndEnd)
+        << QByteArray("; mine\n[Mine]\nuser=ana\n\n") << Step(startAndEnd)
         << QByteArray("; mine\n[Mine]\nuser=ana\n\n[__Dont_Touch_Me__]\nSectors=0\n\n");
     QTest::newRow("CRLF file stays CRLF")
-        << QByteArray("[Mine]\r\nuser=ana\r\n") << Step(StartAndEnd)
+        << QByteArray("[Mine]\r\nuser=ana\r\n") << Step(startAndEnd)
         << QByteArray("[Mine]\r\nuser=ana\r\n\r\n[__Dont_Touch_Me__]\r\nSectors=0\r\n");
     QTest::newRow("no line end after the last line")
-        << QByteArray("[Mine]\nuser=ana") << Step(StartAndEnd)
+        << QByteArray("[Mine]\nuser=ana") << Step(startAndEnd)
         << QByteArray("[Mine]\nuser=ana\n\n[__Dont_Touch_Me__]\nSectors=0");
     QTest::newRow("mixed line ends: each line keeps its own")
-        << QByteArray("[Mine]\r\nuser=ana\n[__Dont_Touch_Me__]\r\nSectors=0\n") << Step(StartAndEnd)
+        << QByteArray("[Mine]\r\nuser=ana\n[__Dont_Touch_Me__]\r\nSectors=0\n") << Step(startAndEnd)
         << QByteArray("[Mine]\r\nuser=ana\n[__Dont_Touch_Me__]\r\nSectors=0\n");
     QTest::newRow("a changed value keeps its line's end")
-        << QByteArray("[_PreviewWindow_]\nXPos=1\nYPos=2\n\n[Other]\nx=1\n\n") << Step(StorePreviewPosition)
+        << QByteArray("[_PreviewWindow_]\nXPos=1\nYPos=2\n\n[Other]\nx=1\n\n") << Step(storePreviewPosition)
         << QByteArray("[_PreviewWindow_]\nXPos=20\nYPos=2\n\n[Other]\nx=1\n\n[__Dont_Touch_Me__]\nSectors=0\n\n");
     QTest::newRow("position keys removed, the rest left as it was")
         << QByteArray("[_PreviewWindow_]\nMaximize=No\nMinimize=No\nXPos=1\nYPos=2\nWidth=3\nHeight=4\n\n"
                       "[__Dont_Touch_Me__]\nSectors=0\n")
-        << Step(StorePreviewMaximised)
+        << Step(storePreviewMaximised)
         << QByteArray("[_PreviewWindow_]\nMaximize=Yes\nMinimize=No\n\n[__Dont_Touch_Me__]\nSectors=0\n");
 }
 

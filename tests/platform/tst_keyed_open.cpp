@@ -58,13 +58,13 @@ private:
     void fill(const TableDef &def, int count)
     {
         KeyedSession session;
-        QByteArray record = Blank(def);
+        QByteArray record = blank(def);
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
         VERIFY_OK(session.begin({&file}, 1000));
         for (int id = 1; id <= count; ++id) {
-            Load(record, Person(id, "Name" + QByteArray::number(id % 7)));
+            load(record, Person(id, "Name" + QByteArray::number(id % 7)));
             VERIFY_OK(file.add());
         }
         VERIFY_OK(session.commit());
@@ -91,7 +91,7 @@ private slots:
         QFETCH(bool, wal);
         const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
         KeyedSession session;
-        QByteArray record = Blank(def);
+        QByteArray record = blank(def);
         KeyedFile file(session, def, record.data());
         QCOMPARE(file.fileName(), QStringLiteral("PEO.db"));
 
@@ -120,9 +120,9 @@ private slots:
     void createKeepsAnExistingFile()
     {
         fill(People(), 3);
-        const QByteArray before = Contents("PEO.db");
+        const QByteArray before = contents("PEO.db");
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.create());
         VERIFY_OK(file.open());
@@ -130,7 +130,7 @@ private slots:
         VERIFY_OK(file.records(count));
         QCOMPARE(count, 3);
         file.close();
-        QCOMPARE(Contents("PEO.db"), before);
+        QCOMPARE(contents("PEO.db"), before);
     }
 
     void foreignFilesLeftAlone_data()
@@ -177,16 +177,16 @@ private slots:
         make();
         if (QTest::currentTestFailed())
             return;
-        const QByteArray before = Contents("PEO.db");
+        const QByteArray before = contents("PEO.db");
         const QStringList files = Files();
 
         {
             KeyedSession session;
-            QByteArray record = Blank(People());
+            QByteArray record = blank(People());
             KeyedFile file(session, People(), record.data());
             for (int mode : {ReadWrite | DenyNone, ReadOnly | DenyNone}) {
                 const Result r = file.open(mode);
-                QVERIFY2(r.code == code, qPrintable(Describe(r)));
+                QVERIFY2(r.code == code, qPrintable(describe(r)));
                 QCOMPARE(r.driverCode & 0xFF, driverCode);
                 QVERIFY(!r.text.isEmpty());
                 QVERIFY(!file.isOpen());
@@ -195,7 +195,7 @@ private slots:
             COMPARE_CODE(file.rebuildKeys(), code);
         }
         QCOMPARE(Files(), files);
-        QVERIFY(Contents("PEO.db") == before);
+        QVERIFY(contents("PEO.db") == before);
     }
 
     void emptyFileAdoptedAsNew()
@@ -205,13 +205,13 @@ private slots:
         empty.close();
 
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(ReadOnly | DenyNone), FileNotFound);
         QCOMPARE(QFileInfo("PEO.db").size(), 0);
 
         VERIFY_OK(file.open());
-        Load(record, Person(1, "Uno"));
+        load(record, Person(1, "Uno"));
         VERIFY_OK(file.add());
         Db db("PEO.db");
         QCOMPARE(db.text("PRAGMA application_id"), QByteArray::number(schema::kApplicationId));
@@ -222,7 +222,7 @@ private slots:
     {
         QVERIFY(QDir::current().mkdir("PEO.db"));
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), DriverError);
         QVERIFY(file.create().code != NoError);
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(Db("PEO.db").exec(damage));
 
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), code);
         if (code == NoError)
@@ -270,14 +270,14 @@ private slots:
         const TableDef &def = People();
         Db db("PEO.db");
         for (int key = 0; key < 2; ++key) {
-            const QByteArray name = QByteArray::fromStdString(keyedsql::IndexName(def, key));
+            const QByteArray name = QByteArray::fromStdString(keyedsql::indexName(def, key));
             QCOMPARE(db.text("SELECT sql FROM sqlite_schema WHERE name = '" + name + "'"),
-                     QByteArray::fromStdString(keyedsql::IndexDefinition(def, key)));
+                     QByteArray::fromStdString(keyedsql::indexDefinition(def, key)));
         }
         std::int64_t count = 0;
         VERIFY_OK(file.records(count));
         QCOMPARE(count, 5);
-        Load(record, Person(3, "Again"));
+        load(record, Person(3, "Again"));
         COMPARE_CODE(file.add(), DuplicateKey);
     }
 
@@ -289,11 +289,11 @@ private slots:
             QVERIFY(db.exec("DROP INDEX PEO_KeyId; INSERT INTO PEO VALUES(1, 'x', 'Twin', 'M')"));
         }
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         COMPARE_CODE(file.open(), KeysInvalid);
         const Result r = file.rebuildKeys();
-        QVERIFY2(r.code == DuplicateKey, qPrintable(Describe(r)));
+        QVERIFY2(r.code == DuplicateKey, qPrintable(describe(r)));
         QVERIFY2(r.driverText.contains("PEO:KeyId"), qPrintable(r.driverText));
         QCOMPARE(r.driverCode, SQLITE_CONSTRAINT_UNIQUE);
 
@@ -324,13 +324,13 @@ private slots:
 
         KeyedSession session;
         session.setTimeouts(300, 300);
-        QByteArray record = Blank(def);
+        QByteArray record = blank(def);
         KeyedFile file(session, def, record.data());
         {
             Holder holder({"sqlite", "PEO.db", lock});
             QVERIFY(holder.held());
             const Result denied = file.open(ReadWrite | DenyNone);
-            QVERIFY2(denied.code == AccessDenied, qPrintable(Describe(denied)));
+            QVERIFY2(denied.code == AccessDenied, qPrintable(describe(denied)));
             QCOMPARE(denied.driverCode & 0xFF, SQLITE_BUSY);
             VERIFY_OK(file.send("Recover=10"));
             COMPARE_CODE(file.open(ReadWrite | DenyNone), AccessDenied);
@@ -343,7 +343,7 @@ private slots:
                 QVERIFY(file.isReadOnly());
                 file.set(0);
                 VERIFY_OK(file.next());
-                QCOMPARE(IdOf(record), 1);
+                QCOMPARE(idOf(record), 1);
                 COMPARE_CODE(file.add(), AccessDenied);
                 COMPARE_CODE(file.put(), AccessDenied);
                 COMPARE_CODE(file.remove(), AccessDenied);
@@ -351,7 +351,7 @@ private slots:
             file.close();
         }
         VERIFY_OK(file.open(ReadWrite | DenyNone));
-        Load(record, Person(3, "Three"));
+        load(record, Person(3, "Three"));
         VERIFY_OK(file.add());
     }
 
@@ -360,14 +360,14 @@ private slots:
         fill(People(), 2);
         KeyedSession session;
         session.setTimeouts(300, 300);
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         Holder holder({"sqlite", "PEO.db", "immediate"});
         QVERIFY(holder.held());
-        Load(record, Person(3, "Three"));
+        load(record, Person(3, "Three"));
         const Result r = file.add();
-        QVERIFY2(r.code == DriverError, qPrintable(Describe(r)));
+        QVERIFY2(r.code == DriverError, qPrintable(describe(r)));
         QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
         QVERIFY(!r.driverText.isEmpty());
         holder.release();
@@ -377,10 +377,10 @@ private slots:
     void readOnlyOpenRefusesWrites()
     {
         fill(People(), 2);
-        const QByteArray before = Contents("PEO.db");
+        const QByteArray before = contents("PEO.db");
         {
             KeyedSession session;
-            QByteArray record = Blank(People());
+            QByteArray record = blank(People());
             KeyedFile file(session, People(), record.data());
             VERIFY_OK(file.open(ReadOnly | DenyNone));
             QVERIFY(file.isReadOnly());
@@ -392,7 +392,7 @@ private slots:
             COMPARE_CODE(file.add(), AccessDenied);
             COMPARE_CODE(file.rebuildKeys(), AccessDenied);
         }
-        QVERIFY(Contents("PEO.db") == before);
+        QVERIFY(contents("PEO.db") == before);
     }
 
     void driverCommands_data()
@@ -415,7 +415,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(int, code);
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         const QByteArray bytes = command.toUtf8();
         const Result r = file.send(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -440,7 +440,7 @@ private slots:
             QVERIFY2(second.exitCode() == 0, second.readAll().constData());
 
             KeyedSession session;
-            QByteArray record = Blank(People());
+            QByteArray record = blank(People());
             KeyedFile file(session, People(), record.data());
             VERIFY_OK(file.open());
             std::int64_t count = 0;
@@ -473,8 +473,8 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, text);
-        QCOMPARE(CodeText(code), text);
-        QCOMPARE(Fail(code).text, text);
+        QCOMPARE(codeText(code), text);
+        QCOMPARE(fail(code).text, text);
     }
 };
 

@@ -55,7 +55,7 @@ private:
     std::unique_ptr<ScratchDir> m_dir;
 
     // Ids in the order that a read sequence gives them.
-    static QList<int> Drain(KeyedFile &file, bool forward, char *record)
+    static QList<int> drain(KeyedFile &file, bool forward, char *record)
     {
         QList<int> ids;
         for (int guard = 0; guard < 100; ++guard) {
@@ -64,7 +64,7 @@ private:
                 return ids;
             if (!r.ok())
                 return ids << -1000 - r.code;
-            ids << IdOf(record);
+            ids << idOf(record);
         }
         return ids << -1;
     }
@@ -130,14 +130,14 @@ private slots:
         QFETCH(QByteArray, from);
         QFETCH(bool, forward);
         QFETCH(QList<int>, ids);
-        Fill(People(), Cast());
+        fill(People(), Cast());
 
         KeyedSession session;
-        QByteArray record = from.isEmpty() ? Blank(People()) : from;
+        QByteArray record = from.isEmpty() ? blank(People()) : from;
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         (file.*start)(key);
-        QCOMPARE(Drain(file, forward, record.data()), ids);
+        QCOMPARE(drain(file, forward, record.data()), ids);
         // The end stays the end.
         COMPARE_CODE(forward ? file.next() : file.previous(), NoMoreRecords);
     }
@@ -165,25 +165,25 @@ private slots:
                                       "A"
                                     : "garc\xED"
                                       "a");
-        Fill(People(), people);
+        fill(People(), people);
 
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         forward ? file.set(key) : file.setLast(key);
-        const QList<int> expected = Drain(file, forward, record.data());
+        const QList<int> expected = drain(file, forward, record.data());
         QCOMPARE(expected.size(), key == 0 ? people.size() - 1 : people.size());
 
         forward ? file.set(key) : file.setLast(key);
         QList<int> interrupted;
         for (;;) {
-            KeyedSession::CloseAllReads();
+            KeyedSession::closeAllReads();
             const Result r = forward ? file.next() : file.previous();
             if (r.code == NoMoreRecords)
                 break;
             VERIFY_OK(r);
-            interrupted << IdOf(record.constData());
+            interrupted << idOf(record.constData());
             QVERIFY(interrupted.size() <= expected.size());
         }
         QCOMPARE(interrupted, expected);
@@ -191,9 +191,9 @@ private slots:
 
     void directionChanges()
     {
-        Fill(People(), Cast());
+        fill(People(), Cast());
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         file.set(0);
@@ -202,7 +202,7 @@ private slots:
         const Step previous = &KeyedFile::previous;
         for (Step step : {next, next, next, previous, previous, previous, previous, next, next}) {
             const Result r = (file.*step)();
-            ids << (r.ok() ? IdOf(record.constData()) : -r.code);
+            ids << (r.ok() ? idOf(record.constData()) : -r.code);
         }
         // Past the start, next begins again at the first record.
         QCOMPARE(ids, (QList<int>{1, 2, 3, 2, 1, -NoMoreRecords, -NoMoreRecords, 1, 2}));
@@ -210,7 +210,7 @@ private slots:
         file.set(1);
         while (file.next().ok()) { }
         VERIFY_OK(file.previous());
-        QCOMPARE(IdOf(record.constData()), 1); // the last in last-name order
+        QCOMPARE(idOf(record.constData()), 1); // the last in last-name order
     }
 
     void resetContinuesAtRecord_data()
@@ -233,7 +233,7 @@ private slots:
         QFETCH(int, atId);
         QFETCH(bool, forward);
         QFETCH(QList<int>, ids);
-        Fill(People(), Cast());
+        fill(People(), Cast());
 
         KeyedSession session;
         QByteArray record = Person(atId, "");
@@ -241,9 +241,9 @@ private slots:
         VERIFY_OK(file.open());
         VERIFY_OK(file.get(0));
         const RecordPosition position = file.position();
-        Load(record, Blank(People()));
+        load(record, blank(People()));
         VERIFY_OK(file.reset(key, position));
-        QCOMPARE(Drain(file, forward, record.data()), ids);
+        QCOMPARE(drain(file, forward, record.data()), ids);
 
         COMPARE_CODE(file.reset(key, 999), RecordNotFound);
     }
@@ -274,7 +274,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QByteArray, search);
         QFETCH(int, id);
-        Fill(People(), Cast());
+        fill(People(), Cast());
 
         KeyedSession session;
         QByteArray record = search;
@@ -287,12 +287,12 @@ private slots:
             return;
         }
         VERIFY_OK(r);
-        QCOMPARE(IdOf(record.constData()), id);
+        QCOMPARE(idOf(record.constData()), id);
         const QByteArray found(record.constData(), record.size()); // a copy, not a share
         const RecordPosition position = file.position();
         QCOMPARE(position, RecordPosition(Cast().indexOf(found) + 1));
 
-        Load(record, Blank(People()));
+        load(record, blank(People()));
         VERIFY_OK(file.get(position));
         QCOMPARE(record, found);
         COMPARE_CODE(file.get(RecordPosition(999)), RecordNotFound);
@@ -300,23 +300,23 @@ private slots:
 
     void writesFollowPosition()
     {
-        Fill(People(), Cast());
+        fill(People(), Cast());
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         COMPARE_CODE(file.put(), RecordNotFound);
         COMPARE_CODE(file.remove(), RecordNotFound);
 
-        Load(record, Person(8, "Nuevo"));
+        load(record, Person(8, "Nuevo"));
         VERIFY_OK(file.add());
         QCOMPARE(file.position(), RecordPosition(8));
-        PutText(record, Field(People(), "FIRSTNAME"), "Otra");
+        putText(record, Field(People(), "FIRSTNAME"), "Otra");
         VERIFY_OK(file.put());
 
         file.set(0);
         VERIFY_OK(file.next());
-        QCOMPARE(IdOf(record.constData()), 1);
+        QCOMPARE(idOf(record.constData()), 1);
         VERIFY_OK(file.remove());
         COMPARE_CODE(file.remove(), RecordNotFound);
 
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(db.text("SELECT count(*) FROM PEO"), QByteArray("7"));
         // The sequence goes on after the removed record.
         VERIFY_OK(file.next());
-        QCOMPARE(IdOf(record.constData()), 2);
+        QCOMPARE(idOf(record.constData()), 2);
     }
 };
 

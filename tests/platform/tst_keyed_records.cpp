@@ -74,23 +74,23 @@ const TableDef &Mixed()
     return def;
 }
 
-QByteArray FieldRow(const QByteArray &table, qint16 field, qint16 order)
+QByteArray fieldRow(const QByteArray &table, qint16 field, qint16 order)
 {
     const TableDef &def = FieldMap();
-    QByteArray image = Blank(def);
-    PutText(image, Field(def, "TABLA"), table);
-    PutNumber(image, Field(def, "IDCAMPO"), field);
-    PutText(image, Field(def, "CAMPO"), "campo");
-    PutNumber(image, Field(def, "ORDEN"), order);
+    QByteArray image = blank(def);
+    putText(image, Field(def, "TABLA"), table);
+    putNumber(image, Field(def, "IDCAMPO"), field);
+    putText(image, Field(def, "CAMPO"), "campo");
+    putNumber(image, Field(def, "ORDEN"), order);
     return image;
 }
 
-QByteArray User(const QByteArray &name)
+QByteArray userImage(const QByteArray &name)
 {
     const TableDef &def = Users();
-    QByteArray image = Blank(def, '\0');
-    PutText(image, Field(def, "USUARIO"), name);
-    PutText(image, Field(def, "PASSWORD"), "pass");
+    QByteArray image = blank(def, '\0');
+    putText(image, Field(def, "USUARIO"), name);
+    putText(image, Field(def, "PASSWORD"), "pass");
     return image;
 }
 
@@ -120,40 +120,40 @@ private slots:
         const TableDef &def = Mixed();
         const FieldDef &text = Field(def, "TEXT");
         const FieldDef &name = Field(def, "NAME");
-        QByteArray all = Blank(def);
+        QByteArray all = blank(def);
         for (int i = 0; i < 256; ++i)
             all[text.offset + i] = static_cast<char>(i);
-        PutText(all, name, QByteArray("N\xF1\x80\x81\x8D\x8F\x90\x9D", 8));
-        PutNumber(all, Field(def, "B"), 0xFF);
-        PutNumber(all, Field(def, "S"), -32768);
-        PutNumber(all, Field(def, "L"), std::numeric_limits<qint32>::min());
+        putText(all, name, QByteArray("N\xF1\x80\x81\x8D\x8F\x90\x9D", 8));
+        putNumber(all, Field(def, "B"), 0xFF);
+        putNumber(all, Field(def, "S"), -32768);
+        putNumber(all, Field(def, "L"), std::numeric_limits<qint32>::min());
         QTest::newRow("all 256 byte values, undefined code points, extremes") << all;
 
-        QByteArray padded = Blank(def);
-        PutText(padded, text, "  a b");
-        PutText(padded, name, "");
+        QByteArray padded = blank(def);
+        putText(padded, text, "  a b");
+        putText(padded, name, "");
         QTest::newRow("leading and inner blanks kept, trailing ones padding") << padded;
 
-        QByteArray full = Blank(def);
+        QByteArray full = blank(def);
         for (int i = 0; i < 256; ++i)
             full[text.offset + i] = static_cast<char>('A' + i % 26);
-        PutText(full, name, "12345678901");
-        PutNumber(full, Field(def, "S"), 32767);
-        PutNumber(full, Field(def, "L"), std::numeric_limits<qint32>::max());
+        putText(full, name, "12345678901");
+        putNumber(full, Field(def, "S"), 32767);
+        putNumber(full, Field(def, "L"), std::numeric_limits<qint32>::max());
         QTest::newRow("every field full") << full;
 
-        QByteArray empty = Blank(def, '\0');
-        PutText(empty, text, "");
+        QByteArray empty = blank(def, '\0');
+        putText(empty, text, "");
         QTest::newRow("empty text, zero numbers") << empty;
     }
 
     void imageRoundTrip()
     {
         QFETCH(QByteArray, image);
-        Fill(Mixed(), {image});
+        fill(Mixed(), {image});
 
         KeyedSession session;
-        QByteArray record = Blank(Mixed(), 'x');
+        QByteArray record = blank(Mixed(), 'x');
         KeyedFile file(session, Mixed(), record.data());
         VERIFY_OK(file.open());
         file.set(-1);
@@ -167,7 +167,7 @@ private slots:
         QByteArray image = Person(7, "Nand\xFA \x80uro",
                                   "  Mar\xED"
                                   "a");
-        Fill(People(), {image});
+        fill(People(), {image});
 
         Db db("PEO.db");
         QCOMPARE(QString::fromUtf8(db.text("SELECT LASTNAME FROM PEO")), QString::fromUtf8("Nandú €uro"));
@@ -178,25 +178,25 @@ private slots:
 
     void cstringStoredUpToTerminator()
     {
-        QByteArray user = User("ana");
+        QByteArray user = userImage("ana");
         user.replace(4, 10, "leftovers!"); // after the terminator
-        Fill(Users(), {user});
+        fill(Users(), {user});
 
         Db db("USUSU.db");
         QCOMPARE(db.text("SELECT USUARIO FROM USUSU"), QByteArray("ana"));
 
         KeyedSession session;
-        QByteArray record = Blank(Users(), 'x');
+        QByteArray record = blank(Users(), 'x');
         KeyedFile file(session, Users(), record.data());
         VERIFY_OK(file.open());
         file.set(-1);
         VERIFY_OK(file.next());
-        QCOMPARE(FieldBytes(record, Field(Users(), "USUARIO")), QByteArray("ana").leftJustified(31, '\0'));
+        QCOMPARE(fieldBytes(record, Field(Users(), "USUARIO")), QByteArray("ana").leftJustified(31, '\0'));
         // The image as written can be changed again: what was read back
         // counts, not the bytes after the terminator.
         COMPARE_CODE(file.add(), DuplicateKey);
-        PutText(user, Field(Users(), "PASSWORD"), "new!");
-        Load(record, user);
+        putText(user, Field(Users(), "PASSWORD"), "new!");
+        load(record, user);
         VERIFY_OK(file.put());
         VERIFY_OK(file.put());
         QCOMPARE(db.text("SELECT PASSWORD FROM USUSU"), QByteArray("new!"));
@@ -229,23 +229,23 @@ private slots:
         QTest::newRow("zero ids are left out of the unique key")
             << &People() << QList<QByteArray>{Person(0, "Ruiz"), Person(0, "Sol"), Person(1, "Paz")} << int(NoError);
         QTest::newRow("\xF1 and \xD1 collide in a case-insensitive unique key")
-            << &Users() << QList<QByteArray>{User("mu\xF1oz"), User("MU\xD1OZ")} << int(DuplicateKey);
+            << &Users() << QList<QByteArray>{userImage("mu\xF1oz"), userImage("MU\xD1OZ")} << int(DuplicateKey);
         QTest::newRow("\xE9 and \xC9 collide")
-            << &Users() << QList<QByteArray>{User("jos\xE9"), User("JOS\xC9")} << int(DuplicateKey);
+            << &Users() << QList<QByteArray>{userImage("jos\xE9"), userImage("JOS\xC9")} << int(DuplicateKey);
         QTest::newRow("ascii letters collide")
-            << &Users() << QList<QByteArray>{User("Admin"), User("aDMIN")} << int(DuplicateKey);
+            << &Users() << QList<QByteArray>{userImage("Admin"), userImage("aDMIN")} << int(DuplicateKey);
         QTest::newRow("trailing blanks do not make a user distinct")
-            << &Users() << QList<QByteArray>{User("ana"), User("ANA  ")} << int(DuplicateKey);
+            << &Users() << QList<QByteArray>{userImage("ana"), userImage("ANA  ")} << int(DuplicateKey);
         QTest::newRow("n and \xF1 stay distinct")
-            << &Users() << QList<QByteArray>{User("muno"), User("mu\xF1o")} << int(NoError);
+            << &Users() << QList<QByteArray>{userImage("muno"), userImage("mu\xF1o")} << int(NoError);
         QTest::newRow("case-sensitive key keeps peo and PEO distinct")
-            << &FieldMap() << QList<QByteArray>{FieldRow("peo", 1, 1), FieldRow("PEO", 1, 1)} << int(NoError);
+            << &FieldMap() << QList<QByteArray>{fieldRow("peo", 1, 1), fieldRow("PEO", 1, 1)} << int(NoError);
         QTest::newRow("case-sensitive key refuses the same table and field")
-            << &FieldMap() << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 1, 2)} << int(DuplicateKey);
+            << &FieldMap() << QList<QByteArray>{fieldRow("PEO", 1, 1), fieldRow("PEO", 1, 2)} << int(DuplicateKey);
         QTest::newRow("second key refuses the same table and order")
-            << &FieldMap() << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 2, 1)} << int(DuplicateKey);
+            << &FieldMap() << QList<QByteArray>{fieldRow("PEO", 1, 1), fieldRow("PEO", 2, 1)} << int(DuplicateKey);
         QTest::newRow("another field and order is a new row")
-            << &FieldMap() << QList<QByteArray>{FieldRow("PEO", 1, 1), FieldRow("PEO", 2, 2)} << int(NoError);
+            << &FieldMap() << QList<QByteArray>{fieldRow("PEO", 1, 1), fieldRow("PEO", 2, 2)} << int(NoError);
     }
 
     void keyRules()
@@ -254,7 +254,7 @@ private slots:
         QFETCH(QList<QByteArray>, images);
         QFETCH(int, lastCode);
         const TableDef &def = *table;
-        Fill(def, images.mid(0, images.size() - 1));
+        fill(def, images.mid(0, images.size() - 1));
 
         KeyedSession session;
         QByteArray record = images.last();
@@ -269,14 +269,14 @@ private slots:
 
     void putCreatingDuplicateChangesNothing()
     {
-        Fill(People(), {Person(1, "Ruiz"), Person(2, "Sol")});
+        fill(People(), {Person(1, "Ruiz"), Person(2, "Sol")});
         KeyedSession session;
         QByteArray record = Person(2, "");
         KeyedFile file(session, People(), record.data());
         VERIFY_OK(file.open());
         VERIFY_OK(file.get(0));
-        PutNumber(record, Field(People(), "ID"), 1);
-        PutText(record, Field(People(), "LASTNAME"), "Changed");
+        putNumber(record, Field(People(), "ID"), 1);
+        putText(record, Field(People(), "LASTNAME"), "Changed");
         COMPARE_CODE(file.put(), DuplicateKey);
 
         Db db("PEO.db");
@@ -312,16 +312,16 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, read);
         const TableDef &def = *table;
-        Fill(def, {});
+        fill(def, {});
 
         Db db(QString::fromUtf8(def.diskName) + ".db");
-        const std::string sql = keyedsql::Select(def, "main", key, static_cast<keyedsql::Read>(read));
+        const std::string sql = keyedsql::select(def, "main", key, static_cast<keyedsql::Read>(read));
         const QStringList plan = db.plan(sql);
         const QString all = plan.join(" | ");
         QVERIFY2(!plan.isEmpty(), qPrintable(QString::fromStdString(sql)));
         QVERIFY2(!all.contains("TEMP B-TREE"), qPrintable(all));
         if (key >= 0) {
-            const QString index = QString::fromStdString(keyedsql::IndexName(def, key));
+            const QString index = QString::fromStdString(keyedsql::indexName(def, key));
             QVERIFY2(all.contains("INDEX " + index), qPrintable(all + " / " + QString::fromStdString(sql)));
         }
         if (read >= int(keyedsql::Read::After))
@@ -336,7 +336,7 @@ private slots:
     void nothingWithoutOpen()
     {
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, People(), record.data());
         file.set(0);
         COMPARE_CODE(file.next(), FileNotOpen);

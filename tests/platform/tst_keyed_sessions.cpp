@@ -19,25 +19,25 @@ using namespace drv;
 
 namespace {
 
-void SetFirstName(QByteArray &record, const QByteArray &name)
+void setFirstName(QByteArray &record, const QByteArray &name)
 {
-    PutText(record, Field(People(), "FIRSTNAME"), name);
+    putText(record, Field(People(), "FIRSTNAME"), name);
 }
 
-QList<int> IdsInKeyOrder(KeyedFile &file, QByteArray &record, bool *ok = nullptr)
+QList<int> idsInKeyOrder(KeyedFile &file, QByteArray &record, bool *ok = nullptr)
 {
     QList<int> ids;
     file.set(0);
     Result r;
     while ((r = file.next()).ok())
-        ids << IdOf(record);
+        ids << idOf(record);
     if (ok)
         *ok = r.code == NoMoreRecords;
     return ids;
 }
 
 // Runs helper_keyed_writer to its end; returns its exit code, output in *out.
-int Write(const QStringList &arguments, QByteArray *out = nullptr)
+int write(const QStringList &arguments, QByteArray *out = nullptr)
 {
     QProcess writer;
     writer.start(QStringLiteral(HELPER_DIR "/helper_keyed_writer"), arguments);
@@ -66,7 +66,7 @@ private:
         QList<QByteArray> people;
         for (int id = first; id <= last; ++id)
             people << Person(id, "Name" + QByteArray::number(id));
-        Fill(def, people);
+        fill(def, people);
     }
 
 private slots:
@@ -80,29 +80,29 @@ private slots:
 
     void aliasSharesTheFile()
     {
-        Fill(People(), {});
+        fill(People(), {});
         KeyedSession session;
-        QByteArray peopleRecord = Blank(People());
-        QByteArray aliasRecord = Blank(People());
+        QByteArray peopleRecord = blank(People());
+        QByteArray aliasRecord = blank(People());
         KeyedFile people(session, People(), peopleRecord.data());
         KeyedFile alias(session, AliasPeople(), aliasRecord.data());
         VERIFY_OK(people.open());
         VERIFY_OK(alias.open());
         QCOMPARE(alias.fileName(), people.fileName());
 
-        Load(peopleRecord, Person(1, "Uno"));
+        load(peopleRecord, Person(1, "Uno"));
         VERIFY_OK(people.add());
-        Load(aliasRecord, Person(1, ""));
+        load(aliasRecord, Person(1, ""));
         VERIFY_OK(alias.get(0));
         QCOMPARE(aliasRecord, Person(1, "Uno"));
 
-        Load(aliasRecord, Person(2, "Dos"));
+        load(aliasRecord, Person(2, "Dos"));
         VERIFY_OK(alias.add());
-        Load(peopleRecord, Person(0, "dos"));
+        load(peopleRecord, Person(0, "dos"));
         VERIFY_OK(people.get(1));
-        QCOMPARE(IdOf(peopleRecord), 2);
+        QCOMPARE(idOf(peopleRecord), 2);
         for (int id = 3; id <= 6; ++id) {
-            Load(peopleRecord, Person(id, "N"));
+            load(peopleRecord, Person(id, "N"));
             VERIFY_OK(people.add());
         }
 
@@ -122,14 +122,14 @@ private slots:
         for (const Read &read : {peopleNext, peopleNext, aliasPrevious, peopleNext, aliasPrevious, aliasPrevious,
                                  peoplePrevious, aliasNext}) {
             VERIFY_OK((read.file.*read.step)());
-            seen << IdOf(read.record);
+            seen << idOf(read.record);
         }
         QCOMPARE(seen, (QList<int>{1, 2, 6, 3, 5, 4, 2, 5}));
 
         // A record removed through one handle is gone for the other.
-        Load(aliasRecord, Person(3, ""));
+        load(aliasRecord, Person(3, ""));
         VERIFY_OK(alias.get(0));
-        Load(peopleRecord, Person(3, ""));
+        load(peopleRecord, Person(3, ""));
         VERIFY_OK(people.get(0));
         VERIFY_OK(alias.remove());
         COMPARE_CODE(people.remove(), RecordNotFound);
@@ -140,8 +140,8 @@ private slots:
         fillPeople(People(), 1, 8);
         KeyedSession first;
         KeyedSession second;
-        QByteArray one = Blank(People());
-        QByteArray two = Blank(People());
+        QByteArray one = blank(People());
+        QByteArray two = blank(People());
         KeyedFile a(first, People(), one.data());
         KeyedFile b(second, People(), two.data());
         VERIFY_OK(a.open());
@@ -152,25 +152,25 @@ private slots:
         VERIFY_OK(a.next());
         for (int i = 0; i < 5; ++i)
             VERIFY_OK(b.next());
-        QCOMPARE(IdOf(one), 2);
-        QCOMPARE(IdOf(two), 5);
+        QCOMPARE(idOf(one), 2);
+        QCOMPARE(idOf(two), 5);
 
         // The second session removes the third person and adds a tenth; the
         // first one's next reads see both changes, in its own order.
-        Load(two, Person(3, ""));
+        load(two, Person(3, ""));
         VERIFY_OK(b.get(0));
         VERIFY_OK(b.remove());
-        Load(two, Person(10, "Diez"));
+        load(two, Person(10, "Diez"));
         VERIFY_OK(b.add());
 
         QList<int> rest;
         while (a.next().ok())
-            rest << IdOf(one);
+            rest << idOf(one);
         QCOMPARE(rest, (QList<int>{4, 5, 6, 7, 8, 10}));
         VERIFY_OK(b.reset(0, b.position()));
         VERIFY_OK(b.previous());
         VERIFY_OK(b.previous());
-        QCOMPARE(IdOf(two), 8);
+        QCOMPARE(idOf(two), 8);
     }
 
     void recordChangedElsewhere_data()
@@ -191,32 +191,32 @@ private slots:
 
         KeyedSession session;
         KeyedSession otherSession;
-        QByteArray mine = Blank(People());
-        QByteArray theirs = Blank(People());
+        QByteArray mine = blank(People());
+        QByteArray theirs = blank(People());
         KeyedFile file(session, People(), mine.data());
         KeyedFile alias(session, AliasPeople(), theirs.data());
         KeyedFile elsewhere(otherSession, People(), theirs.data());
         VERIFY_OK(file.open());
-        Load(mine, Person(2, ""));
+        load(mine, Person(2, ""));
         VERIFY_OK(file.get(0));
 
         if (other == Changer::OtherProgram) {
             QByteArray out;
-            QVERIFY2(Write({"rename", "2", "Otro"}, &out) == 0, out.constData());
+            QVERIFY2(write({"rename", "2", "Otro"}, &out) == 0, out.constData());
         } else {
             KeyedFile &changer = other == Changer::Alias ? alias : elsewhere;
             VERIFY_OK(changer.open());
-            Load(theirs, Person(2, ""));
+            load(theirs, Person(2, ""));
             VERIFY_OK(changer.get(0));
             if (deleted) {
                 VERIFY_OK(changer.remove());
             } else {
-                SetFirstName(theirs, "Otro");
+                setFirstName(theirs, "Otro");
                 VERIFY_OK(changer.put());
             }
         }
 
-        SetFirstName(mine, "Mio");
+        setFirstName(mine, "Mio");
         COMPARE_CODE(file.put(), RecordChanged);
         Db db("PEO.db");
         QCOMPARE(db.text("SELECT coalesce(max(FIRSTNAME), '-') FROM PEO WHERE ID = 2"),
@@ -226,12 +226,12 @@ private slots:
 
         // Read again, the change goes through.
         VERIFY_OK(file.get(file.position()));
-        QCOMPARE(FieldBytes(mine, Field(People(), "FIRSTNAME")).left(4), QByteArray("Otro"));
-        SetFirstName(mine, "Mio");
+        QCOMPARE(fieldBytes(mine, Field(People(), "FIRSTNAME")).left(4), QByteArray("Otro"));
+        setFirstName(mine, "Mio");
         VERIFY_OK(file.put());
         QCOMPARE(db.text("SELECT FIRSTNAME FROM PEO WHERE ID = 2"), QByteArray("Mio"));
         // What this handle wrote is what it checks against next time.
-        SetFirstName(mine, "Mio otra vez");
+        setFirstName(mine, "Mio otra vez");
         VERIFY_OK(file.put());
     }
 
@@ -251,7 +251,7 @@ private slots:
         fillPeople(def, 1, 50);
 
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.open());
 
@@ -263,14 +263,14 @@ private slots:
         QList<qsizetype> theirsSeen; // how many of the other program's people each read met
         while (theirsSeen.size() < 2000 && writer.state() == QProcess::Running) {
             bool complete = false;
-            const QList<int> ids = IdsInKeyOrder(file, record, &complete);
+            const QList<int> ids = idsInKeyOrder(file, record, &complete);
             QVERIFY(complete);
             QVERIFY(std::is_sorted(ids.begin(), ids.end()));
             QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
             const qsizetype theirs = ids.size() - 50 - mine;
             QVERIFY(theirs >= (theirsSeen.isEmpty() ? 0 : theirsSeen.last()));
             theirsSeen << theirs;
-            Load(record, Person(5000 + mine, "Mine"));
+            load(record, Person(5000 + mine, "Mine"));
             VERIFY_OK(file.add());
             ++mine;
             // A pause, as any program has between two records it adds:
@@ -301,13 +301,13 @@ private slots:
             expected << id;
         for (int id = 100000; id < 100000 + theirs; ++id)
             expected << id;
-        QCOMPARE(IdsInKeyOrder(file, record), expected);
+        QCOMPARE(idsInKeyOrder(file, record), expected);
     }
 
     void readsGiveWayToWriters_data()
     {
         QTest::addColumn<bool>("wal");
-        QTest::addColumn<bool>("eventLoop"); // or KeyedSession::CloseAllReads()
+        QTest::addColumn<bool>("eventLoop"); // or KeyedSession::closeAllReads()
         QTest::addColumn<bool>("blocksWhileReading");
         QTest::newRow("rollback journal, event loop waits") << false << true << true;
         QTest::newRow("rollback journal, reads closed on demand") << false << false << true;
@@ -326,15 +326,15 @@ private slots:
         fillPeople(def, 1, 5);
 
         KeyedSession session;
-        QByteArray record = Blank(People());
+        QByteArray record = blank(People());
         KeyedFile file(session, def, record.data());
         VERIFY_OK(file.open());
         file.set(0);
         VERIFY_OK(file.next());
-        QCOMPARE(IdOf(record), 1);
+        QCOMPARE(idOf(record), 1);
 
         QByteArray out;
-        const int during = Write({"add", journal, "100", "1", "300"}, &out);
+        const int during = write({"add", journal, "100", "1", "300"}, &out);
         if (blocksWhileReading) {
             QCOMPARE(during, 1);
             QVERIFY2(out.startsWith("add: failed 90"), out.constData());
@@ -347,13 +347,13 @@ private slots:
             QTimer::singleShot(20, &loop, &QEventLoop::quit);
             loop.exec();
         } else {
-            KeyedSession::CloseAllReads();
+            KeyedSession::closeAllReads();
         }
-        QVERIFY2(Write({"add", journal, "101", "1", "300"}, &out) == 0, out.constData());
+        QVERIFY2(write({"add", journal, "101", "1", "300"}, &out) == 0, out.constData());
 
         QList<int> rest;
         while (file.next().ok())
-            rest << IdOf(record);
+            rest << idOf(record);
         QList<int> expected{2, 3, 4, 5};
         if (!blocksWhileReading)
             expected << 100;

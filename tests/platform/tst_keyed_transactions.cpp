@@ -71,22 +71,22 @@ const TableDef &WalGroupFile(int n)
     return n == 0 ? first : second;
 }
 
-QByteArray Menu(const QByteArray &id)
+QByteArray menuImage(const QByteArray &id)
 {
     const TableDef &def = Menus();
-    QByteArray image = Blank(def, '\0');
-    PutText(image, Field(def, "IDMENU"), id);
-    PutText(image, Field(def, "DESCRIPCION"), "Texto");
+    QByteArray image = blank(def, '\0');
+    putText(image, Field(def, "IDMENU"), id);
+    putText(image, Field(def, "DESCRIPCION"), "Texto");
     return image;
 }
 
-QByteArray UserMenu(const QByteArray &user, const QByteArray &menu, const QByteArray &action)
+QByteArray userMenu(const QByteArray &user, const QByteArray &menu, const QByteArray &action)
 {
     const TableDef &def = UserMenus();
-    QByteArray image = Blank(def, '\0');
-    PutText(image, Field(def, "USUARIO"), user);
-    PutText(image, Field(def, "IDMENU"), menu);
-    PutText(image, Field(def, "ACCION"), action);
+    QByteArray image = blank(def, '\0');
+    putText(image, Field(def, "USUARIO"), user);
+    putText(image, Field(def, "IDMENU"), menu);
+    putText(image, Field(def, "ACCION"), action);
     return image;
 }
 
@@ -125,13 +125,13 @@ private slots:
 
     void transactionCommitsBothFiles()
     {
-        Fill(Menus(), {Menu("M0")});
-        Fill(UserMenus(), {});
+        fill(Menus(), {menuImage("M0")});
+        fill(UserMenus(), {});
         KeyedSession session;
         KeyedSession reader;
-        QByteArray menu = Blank(Menus(), '\0');
-        QByteArray link = Blank(UserMenus(), '\0');
-        QByteArray seen = Blank(Menus(), '\0');
+        QByteArray menu = blank(Menus(), '\0');
+        QByteArray link = blank(UserMenus(), '\0');
+        QByteArray seen = blank(Menus(), '\0');
         KeyedFile menus(session, Menus(), menu.data());
         KeyedFile links(session, UserMenus(), link.data());
         KeyedFile watcher(reader, Menus(), seen.data());
@@ -141,9 +141,9 @@ private slots:
 
         VERIFY_OK(session.begin({&menus, &links}, 2000));
         QVERIFY(session.inTransaction());
-        Load(menu, Menu("M1"));
+        load(menu, menuImage("M1"));
         VERIFY_OK(menus.add());
-        Load(link, UserMenu("ana", "M1", "Mostrar"));
+        load(link, userMenu("ana", "M1", "Mostrar"));
         VERIFY_OK(links.add());
 
         // Not there for anyone else before the commit.
@@ -164,38 +164,38 @@ private slots:
 
     void rollbackLeavesBothFilesUnchanged()
     {
-        Fill(Menus(), {Menu("M1")});
-        Fill(UserMenus(), {UserMenu("ana", "M1", "Mostrar")});
-        const QByteArray menusBefore = Contents("MENUS.db");
-        const QByteArray linksBefore = Contents("USXMN.db");
+        fill(Menus(), {menuImage("M1")});
+        fill(UserMenus(), {userMenu("ana", "M1", "Mostrar")});
+        const QByteArray menusBefore = contents("MENUS.db");
+        const QByteArray linksBefore = contents("USXMN.db");
 
         KeyedSession session;
-        QByteArray menu = Blank(Menus(), '\0');
-        QByteArray link = Blank(UserMenus(), '\0');
+        QByteArray menu = blank(Menus(), '\0');
+        QByteArray link = blank(UserMenus(), '\0');
         KeyedFile menus(session, Menus(), menu.data());
         KeyedFile links(session, UserMenus(), link.data());
         VERIFY_OK(menus.open());
         VERIFY_OK(links.open());
 
         VERIFY_OK(session.begin({&menus, &links}, 2000));
-        Load(menu, Menu("m1"));
+        load(menu, menuImage("m1"));
         VERIFY_OK(menus.get(0)); // found in other case
-        PutText(menu, Field(Menus(), "IDMENU"), "M2");
+        putText(menu, Field(Menus(), "IDMENU"), "M2");
         VERIFY_OK(menus.put());
-        Load(menu, Menu("M3"));
+        load(menu, menuImage("M3"));
         VERIFY_OK(menus.add());
         links.set(0);
         VERIFY_OK(links.next());
         VERIFY_OK(links.remove());
-        Load(link, UserMenu("luis", "M2", "Ocultar"));
+        load(link, userMenu("luis", "M2", "Ocultar"));
         VERIFY_OK(links.add());
         VERIFY_OK(session.rollback());
         QVERIFY(!session.inTransaction());
 
         menus.close();
         links.close();
-        QVERIFY(Contents("MENUS.db") == menusBefore);
-        QVERIFY(Contents("USXMN.db") == linksBefore);
+        QVERIFY(contents("MENUS.db") == menusBefore);
+        QVERIFY(contents("USXMN.db") == linksBefore);
         QCOMPARE(QDir::current().entryList({"*-journal", "*-wal"}, QDir::Files), QStringList());
     }
 
@@ -233,19 +233,19 @@ private slots:
     {
         QFETCH(Choose, choose);
         QFETCH(int, code);
-        Fill(Menus(), {});
-        Fill(UserMenus(), {});
-        Fill(People(), {});
-        Fill(WalGroupFile(0), {});
-        Fill(WalGroupFile(1), {});
+        fill(Menus(), {});
+        fill(UserMenus(), {});
+        fill(People(), {});
+        fill(WalGroupFile(0), {});
+        fill(WalGroupFile(1), {});
 
         KeyedSession session;
-        QByteArray menu = Blank(Menus(), '\0');
-        QByteArray link = Blank(UserMenus(), '\0');
-        QByteArray person = Blank(People());
-        QByteArray alias = Blank(People());
-        QByteArray ga = Blank(WalGroupFile(0), '\0');
-        QByteArray gb = Blank(WalGroupFile(1), '\0');
+        QByteArray menu = blank(Menus(), '\0');
+        QByteArray link = blank(UserMenus(), '\0');
+        QByteArray person = blank(People());
+        QByteArray alias = blank(People());
+        QByteArray ga = blank(WalGroupFile(0), '\0');
+        QByteArray gb = blank(WalGroupFile(1), '\0');
         KeyedFile menus(session, Menus(), menu.data());
         KeyedFile links(session, UserMenus(), link.data());
         KeyedFile people(session, People(), person.data());
@@ -263,7 +263,7 @@ private slots:
             return;
         const bool wasActive = session.inTransaction();
         const Result r = session.begin(chosen, 1000);
-        QVERIFY2(r.code == code, qPrintable(Describe(r)));
+        QVERIFY2(r.code == code, qPrintable(describe(r)));
         QCOMPARE(session.inTransaction(), code == NoError || wasActive);
         if (code != NoError)
             QVERIFY(!r.driverText.isEmpty());
@@ -274,11 +274,11 @@ private slots:
 
     void transactionWaitsThenFails()
     {
-        Fill(Menus(), {});
-        Fill(UserMenus(), {});
+        fill(Menus(), {});
+        fill(UserMenus(), {});
         KeyedSession session;
-        QByteArray menu = Blank(Menus(), '\0');
-        QByteArray link = Blank(UserMenus(), '\0');
+        QByteArray menu = blank(Menus(), '\0');
+        QByteArray link = blank(UserMenus(), '\0');
         KeyedFile menus(session, Menus(), menu.data());
         KeyedFile links(session, UserMenus(), link.data());
         VERIFY_OK(menus.open());
@@ -287,12 +287,12 @@ private slots:
             Holder holder({"sqlite", "USXMN.db", "immediate"});
             QVERIFY(holder.held());
             const Result r = session.begin({&menus, &links}, 300);
-            QVERIFY2(r.code == TransactionFailed, qPrintable(Describe(r)));
+            QVERIFY2(r.code == TransactionFailed, qPrintable(describe(r)));
             QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
             QVERIFY(!session.inTransaction());
         }
         VERIFY_OK(session.begin({&menus, &links}, 300));
-        Load(menu, Menu("M1"));
+        load(menu, menuImage("M1"));
         VERIFY_OK(menus.add());
         VERIFY_OK(session.commit());
         QCOMPARE(Db("MENUS.db").text("SELECT count(*) FROM MENUS"), QByteArray("1"));
@@ -300,15 +300,15 @@ private slots:
 
     void sessionEndRollsBack()
     {
-        Fill(Menus(), {});
-        Fill(UserMenus(), {});
+        fill(Menus(), {});
+        fill(UserMenus(), {});
         {
             KeyedSession session;
-            QByteArray menu = Blank(Menus(), '\0');
+            QByteArray menu = blank(Menus(), '\0');
             KeyedFile menus(session, Menus(), menu.data());
             VERIFY_OK(menus.open());
             VERIFY_OK(session.begin({&menus}, 1000));
-            Load(menu, Menu("M1"));
+            load(menu, menuImage("M1"));
             VERIFY_OK(menus.add());
         }
         QCOMPARE(Db("MENUS.db").text("SELECT count(*) FROM MENUS"), QByteArray("0"));

@@ -37,7 +37,7 @@ public:
     fw::Level Init() override
     {
         WindowManager::Init();
-        CreateWindow({QStringLiteral("QuickWindow"), QStringLiteral("Resizable"), QSize(240, 150)});
+        createWindow({QStringLiteral("QuickWindow"), QStringLiteral("Resizable"), QSize(240, 150)});
         fw::Controls c(*this);
         auto *sheet = c.sheet(QStringLiteral("?SHEET"), {4, 4, 150, 90});
         QWidget *tab = c.tab(sheet, QStringLiteral("?TAB:1"), QStringLiteral("General"));
@@ -53,7 +53,7 @@ public:
         (void)group;
         c.check(QStringLiteral("?CHECK"), QStringLiteral("Check"), {6, 100, 50, 10}, checked);
         c.button(QStringLiteral("?OK"), QStringLiteral("OK"), {190, 130, 44, 14});
-        Open();
+        open();
         resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface);
         return fw::Benign;
     }

@@ -34,13 +34,13 @@ void TestSelectFile::askShowsTheSettings()
     const rt::FileDialogRequest &asked = user.asked()[0];
     QCOMPARE(asked.caption, QStringLiteral("Elegir Archivo"));
     QCOMPARE(asked.filter, QStringLiteral("Txt file|*.txt"));
-    QCOMPARE(rt::FileDialogFilters(asked.filter), QStringList{QStringLiteral("Txt file (*.txt)")});
+    QCOMPARE(rt::fileDialogFilters(asked.filter), QStringList{QStringLiteral("Txt file (*.txt)")});
     // No preset folder or name: the dialog opens in the current directory.
     QCOMPARE(asked.directory, QString());
     QCOMPARE(asked.file, QString());
     // SetMask replaces; AddMask adds.
     chooser.SetMask(QStringLiteral("Csv"), QStringLiteral("*.csv"));
-    chooser.AddMask(QStringLiteral("All files"), QStringLiteral("*.*"));
+    chooser.addMask(QStringLiteral("All files"), QStringLiteral("*.*"));
     chooser.Ask(true);
     QCOMPARE(user.asked().size(), 2);
     QCOMPARE(user.asked()[1].filter, QStringLiteral("Csv|*.csv|All files|*.*"));
@@ -75,7 +75,7 @@ void TestSelectFile::choiceNeverMovesTheWorkingDirectory()
     ScratchDir dir;
     QVERIFY(QDir().mkdir(QStringLiteral("otra")));
     const QString before = QDir::currentPath();
-    rt::SetFileDialogHandler([](const rt::FileDialogRequest &) {
+    rt::setFileDialogHandler([](const rt::FileDialogRequest &) {
         QDir::setCurrent(QStringLiteral("otra"));
         return QDir::current().absoluteFilePath(QStringLiteral("gente.txt"));
     });
@@ -83,7 +83,7 @@ void TestSelectFile::choiceNeverMovesTheWorkingDirectory()
     chooser.Init();
     QCOMPARE(chooser.Ask(false), QDir(before).absoluteFilePath(QStringLiteral("otra/gente.txt")));
     QCOMPARE(QDir::currentPath(), before);
-    rt::SetFileDialogHandler({});
+    rt::setFileDialogHandler({});
 }
 
 QTEST_MAIN(TestSelectFile)

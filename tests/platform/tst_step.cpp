@@ -47,8 +47,8 @@ void TestStep::longPercentile()
     QFETCH(qint64, value);
     QFETCH(int, percentile);
     fw::StepLongClass step;
-    step.SetLimit(low, high);
-    QCOMPARE(step.GetPercentile(value), percentile);
+    step.setLimit(low, high);
+    QCOMPARE(step.getPercentile(value), percentile);
 }
 
 void TestStep::longValueAtPercentile_data()
@@ -67,8 +67,8 @@ void TestStep::longValueAtPercentile()
     QFETCH(int, percentile);
     QFETCH(qint64, value);
     fw::StepLongClass step;
-    step.SetLimit(1, 301);
-    QCOMPARE(step.GetValue(percentile), value);
+    step.setLimit(1, 301);
+    QCOMPARE(step.getValue(percentile), value);
 }
 
 void TestStep::stringPercentile_data()
@@ -93,25 +93,25 @@ void TestStep::stringPercentile()
     QFETCH(int, percentile);
     fw::StepStringClass step;
     step.Init(fw::StepStringClass::LettersAndDigits);
-    step.SetLimit(low, high);
-    QCOMPARE(step.GetPercentile(value), percentile);
+    step.setLimit(low, high);
+    QCOMPARE(step.getPercentile(value), percentile);
 }
 
 void TestStep::stringIgnoresCaseAndKeepsOrder()
 {
     fw::StepStringClass step;
     step.Init(fw::StepStringClass::LettersAndDigits);
-    step.SetLimit("ABAD", "ZUBIRI");
-    QCOMPARE(step.GetPercentile(QByteArray("garcia")), step.GetPercentile(QByteArray("GARCIA")));
-    QCOMPARE(step.GetPercentile(QByteArray("n\xf1"
+    step.setLimit("ABAD", "ZUBIRI");
+    QCOMPARE(step.getPercentile(QByteArray("garcia")), step.getPercentile(QByteArray("GARCIA")));
+    QCOMPARE(step.getPercentile(QByteArray("n\xf1"
                                            "ez")),
-             step.GetPercentile(QByteArray("N\xd1"
+             step.getPercentile(QByteArray("N\xd1"
                                            "EZ")));
     const QList<QByteArray> names = {"ABAD",     "Baez",  "CASTRO", "diaz",    "Gomez", "lopez",
                                      "Martinez", "Perez", "ruiz",   "Sanchez", "Zubiri"};
     int previous = 0;
     for (const QByteArray &n : names) {
-        const int p = step.GetPercentile(n);
+        const int p = step.getPercentile(n);
         QVERIFY2(p >= previous, n.constData());
         previous = p;
     }
@@ -122,13 +122,13 @@ void TestStep::stringValueLandsAtItsPercentile()
 {
     fw::StepStringClass step;
     step.Init(fw::StepStringClass::Letters);
-    step.SetLimit("AGUIRRE", "ZAPATA");
+    step.setLimit("AGUIRRE", "ZAPATA");
     for (int p = 1; p <= 100; ++p) {
-        const QByteArray v = step.GetValue(p);
-        QVERIFY2(qAbs(step.GetPercentile(v) - p) <= 1,
+        const QByteArray v = step.getValue(p);
+        QVERIFY2(qAbs(step.getPercentile(v) - p) <= 1,
                  qPrintable(QStringLiteral("%1 %2").arg(p).arg(QString::fromLatin1(v))));
     }
-    QCOMPARE(step.GetValue(0), QByteArray("AGUI"));
+    QCOMPARE(step.getValue(0), QByteArray("AGUI"));
 }
 
 QTEST_MAIN(TestStep)

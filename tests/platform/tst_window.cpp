@@ -52,7 +52,7 @@ public:
         WindowManager::Init();
         fw::WindowSpec design{QStringLiteral("QuickWindow"), m_caption, QSize(120, 60)};
         design.mdiChild = !plain;
-        CreateWindow(design);
+        createWindow(design);
         topLevel()->setAttribute(Qt::WA_DontShowOnScreen, offScreen);
         fw::Controls c(*this);
         entry = c.entry(QStringLiteral("?TEXT"), {4, 4, 80, 10}, text, QStringLiteral("@S20"));
@@ -60,7 +60,7 @@ public:
         ok = c.button(QStringLiteral("?OK"), QStringLiteral("&OK"), {50, 20, 40, 14});
         AddItem(ok, fw::RequestCompleted);
         FirstField = entry;
-        Open();
+        open();
         return fw::Benign;
     }
 
@@ -121,7 +121,7 @@ public:
     using Window::Window;
     struct Target : fw::ToolbarTarget {
         QList<fw::ToolbarAction> taken;
-        bool TakeToolbar(fw::ToolbarAction action) override
+        bool takeToolbar(fw::ToolbarAction action) override
         {
             taken << action;
             return true;
@@ -133,7 +133,7 @@ public:
     {
         Window::Init();
         toolbar.Init(*this);
-        toolbar.AddTarget(target, entry);
+        toolbar.addTarget(target, entry);
         return fw::Benign;
     }
 };
@@ -270,12 +270,12 @@ void TestWindow::initTestCase()
     m_frame->setCentralWidget(m_area);
     m_frame->resize(800, 600);
     m_frame->show();
-    fw::FrameRegistry::SetFrame(m_frame.get(), m_area);
+    fw::FrameRegistry::setFrame(m_frame.get(), m_area);
 }
 
 void TestWindow::cleanupTestCase()
 {
-    fw::FrameRegistry::ClearFrame();
+    fw::FrameRegistry::clearFrame();
     m_frame.reset();
 }
 
@@ -302,7 +302,7 @@ void TestWindow::calledWindowIsAwaited()
     bool done = false;
     run(caller, out, done);
     QVERIFY(caller.isOpen());
-    caller.SetTimer(1);
+    caller.setTimer(1);
     QTRY_VERIFY(caller.timers > 0);
 
     QTest::mouseClick(caller.call, Qt::LeftButton);
@@ -413,7 +413,7 @@ void TestWindow::theCallerTakesOverFromAPlainWindow()
     QTest::mouseClick(caller.call, Qt::LeftButton);
     QTRY_VERIFY(callee && callee->isOpen());
     if (offScreen) {
-        callee->Post(fw::Event::Accepted, callee->ok);
+        callee->post(fw::Event::Accepted, callee->ok);
     } else {
         QVERIFY(QTest::qWaitForWindowActive(callee->topLevel()));
         QTest::mouseClick(callee->ok, Qt::LeftButton);
@@ -469,20 +469,20 @@ void TestWindow::timerWaitsOnceDuringMessage()
     int timersBeforeBox = -1;
     w.onCall = [&]() -> QCoro::Task<fw::Response> {
         timersBeforeBox = w.timers;
-        rt::SetMessageBoxHandler([&](const rt::MessageBoxRequest &) {
+        rt::setMessageBoxHandler([&](const rt::MessageBoxRequest &) {
             QTest::qWait(80);
             timersInBox = w.timers;
-            w.SetTimer(0);
+            w.setTimer(0);
             return int(rt::BUTTON_OK);
         });
         rt::Message({QStringLiteral("text"), QStringLiteral("caption")});
-        rt::SetMessageBoxHandler({});
+        rt::setMessageBoxHandler({});
         co_return fw::RequestCompleted;
     };
     fw::Response out = fw::NoResponse;
     bool done = false;
     run(w, out, done);
-    w.SetTimer(1);
+    w.setTimer(1);
     QTRY_VERIFY(w.timers > 0);
     QTest::mouseClick(w.call, Qt::LeftButton);
     QTRY_COMPARE(w.called, fw::RequestCompleted);
@@ -539,16 +539,16 @@ void TestWindow::toolbarActsOnTheActiveWindow()
     insert->setObjectName(QStringLiteral("?TBARINSERT"));
     insert->setFocusPolicy(Qt::NoFocus);
     frame.addToolBar(QStringLiteral("Toolbar"))->addWidget(insert);
-    fw::ToolbarClass::SetAction(insert, fw::ToolbarAction::Insert);
+    fw::ToolbarClass::setAction(insert, fw::ToolbarAction::Insert);
     frame.resize(600, 400);
     frame.show();
-    fw::FrameRegistry::SetFrame(&frame, area);
+    fw::FrameRegistry::setFrame(&frame, area);
 
     TestThread t0, t1, t2;
     fw::WindowManager frameWindow(t0, t0.errors());
-    frameWindow.SetWindow(&frame);
-    frameWindow.Watch(insert);
-    frameWindow.Open();
+    frameWindow.setWindow(&frame);
+    frameWindow.watch(insert);
+    frameWindow.open();
     fw::Response out = fw::NoResponse, outA = fw::NoResponse, outB = fw::NoResponse;
     bool done = false, doneA = false, doneB = false;
     run(frameWindow, out, done);
@@ -568,7 +568,7 @@ void TestWindow::toolbarActsOnTheActiveWindow()
 
     frame.close();
     QTRY_VERIFY(done && doneA && doneB);
-    fw::FrameRegistry::SetFrame(m_frame.get(), m_area);
+    fw::FrameRegistry::setFrame(m_frame.get(), m_area);
 }
 
 void TestWindow::windowEndsOnEveryPath_data()
@@ -620,7 +620,7 @@ void TestWindow::windowEndsOnEveryPath()
     QTest::qWait(20);
     QCOMPARE(logged, log);
     QVERIFY(caller.topLevel()->isEnabled());
-    QVERIFY(fw::WindowManager::OpenWindows() == std::vector<fw::WindowManager *>{&caller});
+    QVERIFY(fw::WindowManager::openWindows() == std::vector<fw::WindowManager *>{&caller});
     QCOMPARE(suiteMessages().procedureName(t.status), QStringLiteral("Caller"));
 
     owner.reset();

@@ -44,17 +44,17 @@ private:
     int m_fd = -1;
 };
 
-Result SystemFailure(int code, int error)
+Result systemFailure(int code, int error)
 {
-    Result result = Fail(code);
+    Result result = fail(code);
     result.driverCode = error;
     result.driverText = QString::fromLocal8Bit(std::strerror(error));
     return result;
 }
 
-Result Refused(const char *why)
+Result refused(const char *why)
 {
-    Result result = Fail(AccessDenied);
+    Result result = fail(AccessDenied);
     result.driverText = QString::fromLatin1(why);
     return result;
 }
@@ -95,24 +95,24 @@ Result AsciiFile::open(int accessMode)
 {
     close();
     if (d->name.isEmpty())
-        return Fail(FileNotFound);
+        return fail(FileNotFound);
     const QByteArray path = QFile::encodeName(d->name);
     struct stat info { };
     if (::stat(path.constData(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Fail(FileNotFound) : SystemFailure(AccessDenied, errno);
+        return errno == ENOENT || errno == ENOTDIR ? fail(FileNotFound) : systemFailure(AccessDenied, errno);
     if (!S_ISREG(info.st_mode))
-        return SystemFailure(DriverError, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        return systemFailure(DriverError, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 
     const bool wantWrite = (accessMode & 0x0F) != ReadOnly;
     // Root may write anything; a file without any write permission is
     // still meant to be read-only.
     if (wantWrite && (::access(path.constData(), W_OK) != 0 || (info.st_mode & 0222) == 0))
-        return Refused("the file cannot be written");
+        return refused("the file cannot be written");
 
     FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
-        return errno == ENOENT ? Fail(FileNotFound)
-                               : SystemFailure(errno == EACCES ? AccessDenied : DriverError, errno);
+        return errno == ENOENT ? fail(FileNotFound)
+                               : systemFailure(errno == EACCES ? AccessDenied : DriverError, errno);
 
     // Sharing through flock: an open that denies others takes the lock
     // exclusively, an open that may write takes it shared (so it fails while
@@ -122,15 +122,15 @@ Result AsciiFile::open(int accessMode)
     if (denies || wantWrite) {
         if (::flock(fd.get(), (denies ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK)
-                return Refused("another open holds the file and denies writing");
-            return SystemFailure(DriverError, errno);
+                return refused("another open holds the file and denies writing");
+            return systemFailure(DriverError, errno);
         }
     }
 
     int error = 0;
-    d->utf8 = IsUtf8File(fd.get(), error);
+    d->utf8 = isUtf8File(fd.get(), error);
     if (error != 0)
-        return SystemFailure(DriverError, error);
+        return systemFailure(DriverError, error);
     d->fd.reset(fd.release());
     return set();
 }
@@ -150,9 +150,9 @@ bool AsciiFile::isOpen() const
 Result AsciiFile::set()
 {
     if (!isOpen())
-        return Fail(FileNotOpen);
+        return fail(FileNotOpen);
     if (::lseek(d->fd.get(), 0, SEEK_SET) < 0)
-        return SystemFailure(DriverError, errno);
+        return systemFailure(DriverError, errno);
     d->reader.start(d->fd.get());
     d->firstLine = true;
     d->pending = false;
@@ -174,18 +174,18 @@ Result AsciiFile::next(char *record)
 Result AsciiFile::next(std::string_view &record, bool *continues)
 {
     if (!isOpen())
-        return Fail(FileNotOpen);
+        return fail(FileNotOpen);
     const bool carriedOn = d->pending;
     if (!d->pending) {
         int error = 0;
         if (!d->reader.nextLine(d->raw, error))
-            return error ? SystemFailure(DriverError, error) : Fail(NoMoreRecords);
+            return error ? systemFailure(DriverError, error) : fail(NoMoreRecords);
         std::string_view bytes = d->raw;
         if (d->utf8) {
             if (d->firstLine && bytes.substr(0, 3) == "\xEF\xBB\xBF")
                 bytes.remove_prefix(3);
             d->line.resize(bytes.size());
-            d->line.resize(cp1252::FromUtf8(bytes, d->line.data(), d->line.size()));
+            d->line.resize(cp1252::fromUtf8(bytes, d->line.data(), d->line.size()));
         } else {
             d->line.assign(bytes);
         }

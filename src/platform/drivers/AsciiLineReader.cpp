@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-ssize_t ReadSome(int fd, char *buffer, std::size_t size)
+ssize_t readSome(int fd, char *buffer, std::size_t size)
 {
     ssize_t n;
     do {
@@ -24,7 +24,7 @@ ssize_t ReadSome(int fd, char *buffer, std::size_t size)
 
 // How many bytes at the end of the block begin a UTF-8 sequence that the
 // next block completes.
-std::size_t IncompleteTail(const char *bytes, std::size_t size)
+std::size_t incompleteTail(const char *bytes, std::size_t size)
 {
     for (std::size_t k = 1; k <= 3 && k <= size; ++k) {
         const auto b = static_cast<unsigned char>(bytes[size - k]);
@@ -70,7 +70,7 @@ void AsciiLineReader::start(int fd)
 bool AsciiLineReader::fill(int &error)
 {
     m_base += static_cast<long long>(m_end);
-    const ssize_t n = ReadSome(m_fd, m_buffer.data(), m_buffer.size());
+    const ssize_t n = readSome(m_fd, m_buffer.data(), m_buffer.size());
     if (n < 0) {
         error = errno;
         m_pos = m_end = 0;
@@ -113,22 +113,22 @@ bool AsciiLineReader::nextLine(std::string &line, int &error)
     }
 }
 
-bool IsUtf8File(int fd, int &error)
+bool isUtf8File(int fd, int &error)
 {
     error = 0;
     std::vector<char> block(kBlock + 4);
     std::size_t carried = 0;
     for (;;) {
-        const ssize_t n = ReadSome(fd, block.data() + carried, kBlock);
+        const ssize_t n = readSome(fd, block.data() + carried, kBlock);
         if (n < 0) {
             error = errno;
             return false;
         }
         const std::size_t size = carried + static_cast<std::size_t>(n);
         if (n == 0)
-            return cp1252::IsValidUtf8(block.data(), size);
-        const std::size_t tail = IncompleteTail(block.data(), size);
-        if (!cp1252::IsValidUtf8(block.data(), size - tail))
+            return cp1252::isValidUtf8(block.data(), size);
+        const std::size_t tail = incompleteTail(block.data(), size);
+        if (!cp1252::isValidUtf8(block.data(), size - tail))
             return false;
         std::memmove(block.data(), block.data() + size - tail, tail);
         carried = tail;

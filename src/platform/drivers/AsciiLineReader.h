@@ -31,6 +31,6 @@ private:
 // Whether the whole file, read from its start, is valid UTF-8 (a byte-order
 // mark included). Leaves the offset at the end. False with error set when
 // it cannot be read.
-bool IsUtf8File(int fd, int &error);
+bool isUtf8File(int fd, int &error);
 
 } // namespace drv

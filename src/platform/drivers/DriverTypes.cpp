@@ -2,7 +2,7 @@
 
 namespace drv {
 
-QString CodeText(int code)
+QString codeText(int code)
 {
     switch (code) {
     case NoError:
@@ -36,9 +36,9 @@ QString CodeText(int code)
     }
 }
 
-Result Fail(int code, std::string_view driverText)
+Result fail(int code, std::string_view driverText)
 {
-    Result result = Fail(code);
+    Result result = fail(code);
     result.driverText = QString::fromUtf8(driverText.data(), static_cast<qsizetype>(driverText.size()));
     return result;
 }

@@ -47,18 +47,18 @@ struct Result {
 };
 
 // The text the runtime gives each code.
-QString CodeText(int code);
-inline Result Fail(int code)
+QString codeText(int code);
+inline Result fail(int code)
 {
-    return Result{code, CodeText(code), 0, {}};
+    return Result{code, codeText(code), 0, {}};
 }
 // A failure of the driver's own, explained in the driver text.
-Result Fail(int code, std::string_view driverText);
+Result fail(int code, std::string_view driverText);
 
 enum class FieldType { Byte, Short, Long, String, CString };
 
 // STRING and CSTRING hold text in the code page of the records; the others numbers.
-inline bool IsText(FieldType type)
+inline bool isText(FieldType type)
 {
     return type == FieldType::String || type == FieldType::CString;
 }

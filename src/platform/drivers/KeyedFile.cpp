@@ -10,7 +10,7 @@ namespace drv {
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
+bool equalsNoCase(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -23,9 +23,9 @@ bool isDriverOption(std::string_view command)
     const auto equals = command.find('=');
     const std::string_view name = command.substr(0, equals);
     const std::string_view value = equals == std::string_view::npos ? std::string_view() : command.substr(equals + 1);
-    if (EqualsNoCase(name, "Recover"))
+    if (equalsNoCase(name, "Recover"))
         return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return EqualsNoCase(name, "QUICKSCAN") && (EqualsNoCase(value, "on") || EqualsNoCase(value, "off"));
+    return equalsNoCase(name, "QUICKSCAN") && (equalsNoCase(value, "on") || equalsNoCase(value, "off"));
 }
 
 } // namespace
@@ -85,7 +85,7 @@ Result KeyedFile::rebuildKeys()
 Result KeyedFile::send(std::string_view command)
 {
     if (!isDriverOption(command))
-        return Fail(DriverError, "unknown driver command: " + std::string(command));
+        return fail(DriverError, "unknown driver command: " + std::string(command));
     return d->send(command);
 }
 

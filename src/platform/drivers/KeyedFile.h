@@ -29,7 +29,7 @@ class StoreSession;
 //   no record. get(position) and reset() find the record by it.
 // - A key orders by its fields in turn, ascending: numbers by value, text by
 //   its characters' Unicode code points, and the text of a case-insensitive
-//   key (noCase) as cp1252::CompareNoCase orders and equals it
+//   key (noCase) as cp1252::compareNoCase orders and equals it
 //   (platform/runtime/Cp1252NoCase.h). Records whose keys are equal come in
 //   the order of their positions.
 // - The read sequence (set, setFrom, setLast, reset, next, previous) moves
@@ -150,7 +150,7 @@ public:
     void setTimeouts(int accessCheckMs, int busyMs);
 
     // Closes every read that is open in any session of the process.
-    static void CloseAllReads();
+    static void closeAllReads();
 
 private:
     friend class KeyedFile;

@@ -24,21 +24,21 @@ thread_local QPointer<QAbstractEventDispatcher> t_hookedDispatcher;
 
 } // namespace
 
-void CloseReadsWhenIdle()
+void closeReadsWhenIdle()
 {
     if (!QCoreApplication::instance())
         return;
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher || t_hookedDispatcher == dispatcher)
         return;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &KeyedSession::CloseAllReads);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &KeyedSession::closeAllReads);
     t_hookedDispatcher = dispatcher;
 }
 
 KeyedSession::KeyedSession() : d(currentStore().newSession())
 {
     sessions().push_back(this);
-    CloseReadsWhenIdle();
+    closeReadsWhenIdle();
 }
 
 KeyedSession::~KeyedSession()
@@ -78,7 +78,7 @@ bool KeyedSession::inTransaction() const
     return d->inTransaction();
 }
 
-void KeyedSession::CloseAllReads()
+void KeyedSession::closeAllReads()
 {
     for (KeyedSession *session : sessions())
         session->d->closeReads();

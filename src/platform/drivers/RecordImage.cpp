@@ -4,12 +4,12 @@
 
 namespace drv {
 
-void Canonicalize(const TableDef &def, char *image)
+void canonicalize(const TableDef &def, char *image)
 {
     for (const FieldDef &field : def.fields) {
         if (field.type != FieldType::CString)
             continue;
-        const std::size_t n = TextLength(field, image);
+        const std::size_t n = textLength(field, image);
         std::memset(image + field.offset + n, 0, static_cast<std::size_t>(field.size) - n);
     }
 }

@@ -12,7 +12,7 @@
 namespace drv {
 
 // Inline: the stores read and write them for every field of every record.
-inline std::int64_t ReadNumber(const FieldDef &field, const char *image)
+inline std::int64_t readNumber(const FieldDef &field, const char *image)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(image + field.offset);
     switch (field.type) {
@@ -29,7 +29,7 @@ inline std::int64_t ReadNumber(const FieldDef &field, const char *image)
     }
 }
 
-inline void WriteNumber(const FieldDef &field, std::int64_t value, char *image)
+inline void writeNumber(const FieldDef &field, std::int64_t value, char *image)
 {
     auto *p = reinterpret_cast<unsigned char *>(image + field.offset);
     const auto v = static_cast<std::uint64_t>(value);
@@ -40,7 +40,7 @@ inline void WriteNumber(const FieldDef &field, std::int64_t value, char *image)
 
 // The stored length of a text field: STRING without its padding blanks,
 // CSTRING up to its terminator (at most size - 1 bytes).
-inline std::size_t TextLength(const FieldDef &field, const char *image)
+inline std::size_t textLength(const FieldDef &field, const char *image)
 {
     const char *p = image + field.offset;
     if (field.type == FieldType::CString) {
@@ -56,6 +56,6 @@ inline std::size_t TextLength(const FieldDef &field, const char *image)
 
 // The image as it reads back once written: bytes after a CSTRING's
 // terminator are zero, a CSTRING that filled its field loses its last byte.
-void Canonicalize(const TableDef &def, char *image);
+void canonicalize(const TableDef &def, char *image);
 
 } // namespace drv

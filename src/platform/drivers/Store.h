@@ -128,7 +128,7 @@ public:
 // read of that thread's sessions when the loop is about to wait. A store
 // calls it as a read starts, so that a session made before the loop was
 // there is covered too.
-void CloseReadsWhenIdle();
+void closeReadsWhenIdle();
 
 // The store that every KeyedSession and TableChanges of the process works
 // on: the one place where the store is chosen.

@@ -8,12 +8,12 @@ TableChanges::TableChanges(const TableDef &def) : d(currentStore().newChanges(de
 
 TableChanges::~TableChanges() = default;
 
-bool TableChanges::Changed()
+bool TableChanges::changed()
 {
     return d->changed();
 }
 
-bool TableChanges::Forget()
+bool TableChanges::forget()
 {
     return d->forget();
 }

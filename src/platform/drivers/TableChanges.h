@@ -16,7 +16,7 @@ class StoreChanges;
 // data_version.)
 //
 // It sees every commit, this thread's too: after writing, the writer calls
-// Forget() so that its own write is not taken for another's.
+// forget() so that its own write is not taken for another's.
 class TableChanges {
 public:
     explicit TableChanges(const TableDef &def);
@@ -25,11 +25,11 @@ public:
     TableChanges &operator=(const TableChanges &) = delete;
 
     // True when the file was committed to since the previous look (or since
-    // Forget()). A file that cannot be reached (missing, locked) reads as
+    // forget()). A file that cannot be reached (missing, locked) reads as
     // unchanged until it can be.
-    bool Changed();
+    bool changed();
     // Takes the file as it is now as seen; false when it cannot be reached.
-    bool Forget();
+    bool forget();
 
 private:
     std::unique_ptr<StoreChanges> d;

@@ -40,7 +40,7 @@ struct UpperTable {
 constexpr UpperTable kUpper;
 
 // Whether any of the eight bytes at p is beyond ASCII.
-inline bool HasHighBit(const unsigned char *p)
+inline bool hasHighBit(const unsigned char *p)
 {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -49,14 +49,14 @@ inline bool HasHighBit(const unsigned char *p)
 
 } // namespace
 
-char16_t ToUnicode(unsigned char byte)
+char16_t toUnicode(unsigned char byte)
 {
     if (byte >= 0x80 && byte < 0xA0)
         return kHigh[byte - 0x80];
     return byte;
 }
 
-unsigned char FromUnicode(char16_t ch)
+unsigned char fromUnicode(char16_t ch)
 {
     if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
         return static_cast<unsigned char>(ch);
@@ -67,16 +67,16 @@ unsigned char FromUnicode(char16_t ch)
     return '?';
 }
 
-QString ToQString(const char *bytes, qsizetype size)
+QString toQString(const char *bytes, qsizetype size)
 {
     QString s(size, Qt::Uninitialized);
     QChar *out = s.data();
     for (qsizetype i = 0; i < size; ++i)
-        out[i] = QChar(ToUnicode(static_cast<unsigned char>(bytes[i])));
+        out[i] = QChar(toUnicode(static_cast<unsigned char>(bytes[i])));
     return s;
 }
 
-QByteArray FromQString(const QString &text)
+QByteArray fromQString(const QString &text)
 {
     QByteArray out;
     out.reserve(text.size());
@@ -87,25 +87,25 @@ QByteArray FromQString(const QString &text)
             ++i;
             continue;
         }
-        out.append(static_cast<char>(FromUnicode(c.unicode())));
+        out.append(static_cast<char>(fromUnicode(c.unicode())));
     }
     return out;
 }
 
-unsigned char Upper(unsigned char byte)
+unsigned char upper(unsigned char byte)
 {
     return kUpper.map[byte];
 }
 
-QByteArray Upper(const QByteArray &bytes)
+QByteArray upper(const QByteArray &bytes)
 {
     QByteArray out = bytes;
     for (char &c : out)
-        c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
+        c = static_cast<char>(upper(static_cast<unsigned char>(c)));
     return out;
 }
 
-void AppendUtf8(std::string &out, const char *bytes, std::size_t size)
+void appendUtf8(std::string &out, const char *bytes, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i) {
         // A run of ASCII goes over as it is, in one piece.
@@ -119,7 +119,7 @@ void AppendUtf8(std::string &out, const char *bytes, std::size_t size)
                 break;
         }
         const auto b = static_cast<unsigned char>(bytes[i]);
-        const char16_t u = ToUnicode(b);
+        const char16_t u = toUnicode(b);
         if (u < 0x800) {
             out.push_back(static_cast<char>(0xC0 | (u >> 6)));
             out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
@@ -131,14 +131,14 @@ void AppendUtf8(std::string &out, const char *bytes, std::size_t size)
     }
 }
 
-std::size_t FromUtf8(std::string_view utf8, char *out, std::size_t capacity)
+std::size_t fromUtf8(std::string_view utf8, char *out, std::size_t capacity)
 {
     std::size_t n = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const unsigned char *const end = p + utf8.size();
     while (p < end && n < capacity) {
         // Runs of ASCII, most of any text, eight bytes at a time.
-        while (end - p >= 8 && capacity - n >= 8 && !HasHighBit(p)) {
+        while (end - p >= 8 && capacity - n >= 8 && !hasHighBit(p)) {
             std::memcpy(out + n, p, 8);
             p += 8;
             n += 8;
@@ -150,12 +150,12 @@ std::size_t FromUtf8(std::string_view utf8, char *out, std::size_t capacity)
     return n;
 }
 
-bool IsValidUtf8(const char *bytes, std::size_t size)
+bool isValidUtf8(const char *bytes, std::size_t size)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes);
     std::size_t i = 0;
     while (i < size) {
-        while (i + 8 <= size && !HasHighBit(s + i))
+        while (i + 8 <= size && !hasHighBit(s + i))
             i += 8;
         if (i == size)
             break;

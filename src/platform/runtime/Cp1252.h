@@ -11,26 +11,26 @@
 // same value, so that all 256 byte values survive a round trip.
 namespace cp1252 {
 
-char16_t ToUnicode(unsigned char byte);
+char16_t toUnicode(unsigned char byte);
 // '?' for a character that the code page cannot hold.
-unsigned char FromUnicode(char16_t ch);
+unsigned char fromUnicode(char16_t ch);
 
-QString ToQString(const char *bytes, qsizetype size);
-inline QString ToQString(const QByteArray &bytes)
+QString toQString(const char *bytes, qsizetype size);
+inline QString toQString(const QByteArray &bytes)
 {
-    return ToQString(bytes.constData(), bytes.size());
+    return toQString(bytes.constData(), bytes.size());
 }
-QByteArray FromQString(const QString &text);
+QByteArray fromQString(const QString &text);
 
 // Upper case within the code page ("ñ" -> "Ñ", "é" -> "É", "ÿ" -> "Ÿ").
-unsigned char Upper(unsigned char byte);
-QByteArray Upper(const QByteArray &bytes);
+unsigned char upper(unsigned char byte);
+QByteArray upper(const QByteArray &bytes);
 
 // Straight between UTF-8 and Windows-1252 bytes, for the table driver.
-void AppendUtf8(std::string &out, const char *bytes, std::size_t size);
+void appendUtf8(std::string &out, const char *bytes, std::size_t size);
 // Decodes UTF-8 into at most capacity bytes; returns the number written.
 // Invalid UTF-8 is taken byte by byte.
-std::size_t FromUtf8(std::string_view utf8, char *out, std::size_t capacity);
+std::size_t fromUtf8(std::string_view utf8, char *out, std::size_t capacity);
 
 // The one UTF-8 decoder of the program, used by FromUtf8 and the collation:
 // the character at p as its Windows-1252 byte ('?' for one the code page
@@ -68,10 +68,10 @@ inline unsigned char nextFromUtf8(const unsigned char *&p, const unsigned char *
         return b;
     }
     p += len;
-    return cp > 0xFFFF ? '?' : FromUnicode(static_cast<char16_t>(cp));
+    return cp > 0xFFFF ? '?' : fromUnicode(static_cast<char16_t>(cp));
 }
 
 // True when the bytes are valid UTF-8 (with or without a byte-order mark).
-bool IsValidUtf8(const char *bytes, std::size_t size);
+bool isValidUtf8(const char *bytes, std::size_t size);
 
 } // namespace cp1252

@@ -44,7 +44,7 @@ struct UpperBytes {
     UpperBytes()
     {
         for (int i = 0; i < 256; ++i)
-            of[static_cast<std::size_t>(i)] = Upper(static_cast<unsigned char>(i));
+            of[static_cast<std::size_t>(i)] = upper(static_cast<unsigned char>(i));
     }
 };
 const UpperBytes kUppers;
@@ -82,7 +82,7 @@ std::size_t withoutPadding(const unsigned char *text, std::size_t size)
 }
 
 template <typename Reader>
-int Compare(const unsigned char *a, std::size_t sizeA, const unsigned char *b, std::size_t sizeB)
+int compare(const unsigned char *a, std::size_t sizeA, const unsigned char *b, std::size_t sizeB)
 {
     sizeA = withoutPadding(a, sizeA);
     sizeB = withoutPadding(b, sizeB);
@@ -184,15 +184,15 @@ void appendCodePoint(std::string &out, unsigned value)
 
 } // namespace
 
-int CompareNoCase(int size1, const void *text1, int size2, const void *text2)
+int compareNoCase(int size1, const void *text1, int size2, const void *text2)
 {
-    return Compare<Utf8Reader>(static_cast<const unsigned char *>(text1), static_cast<std::size_t>(size1),
+    return compare<Utf8Reader>(static_cast<const unsigned char *>(text1), static_cast<std::size_t>(size1),
                                static_cast<const unsigned char *>(text2), static_cast<std::size_t>(size2));
 }
 
-int CompareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, std::size_t size2)
+int compareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, std::size_t size2)
 {
-    return Compare<ByteReader>(reinterpret_cast<const unsigned char *>(text1), size1,
+    return compare<ByteReader>(reinterpret_cast<const unsigned char *>(text1), size1,
                                reinterpret_cast<const unsigned char *>(text2), size2);
 }
 

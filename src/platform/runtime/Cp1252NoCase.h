@@ -17,9 +17,9 @@ namespace cp1252 {
 // The comparison on UTF-8 text, as a store keeps it; negative, zero or
 // positive. Each character counts as its Windows-1252 byte, decoded as
 // FromUtf8 decodes it.
-int CompareNoCase(int size1, const void *text1, int size2, const void *text2);
+int compareNoCase(int size1, const void *text1, int size2, const void *text2);
 // The same comparison on Windows-1252 bytes, as record buffers hold them.
-int CompareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, std::size_t size2);
+int compareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, std::size_t size2);
 
 // A key whose bytes, compared as unsigned bytes one by one (memcmp, a
 // server's bytea), order and equal texts exactly as CompareNoCaseW1252 does:

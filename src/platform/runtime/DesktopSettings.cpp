@@ -5,14 +5,14 @@
 
 namespace rt {
 
-bool DragFullWindows()
+bool dragFullWindows()
 {
     BOOL on = FALSE;
     SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &on, 0);
     return on != FALSE;
 }
 
-void SetDragFullWindows(bool on)
+void setDragFullWindows(bool on)
 {
     SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, on ? 1 : 0, nullptr, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
 }
@@ -34,13 +34,13 @@ QSettings desktop()
 }
 } // namespace
 
-bool DragFullWindows()
+bool dragFullWindows()
 {
     // Windows ships with full-window dragging on.
     return desktop().value(QStringLiteral("Desktop/DragFullWindows"), 1).toInt() == 1;
 }
 
-void SetDragFullWindows(bool on)
+void setDragFullWindows(bool on)
 {
     QSettings s = desktop();
     s.setValue(QStringLiteral("Desktop/DragFullWindows"), on ? 1 : 0);

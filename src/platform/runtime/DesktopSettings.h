@@ -6,7 +6,7 @@ namespace rt {
 // its contents move with it). On Windows this is SystemParametersInfoA;
 // Linux has no system-wide equivalent, so the setting is kept in the user's
 // configuration directory, where it survives the program.
-bool DragFullWindows();
-void SetDragFullWindows(bool on);
+bool dragFullWindows();
+void setDragFullWindows(bool on);
 
 } // namespace rt

@@ -22,7 +22,7 @@ QString showReal(const FileDialogRequest &r)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog matches the patterns without regard to letter case, as users of "*.Txt" expect.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(FileDialogFilters(r.filter));
+    dialog.setNameFilters(fileDialogFilters(r.filter));
     dialog.setDirectory(r.directory.isEmpty() ? QDir::currentPath() : r.directory);
     if (!r.file.isEmpty())
         dialog.selectFile(r.file);
@@ -33,7 +33,7 @@ QString showReal(const FileDialogRequest &r)
 
 } // namespace
 
-QStringList FileDialogFilters(const QString &filter)
+QStringList fileDialogFilters(const QString &filter)
 {
     QStringList out;
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -45,7 +45,7 @@ QStringList FileDialogFilters(const QString &filter)
     return out;
 }
 
-QString ChooseFile(const FileDialogRequest &request)
+QString chooseFile(const FileDialogRequest &request)
 {
     // Whatever the dialog does, the table files and the INI file stay where the program started.
     const QString keep = QDir::currentPath();
@@ -55,7 +55,7 @@ QString ChooseFile(const FileDialogRequest &request)
     return chosen;
 }
 
-void SetFileDialogHandler(FileDialogHandler h)
+void setFileDialogHandler(FileDialogHandler h)
 {
     handler() = std::move(h);
 }

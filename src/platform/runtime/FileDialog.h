@@ -18,14 +18,14 @@ struct FileDialogRequest {
 // The modal file-open dialog, shown like a message box (synchronous,
 // application-modal). Returns the chosen file's path, empty when the user
 // cancels. It never changes the working directory of the process.
-QString ChooseFile(const FileDialogRequest &request);
+QString chooseFile(const FileDialogRequest &request);
 
 // Replaces the dialog (tests script the user's choice); an empty handler
 // restores the real one.
 using FileDialogHandler = std::function<QString(const FileDialogRequest &)>;
-void SetFileDialogHandler(FileDialogHandler handler);
+void setFileDialogHandler(FileDialogHandler handler);
 
 // The filter as Qt's dialog takes it: "Text files (*.Txt)", "All files (*.*)".
-QStringList FileDialogFilters(const QString &filter);
+QStringList fileDialogFilters(const QString &filter);
 
 } // namespace rt

@@ -31,14 +31,14 @@ struct String {
         return *this;
     }
     String &operator=(const QByteArray &bytes) { return *this = std::string_view(bytes.constData(), bytes.size()); }
-    String &operator=(const QString &text) { return *this = cp1252::FromQString(text); }
+    String &operator=(const QString &text) { return *this = cp1252::fromQString(text); }
     String &operator=(const char *bytes) { return *this = std::string_view(bytes); }
 
     static constexpr int size() { return N; }
     QByteArray bytes() const { return QByteArray(data, N); }
     // The text without its padding.
     QByteArray trimmed() const { return QByteArray(data, int(length())); }
-    QString text() const { return cp1252::ToQString(data, qsizetype(length())); }
+    QString text() const { return cp1252::toQString(data, qsizetype(length())); }
     std::size_t length() const
     {
         std::size_t n = N;
@@ -72,13 +72,13 @@ struct CString {
         return *this;
     }
     CString &operator=(const QByteArray &bytes) { return *this = std::string_view(bytes.constData(), bytes.size()); }
-    CString &operator=(const QString &text) { return *this = cp1252::FromQString(text); }
+    CString &operator=(const QString &text) { return *this = cp1252::fromQString(text); }
     CString &operator=(const char *bytes) { return *this = std::string_view(bytes); }
 
     static constexpr int size() { return N; }
     std::size_t length() const { return ::strnlen(data, N); }
     QByteArray bytes() const { return QByteArray(data, int(length())); }
-    QString text() const { return cp1252::ToQString(data, qsizetype(length())); }
+    QString text() const { return cp1252::toQString(data, qsizetype(length())); }
     bool isEmpty() const { return data[0] == 0; }
     void clear() { std::memset(data, 0, N); }
 

@@ -19,22 +19,22 @@ HaltHandler &haltHandler()
 }
 } // namespace
 
-void AddHaltHook(std::function<void()> hook)
+void addHaltHook(std::function<void()> hook)
 {
     hooks().push_back(std::move(hook));
 }
 
-void ClearHaltHooks()
+void clearHaltHooks()
 {
     hooks().clear();
 }
 
-void SetHaltHandler(HaltHandler handler)
+void setHaltHandler(HaltHandler handler)
 {
     haltHandler() = std::move(handler);
 }
 
-void Halt(int exitCode, const QString &message)
+void halt(int exitCode, const QString &message)
 {
     auto pending = std::move(hooks());
     hooks().clear();

@@ -8,13 +8,13 @@ namespace rt {
 
 // Ends the process at once with the given exit code. The hooks registered
 // with AddHaltHook run first, newest first, so the user's settings are put back.
-[[noreturn]] void Halt(int exitCode, const QString &message = {});
+[[noreturn]] void halt(int exitCode, const QString &message = {});
 
-void AddHaltHook(std::function<void()> hook);
-void ClearHaltHooks();
+void addHaltHook(std::function<void()> hook);
+void clearHaltHooks();
 
 // Tests replace the end of the process; a handler that returns still ends it.
 using HaltHandler = std::function<void(int exitCode, const QString &message)>;
-void SetHaltHandler(HaltHandler handler);
+void setHaltHandler(HaltHandler handler);
 
 } // namespace rt

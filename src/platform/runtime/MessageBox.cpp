@@ -33,7 +33,7 @@ QMessageBox::Icon toQt(Icon icon)
 
 int showReal(const MessageBoxRequest &r)
 {
-    QMessageBox box(toQt(r.icon), r.caption, BoxText(r.text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(toQt(r.icon), r.caption, boxText(r.text), QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     // A screen reader announces the box by its caption and reads its text with it.
     box.setAccessibleName(box.windowTitle());
@@ -75,7 +75,7 @@ int showReal(const MessageBoxRequest &r)
 
 } // namespace
 
-QString BoxText(const QString &text)
+QString boxText(const QString &text)
 {
     QString t = text;
     t.replace(QLatin1Char('|'), QLatin1Char('\n'));
@@ -89,7 +89,7 @@ int Message(const MessageBoxRequest &request)
     return showReal(request);
 }
 
-void SetMessageBoxHandler(MessageBoxHandler h)
+void setMessageBoxHandler(MessageBoxHandler h)
 {
     handler() = std::move(h);
 }

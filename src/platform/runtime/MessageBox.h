@@ -26,9 +26,9 @@ int Message(const MessageBoxRequest &request);
 // Replaces the box (tests script the user's answers); an empty handler
 // restores the real QMessageBox.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest &)>;
-void SetMessageBoxHandler(MessageBoxHandler handler);
+void setMessageBoxHandler(MessageBoxHandler handler);
 
 // The text as the box shows it: "|" becomes a line break.
-QString BoxText(const QString &text);
+QString boxText(const QString &text);
 
 } // namespace rt

@@ -33,14 +33,14 @@ PrintChoice showReal(QPrinter &printer, int lastPage, QWidget *parent)
 
 } // namespace
 
-PrintChoice AskPrinter(QPrinter &printer, int lastPage, QWidget *parent)
+PrintChoice askPrinter(QPrinter &printer, int lastPage, QWidget *parent)
 {
     if (handler())
         return handler()(printer, lastPage);
     return showReal(printer, lastPage, parent);
 }
 
-void SetPrintDialogHandler(PrintDialogHandler h)
+void setPrintDialogHandler(PrintDialogHandler h)
 {
     handler() = std::move(h);
 }

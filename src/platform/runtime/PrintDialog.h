@@ -18,11 +18,11 @@ struct PrintChoice {
 // The system's print dialog for a document of lastPage pages: the user picks
 // a printer (or a PDF file through print-to-file) and its settings, which
 // the printer then holds.
-PrintChoice AskPrinter(QPrinter &printer, int lastPage, QWidget *parent);
+PrintChoice askPrinter(QPrinter &printer, int lastPage, QWidget *parent);
 
 // Replaces the dialog (tests print to a PDF file without one); an empty
 // handler restores the real dialog.
 using PrintDialogHandler = std::function<PrintChoice(QPrinter &printer, int lastPage)>;
-void SetPrintDialogHandler(PrintDialogHandler handler);
+void setPrintDialogHandler(PrintDialogHandler handler);
 
 } // namespace rt

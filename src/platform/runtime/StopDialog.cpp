@@ -33,16 +33,16 @@ bool askReal(const QString &text)
 }
 } // namespace
 
-void SetStopHandler(StopHandler handler)
+void setStopHandler(StopHandler handler)
 {
     stopHandler() = std::move(handler);
 }
 
-void Stop(const QString &text)
+void stop(const QString &text)
 {
     const bool goOn = stopHandler() ? stopHandler()(text) : askReal(text);
     if (!goOn)
-        Halt(1, text);
+        halt(1, text);
 }
 
 } // namespace rt

@@ -8,10 +8,10 @@ namespace rt {
 
 // The runtime's stop dialog: shows the text and lets the user end the
 // program (which halts with exit code 1) or go on (Stop returns).
-void Stop(const QString &text);
+void stop(const QString &text);
 
 // Tests answer the dialog: return true to go on, false to end the program.
 using StopHandler = std::function<bool(const QString &text)>;
-void SetStopHandler(StopHandler handler);
+void setStopHandler(StopHandler handler);
 
 } // namespace rt

@@ -31,7 +31,7 @@ extern "C" void noteSignal(int signal)
 
 } // namespace
 
-void EndOnTerminationSignals()
+void endOnTerminationSignals()
 {
     if (g_pipe[0] >= 0)
         return;
@@ -43,7 +43,7 @@ void EndOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         unsigned char number = 0;
         if (::read(g_pipe[0], &number, 1) == 1)
-            Halt(128 + number);
+            halt(128 + number);
     });
 
     struct sigaction action = {};
@@ -61,7 +61,7 @@ void EndOnTerminationSignals()
 
 #else
 
-void EndOnTerminationSignals() { }
+void endOnTerminationSignals() { }
 
 #endif
 

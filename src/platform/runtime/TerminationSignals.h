@@ -10,6 +10,6 @@ namespace rt {
 // waits for the loop ends the process at once, the system's way.
 // A signal that whoever started the program ignores (nohup) stays ignored.
 // Call once, after the application object exists.
-void EndOnTerminationSignals();
+void endOnTerminationSignals();
 
 } // namespace rt

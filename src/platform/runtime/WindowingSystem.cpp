@@ -57,7 +57,7 @@ void whileStarting(QtMsgType type, const QMessageLogContext &context, const QStr
 
 } // namespace
 
-std::unique_ptr<QApplication> StartWindowingSystem(int &argc, char **argv)
+std::unique_ptr<QApplication> startWindowingSystem(int &argc, char **argv)
 {
     const QtMessageHandler previous = qInstallMessageHandler(whileStarting);
     auto app = std::make_unique<QApplication>(argc, argv);

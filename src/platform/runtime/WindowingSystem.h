@@ -12,6 +12,6 @@ namespace rt {
 // text; instead this says why in one line on stderr and ends the process
 // with exit code 1. Qt's messages of a start that succeeds are passed on.
 // argc must outlive the application, as for QApplication itself.
-std::unique_ptr<QApplication> StartWindowingSystem(int &argc, char **argv);
+std::unique_ptr<QApplication> startWindowingSystem(int &argc, char **argv);
 
 } // namespace rt

@@ -16,7 +16,7 @@
 
 void LoaderSuite::initTestCase()
 {
-    InitServices();
+    initServices();
     // A case closes every window it opens; the next case still needs the application.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
@@ -25,9 +25,9 @@ void LoaderSuite::init()
 {
     m_cwd = std::make_unique<ScratchDir>();
     GLO::ARCTMP = "";
-    m_t = NewThread();
+    m_t = newThread();
     if (m_map == Map::Names)
-        AddNamesMap(*m_t);
+        addNamesMap(*m_t);
 }
 
 void LoaderSuite::cleanup()
@@ -36,26 +36,26 @@ void LoaderSuite::cleanup()
     m_cwd.reset();
 }
 
-void AddNamesMap(Thread &t)
+void addNamesMap(Thread &t)
 {
-    AddFieldMap(t, {{"PEO", 1, 2, "PEO:FIRSTNAME"}, {"PEO", 2, 3, "PEO:LASTNAME"}, {"PEO", 3, 4, "PEO:GENDER"}});
+    addFieldMap(t, {{"PEO", 1, 2, "PEO:FIRSTNAME"}, {"PEO", 2, 3, "PEO:LASTNAME"}, {"PEO", 3, 4, "PEO:GENDER"}});
 }
 
-QStringList StoredPeople()
+QStringList storedPeople()
 {
     if (!QFile::exists(QStringLiteral("PEO.db")))
         return {};
-    return RawQuery(QStringLiteral("PEO.db"),
+    return rawQuery(QStringLiteral("PEO.db"),
                     QStringLiteral("SELECT ID, IFNULL(FIRSTNAME, ''), IFNULL(LASTNAME, ''), "
                                    "IFNULL(GENDER, '') FROM PEO ORDER BY ID"));
 }
 
-QString PeopleIntegrity()
+QString peopleIntegrity()
 {
-    return RawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
+    return rawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
 }
 
-QString WriteFile(const QString &name, const QByteArray &bytes)
+QString writeFile(const QString &name, const QByteArray &bytes)
 {
     QFile f(name);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
@@ -63,7 +63,7 @@ QString WriteFile(const QString &name, const QByteArray &bytes)
     return name;
 }
 
-QByteArray PeopleLines(int count, const QByteArray &prefix)
+QByteArray peopleLines(int count, const QByteArray &prefix)
 {
     QByteArray out;
     out.reserve(qsizetype(count) * 24);
@@ -72,14 +72,14 @@ QByteArray PeopleLines(int count, const QByteArray &prefix)
     return out;
 }
 
-void ChooseByValue(QComboBox *combo, const QString &value)
+void chooseByValue(QComboBox *combo, const QString &value)
 {
     const int index = combo->findData(value);
     combo->setCurrentIndex(index);
     emit combo->activated(index);
 }
 
-QString HelperPath()
+QString helperPath()
 {
     return QStringLiteral(HELPER_DIR "/helper_loader");
 }
@@ -104,7 +104,7 @@ QCoro::Task<> RunningLoader::run(Thread &t)
 void RunningLoader::choose(const char *name, const QString &value)
 {
     if (auto *combo = control<QComboBox>(name))
-        ChooseByValue(combo, value);
+        chooseByValue(combo, value);
 }
 
 void RunningLoader::setFileName(const QString &name)
@@ -128,8 +128,8 @@ bool RunningLoader::close()
 {
     if (!m_task || m_done)
         return true;
-    for (int guard = 0; guard < 1000 && OpenForm(m_thread); ++guard) {
-        PressInForm(m_thread, "?CANCEL");
+    for (int guard = 0; guard < 1000 && openForm(m_thread); ++guard) {
+        pressInForm(m_thread, "?CANCEL");
         QTest::qWait(5);
     }
     if (m_window && !m_done && m_window->topLevel())
@@ -137,9 +137,9 @@ bool RunningLoader::close()
     return QTest::qWaitFor([this] { return m_done; }, 10000);
 }
 
-fw::WindowManager *OpenForm(const Thread &t)
+fw::WindowManager *openForm(const Thread &t)
 {
-    const auto open = fw::WindowManager::OpenWindows();
+    const auto open = fw::WindowManager::openWindows();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         fw::WindowManager *w = *it;
         if (&w->thread() == &t && w->window() && w->window()->objectName() == QLatin1String("QuickWindow")
@@ -149,9 +149,9 @@ fw::WindowManager *OpenForm(const Thread &t)
     return nullptr;
 }
 
-bool PressInForm(const Thread &t, const char *button)
+bool pressInForm(const Thread &t, const char *button)
 {
-    auto *b = ControlOf<QPushButton>(OpenForm(t), button);
+    auto *b = controlOf<QPushButton>(openForm(t), button);
     if (!b)
         return false;
     b->click();
@@ -160,7 +160,7 @@ bool PressInForm(const Thread &t, const char *button)
 
 StopScript::StopScript()
 {
-    rt::SetStopHandler([this](const QString &text) {
+    rt::setStopHandler([this](const QString &text) {
         m_shown << text;
         return true;
     });
@@ -168,5 +168,5 @@ StopScript::StopScript()
 
 StopScript::~StopScript()
 {
-    rt::SetStopHandler({});
+    rt::setStopHandler({});
 }

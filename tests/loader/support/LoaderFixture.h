@@ -40,23 +40,23 @@ private:
 };
 
 // The map of "PEO" that most loads use: first name, last name, gender.
-void AddNamesMap(Thread &t);
+void addNamesMap(Thread &t);
 
 // The people as stored in PEO.db, "id|first|last|gender" each, in identifier order.
-QStringList StoredPeople();
+QStringList storedPeople();
 // What SQLite's integrity check says of PEO.db: "ok" when it is sound.
-QString PeopleIntegrity();
+QString peopleIntegrity();
 
 // Writes the bytes as a file in the current directory; returns its name.
-QString WriteFile(const QString &name, const QByteArray &bytes);
+QString writeFile(const QString &name, const QByteArray &bytes);
 
 // The lines of a file of people: "Nombre<i>;Apellido<i>;F" (odd i) or
 // ";M" (even i), for i from 1 to count, each ending in a line feed.
-QByteArray PeopleLines(int count, const QByteArray &prefix = "Nombre");
+QByteArray peopleLines(int count, const QByteArray &prefix = "Nombre");
 
 // Picks the drop-down's entry of that value (";", "A") as the user does, the
 // choice told to the window as a user's would be.
-void ChooseByValue(QComboBox *combo, const QString &value);
+void chooseByValue(QComboBox *combo, const QString &value);
 
 // The loader window running on a thread of the test, driven by its controls.
 class RunningLoader {
@@ -70,7 +70,7 @@ public:
     template <typename T = QWidget>
     T *control(const char *name) const
     {
-        return ended() ? nullptr : ControlOf<T>(m_window, name);
+        return ended() ? nullptr : controlOf<T>(m_window, name);
     }
     // As the user chooses a drop-down entry: by its value ("A", ";").
     void choose(const char *control, const QString &value);
@@ -91,9 +91,9 @@ private:
 };
 
 // The record form open on the thread, if any.
-fw::WindowManager *OpenForm(const Thread &t);
+fw::WindowManager *openForm(const Thread &t);
 // Presses a button of the record form open on the thread; false when none is open.
-bool PressInForm(const Thread &t, const char *button);
+bool pressInForm(const Thread &t, const char *button);
 
 // Stands in for the user at the runtime's stop dialog: records its texts and goes on.
 class StopScript {
@@ -107,4 +107,4 @@ private:
 };
 
 // The suite's second program (helper_loader), which runs a load of its own.
-QString HelperPath();
+QString helperPath();

@@ -68,7 +68,7 @@ bool RunningFastLoad::checked()
 
 void RunningFastLoad::choose(const char *name, const QString &value)
 {
-    ChooseByValue(control<QComboBox>(name), value);
+    chooseByValue(control<QComboBox>(name), value);
 }
 
 void RunningFastLoad::load()

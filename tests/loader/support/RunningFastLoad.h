@@ -26,11 +26,11 @@ public:
     template <typename T = QWidget>
     T *control(const char *name) const
     {
-        return m_done ? nullptr : ControlOf<T>(m_window, name);
+        return m_done ? nullptr : controlOf<T>(m_window, name);
     }
     QString text(const char *label) const;
 
-    // Types the name into the file entry and leaves it with Enter, which
+    // Types the name into the file entry and leaves it with enter, which
     // checks the file; true once the check has been told.
     bool check(const QString &name);
     // "Revisar", and the same wait.

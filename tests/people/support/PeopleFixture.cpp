@@ -8,13 +8,13 @@
 
 void PeopleSuite::initTestCase()
 {
-    InitServices();
+    initServices();
 }
 
 void PeopleSuite::init()
 {
     m_dir = std::make_unique<ScratchDir>();
-    m_t = NewThread();
+    m_t = newThread();
 }
 
 void PeopleSuite::cleanup()
@@ -25,7 +25,7 @@ void PeopleSuite::cleanup()
 
 RunningPeopleWindow::RunningPeopleWindow(QCoro::Task<> procedure) : m_task(std::move(procedure))
 {
-    const auto open = fw::WindowManager::OpenWindows();
+    const auto open = fw::WindowManager::openWindows();
     m_window = open.empty() ? nullptr : open.back();
 }
 
@@ -59,7 +59,7 @@ fw::Level ListWindow::Init()
     design.name = QStringLiteral("ListWindow");
     design.caption = QStringLiteral("List");
     design.size = {263, 207};
-    CreateWindow(design);
+    createWindow(design);
     fw::Controls c(*this);
     list = static_cast<fw::BrowseView *>(c.place(new fw::BrowseView, QStringLiteral("?BROWSE:1"), {8, 8, 247, 142}));
     list->setFormat(m_format);
@@ -80,7 +80,7 @@ fw::Level ListWindow::Init()
     select = button(m_controls.select, "?SELECT", "&Select");
     toolbox = button(m_controls.toolbox, "?TOOLBOX", "&Toolbox");
     FirstField = list;
-    primary.Open();
+    primary.open();
     BRW.Init(list, primary, *this);
     BRW.InsertControl = insert;
     BRW.ChangeControl = change;
@@ -94,13 +94,13 @@ fw::Level ListWindow::Init()
     BRW.PrintProcedure = 2;
     if (m_setup)
         m_setup(*this);
-    Open();
+    open();
     return fw::Benign;
 }
 
 QCoro::Task<fw::Response> ListWindow::Run(int number, fw::Request asked)
 {
-    calls.push_back({number, asked, BRW.File().SaveBuffer()});
+    calls.push_back({number, asked, BRW.file().saveBuffer()});
     co_return procedure ? procedure(calls.back()) : fw::RequestCancelled;
 }
 
@@ -118,38 +118,38 @@ bool RunningList::close()
 {
     if (!m_task || m_task->isReady())
         return true;
-    m_window->Post(fw::Event::CloseWindow);
+    m_window->post(fw::Event::CloseWindow);
     const bool ended = QTest::qWaitFor([this] { return m_task->isReady(); });
     if (ended)
-        m_window->primary.Close();
+        m_window->primary.close();
     return ended;
 }
 
-QList<int> ShownIds(fw::BrowseClass &browse)
+QList<int> shownIds(fw::BrowseClass &browse)
 {
     QList<int> ids;
-    for (int i = 0; i < browse.RecordsInQueue(); ++i) {
-        QByteArray image = browse.QueueRow(i).record;
-        ids << int(fw::WhatField(image.data(), browse.File().Table(), 1).number());
+    for (int i = 0; i < browse.recordsInQueue(); ++i) {
+        QByteArray image = browse.queueRow(i).record;
+        ids << int(fw::whatField(image.data(), browse.file().Table(), 1).number());
     }
     return ids;
 }
 
-QStringList ShownColumn(fw::BrowseClass &browse, int column)
+QStringList shownColumn(fw::BrowseClass &browse, int column)
 {
     QStringList texts;
-    for (int i = 0; i < browse.RecordsInQueue(); ++i)
+    for (int i = 0; i < browse.recordsInQueue(); ++i)
         texts << browse.model().index(i, column).data().toString();
     return texts;
 }
 
-int HighlightedId(fw::BrowseClass &browse)
+int highlightedId(fw::BrowseClass &browse)
 {
-    const int row = browse.CurrentChoice();
+    const int row = browse.currentChoice();
     if (row < 0)
         return -1;
-    QByteArray image = browse.QueueRow(row).record;
-    return int(fw::WhatField(image.data(), browse.File().Table(), 1).number());
+    QByteArray image = browse.queueRow(row).record;
+    return int(fw::whatField(image.data(), browse.file().Table(), 1).number());
 }
 
 namespace {
@@ -157,12 +157,12 @@ namespace {
 int idOf(const fw::BrowseModel &model, int row)
 {
     QByteArray image = model.row(row).record;
-    return int(fw::WhatField(image.data(), Dct::people(), 1).number());
+    return int(fw::whatField(image.data(), Dct::people(), 1).number());
 }
 
 } // namespace
 
-QList<int> ShownIds(const fw::BrowseView *list)
+QList<int> shownIds(const fw::BrowseView *list)
 {
     QList<int> ids;
     const auto *model = qobject_cast<const fw::BrowseModel *>(list->model());
@@ -171,7 +171,7 @@ QList<int> ShownIds(const fw::BrowseView *list)
     return ids;
 }
 
-int HighlightedId(const fw::BrowseView *list)
+int highlightedId(const fw::BrowseView *list)
 {
     const auto *model = qobject_cast<const fw::BrowseModel *>(list->model());
     const int row = list->currentIndex().row();

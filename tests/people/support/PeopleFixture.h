@@ -100,7 +100,7 @@ public:
     template <typename T = QWidget>
     T *control(const char *name) const
     {
-        return ControlOf<T>(m_window, name);
+        return controlOf<T>(m_window, name);
     }
     fw::BrowseView *list() const { return control<fw::BrowseView>("?BROWSE:1"); }
     bool ended() const { return m_task && m_task->isReady(); }
@@ -113,10 +113,10 @@ private:
 };
 
 // Identifiers (field 1) of the list's rows, top to bottom.
-QList<int> ShownIds(fw::BrowseClass &browse);
+QList<int> shownIds(fw::BrowseClass &browse);
 // The column's text of every row.
-QStringList ShownColumn(fw::BrowseClass &browse, int column);
-int HighlightedId(fw::BrowseClass &browse);
+QStringList shownColumn(fw::BrowseClass &browse, int column);
+int highlightedId(fw::BrowseClass &browse);
 // The same, read from a list control showing people.
-QList<int> ShownIds(const fw::BrowseView *list);
-int HighlightedId(const fw::BrowseView *list);
+QList<int> shownIds(const fw::BrowseView *list);
+int highlightedId(const fw::BrowseView *list);

@@ -137,25 +137,25 @@ const DrawnText *DrawnPage::find(const QString &text) const
     return nullptr;
 }
 
-DrawnPage Render(const fw::ReportPage &page)
+DrawnPage render(const fw::ReportPage &page)
 {
     RecordingDevice device;
     QPainter painter(&device);
-    fw::PaintReportPage(painter, page);
+    fw::paintReportPage(painter, page);
     painter.end();
     return device.page();
 }
 
-fw::PrintPreviewClass *OpenPreview()
+fw::PrintPreviewClass *openPreview()
 {
-    for (fw::WindowManager *w : fw::WindowManager::OpenWindows()) {
+    for (fw::WindowManager *w : fw::WindowManager::openWindows()) {
         if (auto *p = dynamic_cast<fw::PrintPreviewClass *>(w); p && p->isOpen())
             return p;
     }
     return nullptr;
 }
 
-bool ProgressWindowOnScreen()
+bool progressWindowOnScreen()
 {
     for (QWindow *w : QGuiApplication::topLevelWindows()) {
         if (w->isVisible() && w->title() == QStringLiteral("Progress..."))
@@ -178,14 +178,14 @@ RunningReport::~RunningReport()
 
 fw::PrintPreviewClass *RunningReport::preview()
 {
-    if (!QTest::qWaitFor([] { return OpenPreview() != nullptr; }))
+    if (!QTest::qWaitFor([] { return openPreview() != nullptr; }))
         return nullptr;
-    return OpenPreview();
+    return openPreview();
 }
 
 QWidget *RunningReport::control(const char *name)
 {
-    return ControlOf(preview(), name);
+    return controlOf(preview(), name);
 }
 
 QAction *RunningReport::action(const char *name)
@@ -205,7 +205,7 @@ std::vector<DrawnPage> RunningReport::pages()
     std::vector<DrawnPage> out;
     if (fw::PrintPreviewClass *p = preview()) {
         for (const fw::ReportPage &page : p->report()->pages())
-            out.push_back(Render(page));
+            out.push_back(render(page));
     }
     return out;
 }
@@ -219,14 +219,14 @@ bool RunningReport::close()
 {
     if (!m_task || ended())
         return true;
-    if (OpenPreview()) {
+    if (openPreview()) {
         if (auto *exit = control<QToolButton>("?TBAREXIT"))
             exit->click();
     }
     return waitEnd();
 }
 
-std::vector<Person> PeopleForPages(int pages, const char *lastName)
+std::vector<Person> peopleForPages(int pages, const char *lastName)
 {
     std::vector<Person> table;
     for (int i = 0; i < pages * 26; ++i)
@@ -234,7 +234,7 @@ std::vector<Person> PeopleForPages(int pages, const char *lastName)
     return table;
 }
 
-int PdfPages(const QString &file)
+int pdfPages(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -244,7 +244,7 @@ int PdfPages(const QString &file)
     return int(QString::fromLatin1(pdf).count(page));
 }
 
-QStringList IniSection(const QString &section)
+QStringList iniSection(const QString &section)
 {
     QFile f(QStringLiteral("traspaso.INI"));
     if (!f.open(QIODevice::ReadOnly))
@@ -260,7 +260,7 @@ QStringList IniSection(const QString &section)
     return out;
 }
 
-QStringList PlacementLines(const QWidget *window, bool maximized)
+QStringList placementLines(const QWidget *window, bool maximized)
 {
     QStringList lines{maximized ? "Maximize=Yes" : "Maximize=No", "Minimize=No"};
     if (maximized)
@@ -272,7 +272,7 @@ QStringList PlacementLines(const QWidget *window, bool maximized)
     return lines;
 }
 
-QStringList UnnamedControls(QWidget *window, int &focusable)
+QStringList unnamedControls(QWidget *window, int &focusable)
 {
     QStringList unnamed;
     for (QWidget *w : window->findChildren<QWidget *>()) {
@@ -293,13 +293,13 @@ QStringList UnnamedControls(QWidget *window, int &focusable)
 void ReportSuite::init()
 {
     PeopleSuite::init();
-    INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::IniFile);
+    INIMgr.Init(QStringLiteral("./traspaso.INI"), fw::INIClass::Mode::IniFile);
 }
 
 void ReportSuite::cleanup()
 {
-    rt::SetPrintDialogHandler({});
-    QTRY_VERIFY(!OpenPreview());
+    rt::setPrintDialogHandler({});
+    QTRY_VERIFY(!openPreview());
     INIMgr.Kill();
     PeopleSuite::cleanup();
 }

@@ -47,14 +47,14 @@ struct DrawnPage {
 };
 
 // The page as PaintReportPage puts it on paper.
-DrawnPage Render(const fw::ReportPage &page);
+DrawnPage render(const fw::ReportPage &page);
 
 // Left edges of the columns on the paper: the detail area starts 1000 in.
 constexpr qreal kIdLeft = 1050, kFirstLeft = 2550, kLastLeft = 4050, kGenderLeft = 5550, kFooterLeft = 6250;
 constexpr qreal kDetailTop = 1540, kDetailBottom = 9000;
 
-fw::PrintPreviewClass *OpenPreview();
-bool ProgressWindowOnScreen();
+fw::PrintPreviewClass *openPreview();
+bool progressWindowOnScreen();
 
 // The report run as the browse's Print runs it: the last name in the buffer, the process request.
 class RunningReport {
@@ -84,15 +84,15 @@ private:
 };
 
 // People enough for the pages asked, all of one last name.
-std::vector<Person> PeopleForPages(int pages, const char *lastName);
+std::vector<Person> peopleForPages(int pages, const char *lastName);
 // Pages in a PDF file, counted by their page objects.
-int PdfPages(const QString &file);
+int pdfPages(const QString &file);
 // The lines of a section of traspaso.INI in the current directory, as the file holds them.
-QStringList IniSection(const QString &section);
+QStringList iniSection(const QString &section);
 // The lines the window's placement should give its section.
-QStringList PlacementLines(const QWidget *window, bool maximized);
+QStringList placementLines(const QWidget *window, bool maximized);
 // The focusable controls of a window that a screen reader would find without a name.
-QStringList UnnamedControls(QWidget *window, int &focusable);
+QStringList unnamedControls(QWidget *window, int &focusable);
 
 // What every report suite starts each test with besides a people suite's:
 // the INI manager on traspaso.INI in the scratch directory; and ends it
@@ -107,11 +107,11 @@ protected slots:
 
 // The newest window of the process, once it is an open dialog of that kind.
 template <typename Dialog>
-QPointer<Dialog> AwaitDialog()
+QPointer<Dialog> awaitDialog()
 {
     Dialog *found = nullptr;
     (void)QTest::qWaitFor([&] {
-        const auto open = fw::WindowManager::OpenWindows();
+        const auto open = fw::WindowManager::openWindows();
         found = open.empty() ? nullptr : dynamic_cast<Dialog *>(open.back());
         return found && found->isOpen();
     });

@@ -46,7 +46,7 @@ const TableDef &AliasPeople()
     return def;
 }
 
-QByteArray Blank(const TableDef &def, char fill)
+QByteArray blank(const TableDef &def, char fill)
 {
     return QByteArray(def.recordSize, fill);
 }
@@ -60,20 +60,20 @@ const FieldDef &Field(const TableDef &def, const char *column)
     qFatal("table %s has no column %s", def.label, column);
 }
 
-void PutText(QByteArray &image, const FieldDef &field, const QByteArray &text)
+void putText(QByteArray &image, const FieldDef &field, const QByteArray &text)
 {
     const char pad = field.type == FieldType::CString ? '\0' : ' ';
     image.replace(field.offset, field.size, text.left(field.size).leftJustified(field.size, pad));
 }
 
-void PutNumber(QByteArray &image, const FieldDef &field, qint64 value)
+void putNumber(QByteArray &image, const FieldDef &field, qint64 value)
 {
     char bytes[8];
     qToLittleEndian(value, bytes);
     image.replace(field.offset, field.size, QByteArray(bytes, field.size));
 }
 
-QByteArray FieldBytes(const QByteArray &image, const FieldDef &field)
+QByteArray fieldBytes(const QByteArray &image, const FieldDef &field)
 {
     return image.mid(field.offset, field.size);
 }
@@ -81,44 +81,44 @@ QByteArray FieldBytes(const QByteArray &image, const FieldDef &field)
 QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first, char gender)
 {
     const TableDef &def = People();
-    QByteArray image = Blank(def);
-    PutNumber(image, Field(def, "ID"), id);
-    PutText(image, Field(def, "FIRSTNAME"), first);
-    PutText(image, Field(def, "LASTNAME"), last);
-    PutText(image, Field(def, "GENDER"), QByteArray(1, gender));
+    QByteArray image = blank(def);
+    putNumber(image, Field(def, "ID"), id);
+    putText(image, Field(def, "FIRSTNAME"), first);
+    putText(image, Field(def, "LASTNAME"), last);
+    putText(image, Field(def, "GENDER"), QByteArray(1, gender));
     return image;
 }
 
-qint32 IdOf(const char *image)
+qint32 idOf(const char *image)
 {
     return qFromLittleEndian<qint32>(image + Field(People(), "ID").offset);
 }
 
-void Fill(const TableDef &def, const QList<QByteArray> &images)
+void fill(const TableDef &def, const QList<QByteArray> &images)
 {
     KeyedSession session;
-    QByteArray record = Blank(def);
+    QByteArray record = blank(def);
     KeyedFile file(session, def, record.data());
     VERIFY_OK(file.create());
     VERIFY_OK(file.open());
     for (const QByteArray &image : images) {
-        Load(record, image);
+        load(record, image);
         VERIFY_OK(file.add());
     }
 }
 
-QByteArray Contents(const QString &file)
+QByteArray contents(const QString &file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void Load(QByteArray &record, const QByteArray &image)
+void load(QByteArray &record, const QByteArray &image)
 {
     std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
 }
 
-QString Describe(const Result &r)
+QString describe(const Result &r)
 {
     return QStringLiteral("code %1 (%2), driver %3: %4").arg(r.code).arg(r.text).arg(r.driverCode).arg(r.driverText);
 }

@@ -19,48 +19,48 @@ const drv::TableDef &People(drv::Journal journal = drv::Journal::Wal);
 const drv::TableDef &AliasPeople();
 
 // A record image of the table's size with every byte fill.
-QByteArray Blank(const drv::TableDef &def, char fill = ' ');
+QByteArray blank(const drv::TableDef &def, char fill = ' ');
 // The field of the table kept in that column.
 const drv::FieldDef &Field(const drv::TableDef &def, const char *column);
 // Text into a field, cut to its size and padded as the field type pads:
 // blanks for STRING, zeros for CSTRING.
-void PutText(QByteArray &image, const drv::FieldDef &field, const QByteArray &text);
+void putText(QByteArray &image, const drv::FieldDef &field, const QByteArray &text);
 // A number into a field, little-endian in the field's size.
-void PutNumber(QByteArray &image, const drv::FieldDef &field, qint64 value);
+void putNumber(QByteArray &image, const drv::FieldDef &field, qint64 value);
 // The bytes of a field as the image holds them.
-QByteArray FieldBytes(const QByteArray &image, const drv::FieldDef &field);
+QByteArray fieldBytes(const QByteArray &image, const drv::FieldDef &field);
 
 // A person of People(): the id, the names, the gender.
 QByteArray Person(qint32 id, const QByteArray &last, const QByteArray &first = "Ana", char gender = 'F');
 // The id of the person in a People() image.
-qint32 IdOf(const char *image);
-inline qint32 IdOf(const QByteArray &image)
+qint32 idOf(const char *image);
+inline qint32 idOf(const QByteArray &image)
 {
-    return IdOf(image.constData());
+    return idOf(image.constData());
 }
 
 // A new file of the table holding the images, added in order, one
 // transaction each.
-void Fill(const drv::TableDef &def, const QList<QByteArray> &images);
+void fill(const drv::TableDef &def, const QList<QByteArray> &images);
 
 // The bytes of a file, or "<missing>".
-QByteArray Contents(const QString &file);
+QByteArray contents(const QString &file);
 
 // Copies into the buffer that a handle reads into: assigning a QByteArray
 // would hand the handle's buffer over and leave it pointing at freed memory.
-void Load(QByteArray &record, const QByteArray &image);
+void load(QByteArray &record, const QByteArray &image);
 
 // The result in words, for a failed check.
-QString Describe(const drv::Result &r);
+QString describe(const drv::Result &r);
 
 #define VERIFY_OK(expr)                                                                                                \
     do {                                                                                                               \
         const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.ok(), qPrintable(Describe(r_)));                                                                   \
+        QVERIFY2(r_.ok(), qPrintable(describe(r_)));                                                                   \
     } while (false)
 
 #define COMPARE_CODE(expr, expected)                                                                                   \
     do {                                                                                                               \
         const drv::Result r_ = (expr);                                                                                 \
-        QVERIFY2(r_.code == (expected), qPrintable(Describe(r_)));                                                     \
+        QVERIFY2(r_.code == (expected), qPrintable(describe(r_)));                                                     \
     } while (false)

@@ -9,12 +9,12 @@
 
 namespace drv {
 
-std::string TableFileName(const TableDef &def)
+std::string tableFileName(const TableDef &def)
 {
     return std::string(def.diskName) + ".db";
 }
 
-std::string KeyedConnection::Uri(const std::string &fileName, const char *mode, bool immutable)
+std::string KeyedConnection::fileUri(const std::string &fileName, const char *mode, bool immutable)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
@@ -38,15 +38,15 @@ KeyedConnection::KeyedConnection(const TableDef &def, int busyMs, Reach reach)
     const bool snapshot = reach == Reach::Snapshot;
     const bool create = reach == Reach::Create;
     const int access = snapshot ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const std::string uri = Uri(TableFileName(def), snapshot ? "ro" : create ? "rwc" : "rw", snapshot);
+    const std::string uri = fileUri(tableFileName(def), snapshot ? "ro" : create ? "rwc" : "rw", snapshot);
     const int rc = sqlite3_open_v2(uri.c_str(), &raw, access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK)
-        throw sql::Error::FromDb(raw, rc);
+        throw sql::Error::fromDb(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
     setBusyTimeout(busyMs);
-    sql::Check(raw, RegisterNoCaseCollation(raw));
-    schema::ConfigureConnection(raw, "main"); // reads the schema, so after the busy timeout
+    sql::check(raw, registerNoCaseCollation(raw));
+    schema::configureConnection(raw, "main"); // reads the schema, so after the busy timeout
     m_schemas.push_back({def.diskName, "main", 0});
 }
 
@@ -66,15 +66,15 @@ std::string KeyedConnection::use(const TableDef &def)
     }
     // ATTACH is refused inside a transaction and while a statement runs.
     closeReads();
-    sql::StmtPtr attach = sql::Prepare(m_db.get(), "ATTACH DATABASE ?1 AS ?2");
-    const std::string uri = Uri(TableFileName(def), "rw");
-    sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT));
-    sql::Check(m_db.get(), sqlite3_bind_text(attach.get(), 2, def.diskName, -1, SQLITE_STATIC));
+    sql::StmtPtr attach = sql::prepare(m_db.get(), "ATTACH DATABASE ?1 AS ?2");
+    const std::string uri = fileUri(tableFileName(def), "rw");
+    sql::check(m_db.get(), sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT));
+    sql::check(m_db.get(), sqlite3_bind_text(attach.get(), 2, def.diskName, -1, SQLITE_STATIC));
     sql::Step(m_db.get(), attach.get());
     try {
-        schema::ConfigureConnection(m_db.get(), def.diskName);
+        schema::configureConnection(m_db.get(), def.diskName);
     } catch (const sql::Error &) {
-        sqlite3_exec(m_db.get(), ("DETACH DATABASE " + sql::Quote(def.diskName)).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db.get(), ("DETACH DATABASE " + sql::quote(def.diskName)).c_str(), nullptr, nullptr, nullptr);
         throw;
     }
     m_schemas.push_back({def.diskName, def.diskName, 1});
@@ -91,8 +91,8 @@ void KeyedConnection::release(const std::string &diskName)
     if (it->users > 0 || it == m_schemas.begin() || inTransaction())
         return;
     closeReads();
-    sql::StmtPtr detach = sql::Prepare(m_db.get(), "DETACH DATABASE ?1");
-    sql::Check(m_db.get(), sqlite3_bind_text(detach.get(), 1, it->name.c_str(), -1, SQLITE_TRANSIENT));
+    sql::StmtPtr detach = sql::prepare(m_db.get(), "DETACH DATABASE ?1");
+    sql::check(m_db.get(), sqlite3_bind_text(detach.get(), 1, it->name.c_str(), -1, SQLITE_TRANSIENT));
     try {
         sql::Step(m_db.get(), detach.get());
         m_schemas.erase(it);
@@ -138,10 +138,10 @@ void KeyedConnection::closeReads()
 void KeyedConnection::setBusyTimeout(int ms)
 {
     m_busyWait.ms = ms;
-    sqlite3_busy_handler(m_db.get(), ms > 0 ? &BusyWait::Retry : nullptr, &m_busyWait);
+    sqlite3_busy_handler(m_db.get(), ms > 0 ? &BusyWait::retry : nullptr, &m_busyWait);
 }
 
-int KeyedConnection::BusyWait::Retry(void *wait, int count)
+int KeyedConnection::BusyWait::retry(void *wait, int count)
 {
     auto *w = static_cast<BusyWait *>(wait);
     const auto now = std::chrono::steady_clock::now();

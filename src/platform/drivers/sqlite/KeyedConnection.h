@@ -13,7 +13,7 @@ namespace drv {
 class KeyedCursor;
 
 // The file that holds a table: <diskName>.db in the current directory.
-std::string TableFileName(const TableDef &def);
+std::string tableFileName(const TableDef &def);
 
 // One SQLite connection of a session: the first file opened on it is the
 // main database, the other files of its group are attached under their disk
@@ -58,7 +58,7 @@ public:
     void setBusyTimeout(int ms);
 
     // file:<name>?mode=rw, so that neither open nor ATTACH makes a missing file.
-    static std::string Uri(const std::string &fileName, const char *mode, bool immutable = false);
+    static std::string fileUri(const std::string &fileName, const char *mode, bool immutable = false);
 
 private:
     struct Schema {
@@ -73,7 +73,7 @@ private:
     struct BusyWait {
         int ms = 0;
         std::chrono::steady_clock::time_point since;
-        static int Retry(void *wait, int count);
+        static int retry(void *wait, int count);
     };
 
     BusyWait m_busyWait;

@@ -42,7 +42,7 @@ sqlite3_stmt *KeyedCursor::statement(int key, keyedsql::Read read)
 {
     sql::StmtPtr &slot = m_statements[static_cast<std::size_t>(key + 1)][static_cast<std::size_t>(read)];
     if (!slot)
-        slot = sql::Prepare(m_db, keyedsql::Select(m_def, m_schema, key, read), true);
+        slot = sql::prepare(m_db, keyedsql::select(m_def, m_schema, key, read), true);
     return slot.get();
 }
 
@@ -79,7 +79,7 @@ void KeyedCursor::setFrom(int key, const char *image)
     stopLive();
     m_key = key;
     m_anchor = Anchor::Values;
-    m_values = codec::KeyFromImage(m_def, m_def.keys[static_cast<std::size_t>(key)], image);
+    m_values = codec::keyFromImage(m_def, m_def.keys[static_cast<std::size_t>(key)], image);
     // Every record whose key equals the values, in both directions.
     m_afterRowid = std::numeric_limits<RecordPosition>::min();
     m_beforeRowid = std::numeric_limits<RecordPosition>::max();
@@ -101,7 +101,7 @@ void KeyedCursor::closeRead()
         return;
     if (m_onRow) {
         if (const KeyDef *key = keyDef())
-            m_values = codec::KeyFromRow(m_live, 1, *key);
+            m_values = codec::keyFromRow(m_live, 1, *key);
         m_afterRowid = m_beforeRowid = sqlite3_column_int64(m_live, 0);
         m_anchor = Anchor::Values;
     }
@@ -111,9 +111,9 @@ void KeyedCursor::closeRead()
 void KeyedCursor::bindValues(sqlite3_stmt *stmt, bool withRowid, bool forward)
 {
     sqlite3_clear_bindings(stmt);
-    codec::BindKey(m_db, stmt, 1, m_values);
+    codec::bindKey(m_db, stmt, 1, m_values);
     if (withRowid)
-        sql::Check(
+        sql::check(
             m_db,
             sqlite3_bind_int64(stmt, static_cast<int>(m_values.size()) + 1, forward ? m_afterRowid : m_beforeRowid));
 }
@@ -121,7 +121,7 @@ void KeyedCursor::bindValues(sqlite3_stmt *stmt, bool withRowid, bool forward)
 bool KeyedCursor::startRead(bool forward)
 {
     using keyedsql::Read;
-    CloseReadsWhenIdle();
+    closeReadsWhenIdle();
     sqlite3_stmt *stmt = nullptr;
     bool equalRun = false;
     switch (m_anchor) {
@@ -164,7 +164,7 @@ bool KeyedCursor::step(bool forward, char *image, RecordPosition &position)
             if (sql::Step(m_db, m_live)) {
                 m_onRow = true;
                 position = sqlite3_column_int64(m_live, 0);
-                codec::ReadFields(m_live, 1, m_def, image);
+                codec::readFields(m_live, 1, m_def, image);
                 std::memcpy(m_lastImage.data(), image, m_lastImage.size());
                 m_lastRowid = position;
                 return true;
@@ -185,7 +185,7 @@ bool KeyedCursor::step(bool forward, char *image, RecordPosition &position)
         m_onRow = false;
         if (hadRow) {
             if (const KeyDef *key = keyDef())
-                m_values = codec::KeyFromImage(m_def, *key, m_lastImage.data());
+                m_values = codec::keyFromImage(m_def, *key, m_lastImage.data());
             m_afterRowid = m_beforeRowid = m_lastRowid;
             m_anchor = Anchor::Values;
         }

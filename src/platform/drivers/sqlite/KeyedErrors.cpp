@@ -2,7 +2,7 @@
 
 namespace drv {
 
-Result FromSqlite(const sql::Error &error, int busyCode)
+Result fromSqlite(const sql::Error &error, int busyCode)
 {
     int code = DriverError;
     switch (error.code()) {
@@ -22,7 +22,7 @@ Result FromSqlite(const sql::Error &error, int busyCode)
     default:
         break;
     }
-    Result result = Fail(code);
+    Result result = fail(code);
     result.driverCode = error.extendedCode();
     result.driverText = QString::fromStdString(error.text());
     return result;

@@ -9,44 +9,44 @@ namespace drv::schema {
 
 namespace {
 
-using sql::Quote;
+using sql::quote;
 
-long long Pragma(sqlite3 *db, std::string_view schema, const char *name)
+long long pragma(sqlite3 *db, std::string_view schema, const char *name)
 {
-    return sql::QueryInt(db, "PRAGMA " + Quote(schema) + "." + name);
+    return sql::queryInt(db, "PRAGMA " + quote(schema) + "." + name);
 }
 
-long long SchemaObjects(sqlite3 *db, std::string_view schema)
+long long schemaObjects(sqlite3 *db, std::string_view schema)
 {
-    return sql::QueryInt(db, "SELECT count(*) FROM " + Quote(schema) + ".sqlite_schema");
+    return sql::queryInt(db, "SELECT count(*) FROM " + quote(schema) + ".sqlite_schema");
 }
 
-std::string ColumnText(sqlite3_stmt *stmt, int column)
+std::string columnText(sqlite3_stmt *stmt, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
     return text ? std::string(text) : std::string();
 }
 
 // Empty when the table exists with exactly the fields' columns, in order.
-std::string ColumnProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
+std::string columnProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     sql::StmtPtr table =
-        sql::Prepare(db, "SELECT count(*) FROM " + Quote(schema) + ".sqlite_schema WHERE type = 'table' AND name = ?1");
-    sql::Check(db, sqlite3_bind_text(table.get(), 1, def.diskName, -1, SQLITE_STATIC));
+        sql::prepare(db, "SELECT count(*) FROM " + quote(schema) + ".sqlite_schema WHERE type = 'table' AND name = ?1");
+    sql::check(db, sqlite3_bind_text(table.get(), 1, def.diskName, -1, SQLITE_STATIC));
     if (!sql::Step(db, table.get()) || sqlite3_column_int(table.get(), 0) == 0)
         return std::string("the file holds no table ") + def.diskName;
 
-    sql::StmtPtr columns = sql::Prepare(db, "SELECT name, type FROM pragma_table_xinfo(?1, ?2) ORDER BY cid");
-    sql::Check(db, sqlite3_bind_text(columns.get(), 1, def.diskName, -1, SQLITE_STATIC));
-    sql::Check(db, sqlite3_bind_text(columns.get(), 2, schema.data(), static_cast<int>(schema.size()), SQLITE_STATIC));
+    sql::StmtPtr columns = sql::prepare(db, "SELECT name, type FROM pragma_table_xinfo(?1, ?2) ORDER BY cid");
+    sql::check(db, sqlite3_bind_text(columns.get(), 1, def.diskName, -1, SQLITE_STATIC));
+    sql::check(db, sqlite3_bind_text(columns.get(), 2, schema.data(), static_cast<int>(schema.size()), SQLITE_STATIC));
     std::size_t n = 0;
     while (sql::Step(db, columns.get())) {
         if (n >= def.fields.size())
             return "the table has more columns than the record has fields";
         const FieldDef &field = def.fields[n++];
-        const std::string name = ColumnText(columns.get(), 0);
-        const std::string type = ColumnText(columns.get(), 1);
-        const char *expected = IsText(field.type) ? "TEXT" : "INTEGER";
+        const std::string name = columnText(columns.get(), 0);
+        const std::string type = columnText(columns.get(), 1);
+        const char *expected = isText(field.type) ? "TEXT" : "INTEGER";
         if (name != field.column || strcasecmp(type.c_str(), expected) != 0)
             return "column " + std::to_string(n) + " is " + name + " " + type + ", not " + field.column + " "
                 + expected;
@@ -58,11 +58,11 @@ std::string ColumnProblem(sqlite3 *db, std::string_view schema, const TableDef &
 
 } // namespace
 
-Inspection Inspect(sqlite3 *db, std::string_view schema, const TableDef &def)
+Inspection inspect(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
-    const long long application = Pragma(db, schema, "application_id");
-    const long long version = Pragma(db, schema, "user_version");
-    const long long objects = SchemaObjects(db, schema);
+    const long long application = pragma(db, schema, "application_id");
+    const long long version = pragma(db, schema, "user_version");
+    const long long objects = schemaObjects(db, schema);
     if (objects == 0 && (application == 0 || application == kApplicationId))
         return {State::Empty, {}};
     if (application != kApplicationId)
@@ -70,54 +70,54 @@ Inspection Inspect(sqlite3 *db, std::string_view schema, const TableDef &def)
                 "the file belongs to another program (application_id " + std::to_string(application) + ")"};
     if (version > kFormatVersion)
         return {State::Foreign, "the file was written in a newer layout (version " + std::to_string(version) + ")"};
-    std::string problem = ColumnProblem(db, schema, def);
+    std::string problem = columnProblem(db, schema, def);
     if (!problem.empty())
         return {State::Foreign, problem};
     return {State::Ours, {}};
 }
 
-Inspection Create(sqlite3 *db, std::string_view schema, const TableDef &def)
+Inspection create(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     {
         // BEGIN IMMEDIATE: two programs creating the same file at once take
         // turns, and the second finds the first one's table.
-        sql::Transaction transaction(db, sql::Transaction::Immediate);
-        const Inspection found = Inspect(db, schema, def);
+        sql::Transaction transaction(db, sql::Transaction::Mode::Immediate);
+        const Inspection found = inspect(db, schema, def);
         if (found.state != State::Empty)
             return found;
-        sql::Exec(db, keyedsql::CreateTable(def, schema));
+        sql::exec(db, keyedsql::createTable(def, schema));
         for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
-            sql::Exec(db, keyedsql::CreateIndex(def, schema, key));
-        sql::Exec(db, "PRAGMA " + Quote(schema) + ".application_id = " + std::to_string(kApplicationId));
-        sql::Exec(db, "PRAGMA " + Quote(schema) + ".user_version = " + std::to_string(kFormatVersion));
+            sql::exec(db, keyedsql::createIndex(def, schema, key));
+        sql::exec(db, "PRAGMA " + quote(schema) + ".application_id = " + std::to_string(kApplicationId));
+        sql::exec(db, "PRAGMA " + quote(schema) + ".user_version = " + std::to_string(kFormatVersion));
         transaction.commit();
     }
-    SetJournalMode(db, schema, def);
+    setJournalMode(db, schema, def);
     return {State::Empty, {}};
 }
 
-std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def)
+std::string invalidKey(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
-    sql::StmtPtr stmt = sql::Prepare(
-        db, "SELECT sql FROM " + Quote(schema) + ".sqlite_schema WHERE type = 'index' AND name = ?1 AND tbl_name = ?2");
+    sql::StmtPtr stmt = sql::prepare(
+        db, "SELECT sql FROM " + quote(schema) + ".sqlite_schema WHERE type = 'index' AND name = ?1 AND tbl_name = ?2");
     for (int key = 0; key < static_cast<int>(def.keys.size()); ++key) {
-        const std::string name = keyedsql::IndexName(def, key);
+        const std::string name = keyedsql::indexName(def, key);
         sql::ResetOnExit reset(stmt.get());
-        sql::Check(db, sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT));
-        sql::Check(db, sqlite3_bind_text(stmt.get(), 2, def.diskName, -1, SQLITE_STATIC));
+        sql::check(db, sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT));
+        sql::check(db, sqlite3_bind_text(stmt.get(), 2, def.diskName, -1, SQLITE_STATIC));
         if (!sql::Step(db, stmt.get()))
             return "index " + name + " is missing";
-        if (ColumnText(stmt.get(), 0) != keyedsql::IndexDefinition(def, key))
+        if (columnText(stmt.get(), 0) != keyedsql::indexDefinition(def, key))
             return "index " + name + " differs from key " + def.keys[static_cast<std::size_t>(key)].label;
     }
     return {};
 }
 
-void BuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
+void buildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     for (int key = 0; key < static_cast<int>(def.keys.size()); ++key) {
         try {
-            sql::Exec(db, keyedsql::CreateIndex(def, schema, key));
+            sql::exec(db, keyedsql::createIndex(def, schema, key));
         } catch (const sql::Error &error) {
             throw sql::Error(error.extendedCode(),
                              "key " + std::string(def.keys[static_cast<std::size_t>(key)].label)
@@ -126,37 +126,37 @@ void BuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
     }
 }
 
-void DropKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
+void dropKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
-        sql::Exec(db, keyedsql::DropIndex(def, schema, key));
+        sql::exec(db, keyedsql::dropIndex(def, schema, key));
 }
 
-void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
+void rebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     sql::WriteScope scope(db);
-    DropKeys(db, schema, def);
-    BuildKeys(db, schema, def);
+    dropKeys(db, schema, def);
+    buildKeys(db, schema, def);
     scope.commit();
 }
 
-bool IsWal(sqlite3 *db, std::string_view schema)
+bool isWal(sqlite3 *db, std::string_view schema)
 {
-    return strcasecmp(sql::QueryText(db, "PRAGMA " + Quote(schema) + ".journal_mode").c_str(), "wal") == 0;
+    return strcasecmp(sql::queryText(db, "PRAGMA " + quote(schema) + ".journal_mode").c_str(), "wal") == 0;
 }
 
-void ConfigureConnection(sqlite3 *db, std::string_view schema)
+void configureConnection(sqlite3 *db, std::string_view schema)
 {
-    sql::Exec(db, "PRAGMA " + Quote(schema) + ".synchronous = FULL");
+    sql::exec(db, "PRAGMA " + quote(schema) + ".synchronous = FULL");
 }
 
-void SetJournalMode(sqlite3 *db, std::string_view schema, const TableDef &def)
+void setJournalMode(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     // A file found in the other mode (made by hand, or by an older build) is
     // switched when it can be.
     const bool wantWal = def.journal == Journal::Wal;
-    if (IsWal(db, schema) != wantWal)
-        sqlite3_exec(db, ("PRAGMA " + Quote(schema) + ".journal_mode = " + (wantWal ? "WAL" : "DELETE")).c_str(),
+    if (isWal(db, schema) != wantWal)
+        sqlite3_exec(db, ("PRAGMA " + quote(schema) + ".journal_mode = " + (wantWal ? "WAL" : "DELETE")).c_str(),
                      nullptr, nullptr, nullptr);
 }
 

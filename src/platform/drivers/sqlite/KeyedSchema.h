@@ -28,30 +28,30 @@ struct Inspection {
 
 // Reads the file's marks and the table's columns. Throws sql::Error when
 // SQLite cannot read the file (not a database, damaged, locked).
-Inspection Inspect(sqlite3 *db, std::string_view schema, const TableDef &def);
+Inspection inspect(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 // Makes the table, its indexes and the marks in an empty file, then sets the
 // journal mode. A file that already holds a schema is left as it is, ours or
 // not: the inspection made under the write lock says which it was.
-Inspection Create(sqlite3 *db, std::string_view schema, const TableDef &def);
+Inspection create(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 // Empty when every key has its index as defined; otherwise which one does not.
-std::string InvalidKey(sqlite3 *db, std::string_view schema, const TableDef &def);
+std::string invalidKey(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 // Drops the index of every key of the table, those that are there.
-void DropKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
+void dropKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
 // Builds the index of every key of the table, none of which may exist; a
 // key whose records do not fit it (a duplicate in a unique key) is named in
 // the error thrown.
-void BuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
+void buildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
 // Drops and builds every index of the table's keys, all or nothing.
-void RebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
+void rebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
 
-bool IsWal(sqlite3 *db, std::string_view schema);
+bool isWal(sqlite3 *db, std::string_view schema);
 // Durable commits, for a file that has just joined a connection: SQLite
 // refuses the setting inside a transaction, so it is never made later.
-void ConfigureConnection(sqlite3 *db, std::string_view schema);
+void configureConnection(sqlite3 *db, std::string_view schema);
 // The journal mode the definition asks for; it is kept in the file.
-void SetJournalMode(sqlite3 *db, std::string_view schema, const TableDef &def);
+void setJournalMode(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 } // namespace drv::schema

@@ -22,24 +22,24 @@ enum class Read {
 };
 inline constexpr int kReadCount = 7;
 
-std::string TableName(const TableDef &def, std::string_view schema);
-std::string IndexName(const TableDef &def, int key);
+std::string tableName(const TableDef &def, std::string_view schema);
+std::string indexName(const TableDef &def, int key);
 
-std::string CreateTable(const TableDef &def, std::string_view schema);
+std::string createTable(const TableDef &def, std::string_view schema);
 // The definition as SQLite keeps it in sqlite_schema, to tell whether an
 // index is the one this key needs.
-std::string IndexDefinition(const TableDef &def, int key);
-std::string CreateIndex(const TableDef &def, std::string_view schema, int key);
-std::string DropIndex(const TableDef &def, std::string_view schema, int key);
+std::string indexDefinition(const TableDef &def, int key);
+std::string createIndex(const TableDef &def, std::string_view schema, int key);
+std::string dropIndex(const TableDef &def, std::string_view schema, int key);
 
-std::string Select(const TableDef &def, std::string_view schema, int key, Read read);
-std::string SelectByRowid(const TableDef &def, std::string_view schema);
+std::string select(const TableDef &def, std::string_view schema, int key, Read read);
+std::string selectByRowid(const TableDef &def, std::string_view schema);
 std::string Count(const TableDef &def, std::string_view schema);
-std::string Insert(const TableDef &def, std::string_view schema);
+std::string insert(const TableDef &def, std::string_view schema);
 // SET every field from ?1..?n WHERE rowid = ?n+1.
-std::string Update(const TableDef &def, std::string_view schema);
-std::string Delete(const TableDef &def, std::string_view schema);
+std::string update(const TableDef &def, std::string_view schema);
+std::string deleteRow(const TableDef &def, std::string_view schema);
 // A statement that takes the file's write lock and changes nothing.
-std::string WriteProbe(const TableDef &def, std::string_view schema);
+std::string writeProbe(const TableDef &def, std::string_view schema);
 
 } // namespace drv::keyedsql

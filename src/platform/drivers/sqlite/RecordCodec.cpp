@@ -10,79 +10,79 @@ namespace drv::codec {
 
 namespace {
 
-std::string TextOf(const FieldDef &field, const char *image)
+std::string textOf(const FieldDef &field, const char *image)
 {
     std::string utf8;
-    const std::size_t n = TextLength(field, image);
+    const std::size_t n = textLength(field, image);
     utf8.reserve(n + n / 2);
-    cp1252::AppendUtf8(utf8, image + field.offset, n);
+    cp1252::appendUtf8(utf8, image + field.offset, n);
     return utf8;
 }
 
-void BindText(sqlite3 *db, sqlite3_stmt *stmt, int param, const std::string &text)
+void bindText(sqlite3 *db, sqlite3_stmt *stmt, int param, const std::string &text)
 {
-    sql::Check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    sql::check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 } // namespace
 
-void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
+void bindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
                 std::vector<std::string> &texts)
 {
     texts.resize(def.fields.size());
     int param = firstParam;
     for (std::size_t i = 0; i < def.fields.size(); ++i, ++param) {
         const FieldDef &field = def.fields[i];
-        if (!IsText(field.type)) {
-            sql::Check(db, sqlite3_bind_int64(stmt, param, ReadNumber(field, image)));
+        if (!isText(field.type)) {
+            sql::check(db, sqlite3_bind_int64(stmt, param, readNumber(field, image)));
             continue;
         }
         std::string &text = texts[i];
         text.clear();
-        cp1252::AppendUtf8(text, image + field.offset, TextLength(field, image));
-        sql::Check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+        cp1252::appendUtf8(text, image + field.offset, textLength(field, image));
+        sql::check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
     }
 }
 
-void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image)
+void readFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image)
 {
     int column = firstColumn;
     for (const FieldDef &field : def.fields) {
         char *out = image + field.offset;
         const auto size = static_cast<std::size_t>(field.size);
-        if (!IsText(field.type)) {
-            WriteNumber(field, sqlite3_column_int64(stmt, column++), image);
+        if (!isText(field.type)) {
+            writeNumber(field, sqlite3_column_int64(stmt, column++), image);
             continue;
         }
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
         const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
         ++column;
         if (field.type == FieldType::String) {
-            const std::size_t n = text ? cp1252::FromUtf8({text, bytes}, out, size) : 0;
+            const std::size_t n = text ? cp1252::fromUtf8({text, bytes}, out, size) : 0;
             std::memset(out + n, ' ', size - n);
         } else {
             const std::size_t capacity = size > 0 ? size - 1 : 0;
-            const std::size_t n = text ? cp1252::FromUtf8({text, bytes}, out, capacity) : 0;
+            const std::size_t n = text ? cp1252::fromUtf8({text, bytes}, out, capacity) : 0;
             std::memset(out + n, 0, size - n);
         }
     }
 }
 
-KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image)
+KeyValues keyFromImage(const TableDef &def, const KeyDef &key, const char *image)
 {
     KeyValues values;
     values.reserve(key.fields.size());
     for (int index : key.fields) {
         const FieldDef &field = def.fields[static_cast<std::size_t>(index)];
-        if (IsText(field.type))
-            values.emplace_back(TextOf(field, image));
+        if (isText(field.type))
+            values.emplace_back(textOf(field, image));
         else
-            values.emplace_back(ReadNumber(field, image));
+            values.emplace_back(readNumber(field, image));
     }
     return values;
 }
 
-KeyValues KeyFromRow(sqlite3_stmt *stmt, int firstColumn, const KeyDef &key)
+KeyValues keyFromRow(sqlite3_stmt *stmt, int firstColumn, const KeyDef &key)
 {
     KeyValues values;
     values.reserve(key.fields.size());
@@ -106,16 +106,16 @@ KeyValues KeyFromRow(sqlite3_stmt *stmt, int firstColumn, const KeyDef &key)
     return values;
 }
 
-void BindKey(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const KeyValues &values)
+void bindKey(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const KeyValues &values)
 {
     int param = firstParam;
     for (const KeyValue &value : values) {
         if (const auto *number = std::get_if<std::int64_t>(&value))
-            sql::Check(db, sqlite3_bind_int64(stmt, param, *number));
+            sql::check(db, sqlite3_bind_int64(stmt, param, *number));
         else if (const auto *text = std::get_if<std::string>(&value))
-            BindText(db, stmt, param, *text);
+            bindText(db, stmt, param, *text);
         else
-            sql::Check(db, sqlite3_bind_null(stmt, param));
+            sql::check(db, sqlite3_bind_null(stmt, param));
         ++param;
     }
 }

@@ -21,15 +21,15 @@ using KeyValues = std::vector<KeyValue>;
 // ... Each text is made in texts (one per field, its memory kept from record
 // to record by a caller that writes many) and bound where it lies, so texts
 // must stay as they are until the statement has run.
-void BindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
+void bindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
                 std::vector<std::string> &texts);
 // Reads columns firstColumn, firstColumn + 1, ... into the image.
-void ReadFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image);
+void readFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image);
 
-KeyValues KeyFromImage(const TableDef &def, const KeyDef &key, const char *image);
+KeyValues keyFromImage(const TableDef &def, const KeyDef &key, const char *image);
 // The key components of the current row of a statement whose columns from
 // firstColumn on are the table's fields in order.
-KeyValues KeyFromRow(sqlite3_stmt *stmt, int firstColumn, const KeyDef &key);
-void BindKey(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const KeyValues &values);
+KeyValues keyFromRow(sqlite3_stmt *stmt, int firstColumn, const KeyDef &key);
+void bindKey(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const KeyValues &values);
 
 } // namespace drv::codec

@@ -6,7 +6,7 @@ namespace drv::sql {
 
 Error::Error(int extendedCode, std::string text) : m_extended(extendedCode), m_text(std::move(text)) { }
 
-Error Error::FromDb(sqlite3 *db, int rc)
+Error Error::fromDb(sqlite3 *db, int rc)
 {
     // The connection's message can belong to an older call when rc came from
     // elsewhere (sqlite3_open_v2 leaves it right, sqlite3_bind_* too).
@@ -16,24 +16,24 @@ Error Error::FromDb(sqlite3 *db, int rc)
     return Error(sameCall ? extended : rc, std::move(text));
 }
 
-void Check(sqlite3 *db, int rc)
+void check(sqlite3 *db, int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw Error::FromDb(db, rc);
+        throw Error::fromDb(db, rc);
 }
 
-StmtPtr Prepare(sqlite3 *db, std::string_view sql, bool persistent)
+StmtPtr prepare(sqlite3 *db, std::string_view sql, bool persistent)
 {
     sqlite3_stmt *raw = nullptr;
     const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
                                       persistent ? SQLITE_PREPARE_PERSISTENT : 0, &raw, nullptr);
     StmtPtr stmt(raw);
     if (rc != SQLITE_OK)
-        throw Error::FromDb(db, rc);
+        throw Error::fromDb(db, rc);
     return stmt;
 }
 
-void Exec(sqlite3 *db, const std::string &sql)
+void exec(sqlite3 *db, const std::string &sql)
 {
     char *message = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
@@ -51,27 +51,27 @@ bool Step(sqlite3 *db, sqlite3_stmt *stmt)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    Error error = Error::FromDb(db, rc);
+    Error error = Error::fromDb(db, rc);
     sqlite3_reset(stmt);
     throw error;
 }
 
-long long QueryInt(sqlite3 *db, const std::string &sql)
+long long queryInt(sqlite3 *db, const std::string &sql)
 {
-    StmtPtr stmt = Prepare(db, sql);
+    StmtPtr stmt = prepare(db, sql);
     return Step(db, stmt.get()) ? sqlite3_column_int64(stmt.get(), 0) : 0;
 }
 
-std::string QueryText(sqlite3 *db, const std::string &sql)
+std::string queryText(sqlite3 *db, const std::string &sql)
 {
-    StmtPtr stmt = Prepare(db, sql);
+    StmtPtr stmt = prepare(db, sql);
     if (!Step(db, stmt.get()))
         return {};
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0))) : std::string();
 }
 
-std::string Quote(std::string_view identifier)
+std::string quote(std::string_view identifier)
 {
     std::string out;
     out.reserve(identifier.size() + 2);
@@ -87,7 +87,7 @@ std::string Quote(std::string_view identifier)
 
 Transaction::Transaction(sqlite3 *db, Mode mode) : m_db(db)
 {
-    Exec(m_db, mode == Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    exec(m_db, mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction()
@@ -98,13 +98,13 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    Exec(m_db, "COMMIT");
+    exec(m_db, "COMMIT");
     m_done = true;
 }
 
 WriteScope::WriteScope(sqlite3 *db) : m_db(db), m_nested(sqlite3_get_autocommit(db) == 0)
 {
-    Exec(m_db, m_nested ? "SAVEPOINT drv_write" : "BEGIN IMMEDIATE");
+    exec(m_db, m_nested ? "SAVEPOINT drv_write" : "BEGIN IMMEDIATE");
 }
 
 WriteScope::~WriteScope()
@@ -119,7 +119,7 @@ WriteScope::~WriteScope()
 
 void WriteScope::commit()
 {
-    Exec(m_db, m_nested ? "RELEASE drv_write" : "COMMIT");
+    exec(m_db, m_nested ? "RELEASE drv_write" : "COMMIT");
     m_done = true;
 }
 

@@ -24,7 +24,7 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 class Error : public std::exception {
 public:
     Error(int extendedCode, std::string text);
-    static Error FromDb(sqlite3 *db, int rc);
+    static Error fromDb(sqlite3 *db, int rc);
 
     int code() const { return m_extended & 0xFF; }
     int extendedCode() const { return m_extended; }
@@ -37,18 +37,18 @@ private:
 };
 
 // Throws unless rc is SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
-void Check(sqlite3 *db, int rc);
-StmtPtr Prepare(sqlite3 *db, std::string_view sql, bool persistent = false);
-void Exec(sqlite3 *db, const std::string &sql);
+void check(sqlite3 *db, int rc);
+StmtPtr prepare(sqlite3 *db, std::string_view sql, bool persistent = false);
+void exec(sqlite3 *db, const std::string &sql);
 // True on a row, false when done; throws (after resetting the statement) otherwise.
 bool Step(sqlite3 *db, sqlite3_stmt *stmt);
 // The single value of a one-row query.
-long long QueryInt(sqlite3 *db, const std::string &sql);
-std::string QueryText(sqlite3 *db, const std::string &sql);
+long long queryInt(sqlite3 *db, const std::string &sql);
+std::string queryText(sqlite3 *db, const std::string &sql);
 
 // "name" with embedded quotes doubled: identifiers come only from table
 // definitions, but they are still never pasted unquoted.
-std::string Quote(std::string_view identifier);
+std::string quote(std::string_view identifier);
 
 // Resets a reused statement when the scope ends, whatever way it ends.
 class ResetOnExit {
@@ -65,7 +65,7 @@ private:
 // A transaction that rolls back when it goes out of scope uncommitted.
 class Transaction {
 public:
-    enum Mode { Deferred, Immediate };
+    enum class Mode { Deferred, Immediate };
     Transaction(sqlite3 *db, Mode mode);
     ~Transaction();
     Transaction(const Transaction &) = delete;

@@ -23,13 +23,13 @@ namespace {
 constexpr int kLoadCacheKiB = 64 * 1024;
 
 // Helper threads SQLite may sort an index's entries with while it builds it.
-int SortThreads()
+int sortThreads()
 {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 1 ? static_cast<int>(std::min(cores - 1, 4u)) : 0;
 }
 
-int AutoNumberKey(const TableDef &def)
+int autoNumberKey(const TableDef &def)
 {
     for (int k = 0; k < static_cast<int>(def.keys.size()); ++k) {
         if (def.keys[static_cast<std::size_t>(k)].autoNumber)
@@ -63,7 +63,7 @@ void SqliteBulkInsert::restoreCache()
         return;
     const long long before = *m_cacheBefore;
     m_cacheBefore.reset();
-    sqlite3_exec(db(), ("PRAGMA " + sql::Quote(schema()) + ".cache_size = " + std::to_string(before)).c_str(), nullptr,
+    sqlite3_exec(db(), ("PRAGMA " + sql::quote(schema()) + ".cache_size = " + std::to_string(before)).c_str(), nullptr,
                  nullptr, nullptr);
 }
 
@@ -71,49 +71,49 @@ void SqliteBulkInsert::prepare()
 {
     const TableDef &t = def();
     m_own->connection()->closeReads();
-    const int key = AutoNumberKey(t);
+    const int key = autoNumberKey(t);
     if (key >= 0) {
         // The statement the handle itself reads the last record with.
-        sql::StmtPtr stmt = sql::Prepare(db(), keyedsql::Select(t, schema(), key, keyedsql::Read::Last));
+        sql::StmtPtr stmt = sql::prepare(db(), keyedsql::select(t, schema(), key, keyedsql::Read::Last));
         if (sql::Step(db(), stmt.get()))
             m_last = sqlite3_column_int64(stmt.get(), 1 + t.keys[static_cast<std::size_t>(key)].fields.front());
     }
     // Whether any row is there, without counting them all.
-    m_empty = sql::QueryInt(db(), "SELECT NOT EXISTS (SELECT 1 FROM " + keyedsql::TableName(t, schema()) + ")") != 0;
+    m_empty = sql::queryInt(db(), "SELECT NOT EXISTS (SELECT 1 FROM " + keyedsql::tableName(t, schema()) + ")") != 0;
     if (!m_empty) {
-        const long long before = sql::QueryInt(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size");
-        sql::Exec(db(), "PRAGMA " + sql::Quote(schema()) + ".cache_size = -" + std::to_string(kLoadCacheKiB));
+        const long long before = sql::queryInt(db(), "PRAGMA " + sql::quote(schema()) + ".cache_size");
+        sql::exec(db(), "PRAGMA " + sql::quote(schema()) + ".cache_size = -" + std::to_string(kLoadCacheKiB));
         m_cacheBefore = before;
     } else {
-        schema::DropKeys(db(), schema(), t);
+        schema::dropKeys(db(), schema(), t);
     }
-    m_insert = sql::Prepare(db(), keyedsql::Insert(t, schema()), true);
+    m_insert = sql::prepare(db(), keyedsql::insert(t, schema()), true);
 }
 
 // Each index built anew from the rows, sorted once: far cheaper than
 // putting the rows into it one by one.
 void SqliteBulkInsert::buildIndexes()
 {
-    const int threads = SortThreads();
+    const int threads = sortThreads();
     if (threads > 0)
-        sql::Exec(db(), "PRAGMA threads = " + std::to_string(threads));
+        sql::exec(db(), "PRAGMA threads = " + std::to_string(threads));
     // The connection sorts alone again however the build ends.
     struct SortAlone {
         sqlite3 *db;
         ~SortAlone() { sqlite3_exec(db, "PRAGMA threads = 0", nullptr, nullptr, nullptr); }
     } sortAlone{db()};
-    schema::BuildKeys(db(), schema(), def());
+    schema::buildKeys(db(), schema(), def());
 }
 
 Result SqliteBulkInsert::begin(int timeoutMs)
 {
     if (m_active)
-        return Fail(TransactionFailed, "the load has begun already");
+        return fail(TransactionFailed, "the load has begun already");
     if (Result r = m_session.begin({&m_file}, timeoutMs); !r)
         return r;
     m_own = m_session.own(&m_file);
     m_active = true;
-    Result r = Guarded([&]() -> Result {
+    Result r = guarded([&]() -> Result {
         prepare();
         return {};
     });
@@ -125,11 +125,11 @@ Result SqliteBulkInsert::begin(int timeoutMs)
 Result SqliteBulkInsert::add(const void *image)
 {
     if (!m_active)
-        return Fail(DriverError, "no load is active");
-    return Guarded([&]() -> Result {
+        return fail(DriverError, "no load is active");
+    return guarded([&]() -> Result {
         sqlite3_stmt *stmt = m_insert.get();
         sql::ResetOnExit reset(stmt);
-        codec::BindFields(db(), stmt, 1, def(), static_cast<const char *>(image), m_texts);
+        codec::bindFields(db(), stmt, 1, def(), static_cast<const char *>(image), m_texts);
         sql::Step(db(), stmt);
         return {};
     });
@@ -138,9 +138,9 @@ Result SqliteBulkInsert::add(const void *image)
 Result SqliteBulkInsert::commit()
 {
     if (!m_active)
-        return Fail(DriverError, "no load is active");
+        return fail(DriverError, "no load is active");
     m_insert.reset();
-    Result r = Guarded([&]() -> Result {
+    Result r = guarded([&]() -> Result {
         if (m_empty)
             buildIndexes();
         return {};

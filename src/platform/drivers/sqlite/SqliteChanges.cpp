@@ -6,7 +6,7 @@
 
 namespace drv {
 
-SqliteChanges::SqliteChanges(const TableDef &def) : m_fileName(TableFileName(def)) { }
+SqliteChanges::SqliteChanges(const TableDef &def) : m_fileName(tableFileName(def)) { }
 
 std::int64_t SqliteChanges::current()
 {
@@ -14,7 +14,7 @@ std::int64_t SqliteChanges::current()
         if (!QFileInfo::exists(QString::fromStdString(m_fileName)))
             return -1;
         sqlite3 *raw = nullptr;
-        const int rc = sqlite3_open_v2(KeyedConnection::Uri(m_fileName, "ro").c_str(), &raw,
+        const int rc = sqlite3_open_v2(KeyedConnection::fileUri(m_fileName, "ro").c_str(), &raw,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         m_db.reset(raw);
         if (rc != SQLITE_OK) {
@@ -25,7 +25,7 @@ std::int64_t SqliteChanges::current()
     }
     try {
         if (!m_version)
-            m_version = sql::Prepare(m_db.get(), "PRAGMA data_version", true);
+            m_version = sql::prepare(m_db.get(), "PRAGMA data_version", true);
         sql::ResetOnExit reset(m_version.get());
         if (!sql::Step(m_db.get(), m_version.get()))
             return -1;

@@ -34,9 +34,9 @@ private:
     int m_after;
 };
 
-Result NoSuchKey(int key)
+Result noSuchKey(int key)
 {
-    return Fail(DriverError, "the table has no key " + std::to_string(key));
+    return fail(DriverError, "the table has no key " + std::to_string(key));
 }
 
 } // namespace
@@ -57,7 +57,7 @@ SqliteFile::~SqliteFile()
 sqlite3_stmt *SqliteFile::prepared(sql::StmtPtr &slot, const std::string &sql)
 {
     if (!slot)
-        slot = sql::Prepare(db(), sql, true);
+        slot = sql::prepare(db(), sql, true);
     sqlite3_reset(slot.get());
     sqlite3_clear_bindings(slot.get());
     return slot.get();
@@ -84,18 +84,18 @@ bool SqliteFile::choose(int key)
 
 void SqliteFile::closeReadsForWrite()
 {
-    CloseReadsOfFile(def().diskName);
+    closeReadsOfFile(def().diskName);
 }
 
 // What every write needs first; onRecord: it acts on the record last read or written.
 Result SqliteFile::startWrite(bool onRecord)
 {
     if (!m_open)
-        return Fail(FileNotOpen);
+        return fail(FileNotOpen);
     if (m_readOnly)
-        return Fail(AccessDenied, "the file is open read-only");
+        return fail(AccessDenied, "the file is open read-only");
     if (onRecord && m_position == 0)
-        return Fail(RecordNotFound, "no record has been read or written");
+        return fail(RecordNotFound, "no record has been read or written");
     closeReadsForWrite();
     return {};
 }
@@ -103,21 +103,21 @@ Result SqliteFile::startWrite(bool onRecord)
 Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach)
 {
     if (!m_session)
-        return Fail(FileNotOpen, "the session of this file has ended");
-    const std::string name = TableFileName(def());
+        return fail(FileNotOpen, "the session of this file has ended");
+    const std::string name = tableFileName(def());
     // Only a file that is not there is missing; one this user may not even
     // look at is there all the same, and refused.
     struct stat info { };
     if (::stat(name.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return Fail(FileNotFound);
-        return Fail(AccessDenied, name + ": " + std::strerror(errno));
+            return fail(FileNotFound);
+        return fail(AccessDenied, name + ": " + std::strerror(errno));
     }
     if (!S_ISREG(info.st_mode))
-        return Fail(DriverError, name + " is not a file");
+        return fail(DriverError, name + " is not a file");
     // Every step of an open waits only briefly for another program's lock:
     // a lock held longer is a refusal of access, reported at once.
-    Result result = Guarded(
+    Result result = guarded(
         [&] {
             m_connection = m_session->connectionFor(def(), m_session->accessCheckMs(), reach);
             BusyTimeout wait(*m_connection, m_session->accessCheckMs(), m_session->busyMs());
@@ -130,7 +130,7 @@ Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach
         // A file that is there but cannot be opened is one this user may not read.
         if ((result.driverCode & 0xFF) == SQLITE_CANTOPEN) {
             result.code = ::stat(name.c_str(), &info) == 0 ? AccessDenied : FileNotFound;
-            result.text = CodeText(result.code);
+            result.text = codeText(result.code);
         }
         return result;
     }
@@ -143,33 +143,33 @@ Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach
 
 Result SqliteFile::verify(bool wantWrite, bool checkKeys)
 {
-    schema::Inspection inspection = schema::Inspect(db(), m_schema, def());
+    schema::Inspection inspection = schema::inspect(db(), m_schema, def());
     if (inspection.state == schema::State::Empty) {
         // A file without any schema is one whose creation was cut short.
         if (!wantWrite)
-            return Fail(FileNotFound, "the file is empty: its creation did not finish");
-        schema::Create(db(), m_schema, def());
-        inspection = schema::Inspect(db(), m_schema, def());
+            return fail(FileNotFound, "the file is empty: its creation did not finish");
+        schema::create(db(), m_schema, def());
+        inspection = schema::inspect(db(), m_schema, def());
     }
     if (inspection.state != schema::State::Ours)
-        return Fail(InvalidRecordDeclaration, inspection.problem);
+        return fail(InvalidRecordDeclaration, inspection.problem);
     if (checkKeys) {
-        const std::string invalid = schema::InvalidKey(db(), m_schema, def());
+        const std::string invalid = schema::invalidKey(db(), m_schema, def());
         if (!invalid.empty())
-            return Fail(KeysInvalid, invalid);
+            return fail(KeysInvalid, invalid);
     }
     if (wantWrite) {
         if (sqlite3_db_readonly(db(), m_schema.c_str()) == 1)
-            return Fail(AccessDenied, "the file cannot be written");
+            return fail(AccessDenied, "the file cannot be written");
         if (!m_connection->inTransaction()) {
             // Takes this file's write lock, and only this file's, then
             // gives it back unused.
-            sql::Transaction probe(db(), sql::Transaction::Deferred);
-            sql::Exec(db(), keyedsql::WriteProbe(def(), m_schema));
+            sql::Transaction probe(db(), sql::Transaction::Mode::Deferred);
+            sql::exec(db(), keyedsql::writeProbe(def(), m_schema));
         }
     }
     if (wantWrite)
-        schema::SetJournalMode(db(), m_schema, def());
+        schema::setJournalMode(db(), m_schema, def());
     return {};
 }
 
@@ -177,7 +177,7 @@ bool SqliteFile::nobodyCanWrite() const
 {
     if (def().group && *def().group)
         return false; // files of a group share a connection that other files write through
-    const std::string file = TableFileName(def());
+    const std::string file = tableFileName(def());
     for (const char *companion : {"-wal", "-shm", "-journal"}) {
         struct stat info { };
         if (::stat((file + companion).c_str(), &info) == 0 || errno != ENOENT)
@@ -215,7 +215,7 @@ void SqliteFile::detach()
 
 QString SqliteFile::fileName() const
 {
-    return QString::fromStdString(TableFileName(def()));
+    return QString::fromStdString(tableFileName(def()));
 }
 
 Result SqliteFile::open(int accessMode)
@@ -235,13 +235,13 @@ Result SqliteFile::open(int accessMode)
 Result SqliteFile::create()
 {
     if (!m_session)
-        return Fail(FileNotOpen, "the session of this file has ended");
+        return fail(FileNotOpen, "the session of this file has ended");
     // A connection of its own, allowed to make the file: the session's never are.
-    return Guarded([&]() -> Result {
+    return guarded([&]() -> Result {
         const KeyedConnection maker(def(), m_session->busyMs(), KeyedConnection::Reach::Create);
-        const schema::Inspection found = schema::Create(maker.db(), "main", def());
+        const schema::Inspection found = schema::create(maker.db(), "main", def());
         if (found.state == schema::State::Foreign)
-            return Fail(InvalidRecordDeclaration, found.problem + "; the file was left as it is");
+            return fail(InvalidRecordDeclaration, found.problem + "; the file was left as it is");
         return {};
     });
 }
@@ -261,11 +261,11 @@ Result SqliteFile::rebuildKeys()
     }
     Result result;
     if (m_readOnly) {
-        result = Fail(AccessDenied, "the file is open read-only");
+        result = fail(AccessDenied, "the file is open read-only");
     } else {
         closeReadsForWrite();
-        result = Guarded([&]() -> Result {
-            schema::RebuildKeys(db(), m_schema, def());
+        result = guarded([&]() -> Result {
+            schema::rebuildKeys(db(), m_schema, def());
             return {};
         });
     }
@@ -303,18 +303,18 @@ void SqliteFile::setLast(int key)
 Result SqliteFile::reset(int key, RecordPosition position)
 {
     if (!m_open)
-        return Fail(FileNotOpen);
+        return fail(FileNotOpen);
     if (!hasKey(key, true))
-        return NoSuchKey(key);
-    return Guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::SelectByRowid(def(), m_schema));
+        return noSuchKey(key);
+    return guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::selectByRowid(def(), m_schema));
         sql::ResetOnExit reset(stmt);
-        sql::Check(db(), sqlite3_bind_int64(stmt, 1, position));
+        sql::check(db(), sqlite3_bind_int64(stmt, 1, position));
         if (!sql::Step(db(), stmt))
-            return Fail(RecordNotFound);
+            return fail(RecordNotFound);
         codec::KeyValues values;
         if (key >= 0)
-            values = codec::KeyFromRow(stmt, 1, def().keys[static_cast<std::size_t>(key)]);
+            values = codec::keyFromRow(stmt, 1, def().keys[static_cast<std::size_t>(key)]);
         m_badKey.reset();
         m_cursor.resetTo(key, std::move(values), position);
         return {};
@@ -324,14 +324,14 @@ Result SqliteFile::reset(int key, RecordPosition position)
 Result SqliteFile::step(bool forward)
 {
     if (!m_open)
-        return Fail(FileNotOpen);
+        return fail(FileNotOpen);
     if (m_badKey)
-        return NoSuchKey(*m_badKey);
-    return Guarded([&]() -> Result {
+        return noSuchKey(*m_badKey);
+    return guarded([&]() -> Result {
         RecordPosition position = 0;
         const bool found = forward ? m_cursor.next(record(), position) : m_cursor.previous(record(), position);
         if (!found)
-            return Fail(NoMoreRecords);
+            return fail(NoMoreRecords);
         m_position = position;
         remember(record());
         return {};
@@ -341,18 +341,18 @@ Result SqliteFile::step(bool forward)
 Result SqliteFile::get(int key)
 {
     if (!m_open)
-        return Fail(FileNotOpen);
+        return fail(FileNotOpen);
     if (!hasKey(key, false))
-        return NoSuchKey(key);
-    return Guarded([&]() -> Result {
+        return noSuchKey(key);
+    return guarded([&]() -> Result {
         sqlite3_stmt *stmt = m_cursor.statement(key, keyedsql::Read::Equal);
         sql::ResetOnExit reset(stmt);
         sqlite3_clear_bindings(stmt);
-        codec::BindKey(db(), stmt, 1, codec::KeyFromImage(def(), def().keys[static_cast<std::size_t>(key)], record()));
+        codec::bindKey(db(), stmt, 1, codec::keyFromImage(def(), def().keys[static_cast<std::size_t>(key)], record()));
         if (!sql::Step(db(), stmt))
-            return Fail(RecordNotFound);
+            return fail(RecordNotFound);
         m_position = sqlite3_column_int64(stmt, 0);
-        codec::ReadFields(stmt, 1, def(), record());
+        codec::readFields(stmt, 1, def(), record());
         remember(record());
         return {};
     });
@@ -361,15 +361,15 @@ Result SqliteFile::get(int key)
 Result SqliteFile::get(RecordPosition position)
 {
     if (!m_open)
-        return Fail(FileNotOpen);
-    return Guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::SelectByRowid(def(), m_schema));
+        return fail(FileNotOpen);
+    return guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::selectByRowid(def(), m_schema));
         sql::ResetOnExit reset(stmt);
-        sql::Check(db(), sqlite3_bind_int64(stmt, 1, position));
+        sql::check(db(), sqlite3_bind_int64(stmt, 1, position));
         if (!sql::Step(db(), stmt))
-            return Fail(RecordNotFound);
+            return fail(RecordNotFound);
         m_position = position;
-        codec::ReadFields(stmt, 1, def(), record());
+        codec::readFields(stmt, 1, def(), record());
         remember(record());
         return {};
     });
@@ -379,8 +379,8 @@ Result SqliteFile::records(std::int64_t &count)
 {
     count = 0;
     if (!m_open)
-        return Fail(FileNotOpen);
-    return Guarded([&]() -> Result {
+        return fail(FileNotOpen);
+    return guarded([&]() -> Result {
         sqlite3_stmt *stmt = prepared(m_count, keyedsql::Count(def(), m_schema));
         sql::ResetOnExit reset(stmt);
         if (sql::Step(db(), stmt))
@@ -393,14 +393,14 @@ Result SqliteFile::add()
 {
     if (Result r = startWrite(false); !r)
         return r;
-    return Guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_insert, keyedsql::Insert(def(), m_schema));
+    return guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_insert, keyedsql::insert(def(), m_schema));
         sql::ResetOnExit reset(stmt);
-        codec::BindFields(db(), stmt, 1, def(), record(), m_texts);
+        codec::bindFields(db(), stmt, 1, def(), record(), m_texts);
         sql::Step(db(), stmt);
         m_position = sqlite3_last_insert_rowid(db());
         remember(record());
-        Canonicalize(def(), m_readImage.data());
+        canonicalize(def(), m_readImage.data());
         return {};
     });
 }
@@ -409,29 +409,29 @@ Result SqliteFile::put()
 {
     if (Result r = startWrite(true); !r)
         return r;
-    return Guarded([&]() -> Result {
+    return guarded([&]() -> Result {
         // The check and the change under one write lock, so that nobody
         // changes the record in between.
         sql::WriteScope scope(db());
         {
-            sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::SelectByRowid(def(), m_schema));
+            sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::selectByRowid(def(), m_schema));
             sql::ResetOnExit reset(stmt);
-            sql::Check(db(), sqlite3_bind_int64(stmt, 1, m_position));
+            sql::check(db(), sqlite3_bind_int64(stmt, 1, m_position));
             if (!sql::Step(db(), stmt))
-                return Fail(RecordChanged, "the record has been deleted");
+                return fail(RecordChanged, "the record has been deleted");
             std::vector<char> stored(m_readImage.size(), '\0');
-            codec::ReadFields(stmt, 1, def(), stored.data());
+            codec::readFields(stmt, 1, def(), stored.data());
             if (stored != m_readImage)
-                return Fail(RecordChanged);
+                return fail(RecordChanged);
         }
-        sqlite3_stmt *stmt = prepared(m_update, keyedsql::Update(def(), m_schema));
+        sqlite3_stmt *stmt = prepared(m_update, keyedsql::update(def(), m_schema));
         sql::ResetOnExit reset(stmt);
-        codec::BindFields(db(), stmt, 1, def(), record(), m_texts);
-        sql::Check(db(), sqlite3_bind_int64(stmt, static_cast<int>(def().fields.size()) + 1, m_position));
+        codec::bindFields(db(), stmt, 1, def(), record(), m_texts);
+        sql::check(db(), sqlite3_bind_int64(stmt, static_cast<int>(def().fields.size()) + 1, m_position));
         sql::Step(db(), stmt);
         scope.commit();
         remember(record());
-        Canonicalize(def(), m_readImage.data());
+        canonicalize(def(), m_readImage.data());
         return {};
     });
 }
@@ -440,13 +440,13 @@ Result SqliteFile::remove()
 {
     if (Result r = startWrite(true); !r)
         return r;
-    return Guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_remove, keyedsql::Delete(def(), m_schema));
+    return guarded([&]() -> Result {
+        sqlite3_stmt *stmt = prepared(m_remove, keyedsql::deleteRow(def(), m_schema));
         sql::ResetOnExit reset(stmt);
-        sql::Check(db(), sqlite3_bind_int64(stmt, 1, m_position));
+        sql::check(db(), sqlite3_bind_int64(stmt, 1, m_position));
         sql::Step(db(), stmt);
         if (sqlite3_changes(db()) == 0)
-            return Fail(RecordNotFound);
+            return fail(RecordNotFound);
         m_position = 0;
         return {};
     });

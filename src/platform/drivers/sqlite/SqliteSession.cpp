@@ -29,7 +29,7 @@ void closeAllReads()
 
 } // namespace
 
-void CloseReadsOfFile(const std::string &diskName)
+void closeReadsOfFile(const std::string &diskName)
 {
     for (SqliteSession *session : sessions())
         session->closeReadsOf(diskName);
@@ -75,7 +75,7 @@ void SqliteSession::forget(SqliteFile *file)
     m_files.erase(std::remove(m_files.begin(), m_files.end(), file), m_files.end());
 }
 
-std::string SqliteSession::ConnectionKey(const TableDef &def)
+std::string SqliteSession::connectionKey(const TableDef &def)
 {
     if (def.group && *def.group)
         return std::string("g:") + def.group;
@@ -85,7 +85,7 @@ std::string SqliteSession::ConnectionKey(const TableDef &def)
 std::shared_ptr<KeyedConnection> SqliteSession::connectionFor(const TableDef &def, int waitMs,
                                                               KeyedConnection::Reach reach)
 {
-    const std::string key = ConnectionKey(def);
+    const std::string key = connectionKey(def);
     auto it = m_connections.find(key);
     if (it != m_connections.end())
         return it->second;
@@ -131,44 +131,44 @@ void SqliteSession::setTimeouts(int accessCheckMs, int busyMs)
 Result SqliteSession::begin(const std::vector<StoreFile *> &files, int timeoutMs)
 {
     if (m_transaction)
-        return Fail(TransactionFailed, "a transaction is already active in this session");
+        return fail(TransactionFailed, "a transaction is already active in this session");
     if (files.empty())
-        return Fail(TransactionFailed, "a transaction needs at least one file");
+        return fail(TransactionFailed, "a transaction needs at least one file");
     std::shared_ptr<KeyedConnection> connection;
     for (StoreFile *storeFile : files) {
         SqliteFile *file = own(storeFile);
         if (!file || !file->isOpen())
-            return Fail(FileNotOpen, "a file of the transaction is not open in this session");
+            return fail(FileNotOpen, "a file of the transaction is not open in this session");
         if (connection && file->connection() != connection)
-            return Fail(TransactionFailed, "the files of a transaction must belong to one group");
+            return fail(TransactionFailed, "the files of a transaction must belong to one group");
         connection = file->connection();
         if (file->isReadOnly())
-            return Fail(AccessDenied, "a file of the transaction is open read-only");
+            return fail(AccessDenied, "a file of the transaction is open read-only");
     }
     sqlite3 *db = connection->db();
     // SQLite commits several files atomically only with rollback journals.
     if (connection->schemaCount() > 1) {
         for (const std::string &schema : connection->schemaNames()) {
             try {
-                if (schema::IsWal(db, schema))
-                    return Fail(TransactionFailed,
+                if (schema::isWal(db, schema))
+                    return fail(TransactionFailed,
                                 "file " + schema
                                     + " is in WAL mode: a transaction over several "
                                       "files is atomic only with rollback journals");
             } catch (const sql::Error &error) {
-                return FromSqlite(error, TransactionFailed);
+                return fromSqlite(error, TransactionFailed);
             }
         }
     }
     connection->closeReads();
     connection->setBusyTimeout(timeoutMs);
     try {
-        sql::Exec(db, "BEGIN IMMEDIATE");
+        sql::exec(db, "BEGIN IMMEDIATE");
     } catch (const sql::Error &error) {
         connection->setBusyTimeout(m_busyMs);
-        Result result = FromSqlite(error, TransactionFailed);
+        Result result = fromSqlite(error, TransactionFailed);
         result.code = TransactionFailed;
-        result.text = CodeText(TransactionFailed);
+        result.text = codeText(TransactionFailed);
         return result;
     }
     connection->setBusyTimeout(m_busyMs);
@@ -179,7 +179,7 @@ Result SqliteSession::begin(const std::vector<StoreFile *> &files, int timeoutMs
 Result SqliteSession::commit()
 {
     if (!m_transaction)
-        return Fail(DriverError, "no transaction is active");
+        return fail(DriverError, "no transaction is active");
     std::shared_ptr<KeyedConnection> connection = std::move(m_transaction);
     m_transaction.reset();
     // A read of this thread on a rollback-journal file would keep the
@@ -187,9 +187,9 @@ Result SqliteSession::commit()
     closeAllReads();
     Result result;
     try {
-        sql::Exec(connection->db(), "COMMIT");
+        sql::exec(connection->db(), "COMMIT");
     } catch (const sql::Error &error) {
-        result = FromSqlite(error);
+        result = fromSqlite(error);
         if (connection->inTransaction())
             sqlite3_exec(connection->db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -200,16 +200,16 @@ Result SqliteSession::commit()
 Result SqliteSession::rollback()
 {
     if (!m_transaction)
-        return Fail(DriverError, "no transaction is active");
+        return fail(DriverError, "no transaction is active");
     std::shared_ptr<KeyedConnection> connection = std::move(m_transaction);
     m_transaction.reset();
     connection->closeReads();
     Result result;
     if (connection->inTransaction()) {
         try {
-            sql::Exec(connection->db(), "ROLLBACK");
+            sql::exec(connection->db(), "ROLLBACK");
         } catch (const sql::Error &error) {
-            result = FromSqlite(error);
+            result = fromSqlite(error);
         }
     }
     dropIfIdle(connection);

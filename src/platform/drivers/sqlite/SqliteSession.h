@@ -46,7 +46,7 @@ public:
     void closeReadsOf(const std::string &diskName);
 
 private:
-    static std::string ConnectionKey(const TableDef &def);
+    static std::string connectionKey(const TableDef &def);
 
     // Keyed by group ("g:MENUS") or, for a file of no group, by disk name ("f:PEO").
     std::map<std::string, std::shared_ptr<KeyedConnection>> m_connections;
@@ -59,6 +59,6 @@ private:
 // Ends the reads of every connection of this thread's sessions that reaches
 // the file: a write never waits for a read of its own thread, and a read that
 // follows a write of this thread sees it.
-void CloseReadsOfFile(const std::string &diskName);
+void closeReadsOfFile(const std::string &diskName);
 
 } // namespace drv

@@ -8,7 +8,7 @@ namespace drv {
 namespace {
 
 // The order of upper-case bytes, which files built before the letter order have.
-int ComparePrevious(void *, int size1, const void *text1, int size2, const void *text2)
+int comparePrevious(void *, int size1, const void *text1, int size2, const void *text2)
 {
     const auto *a = static_cast<const unsigned char *>(text1);
     const auto *b = static_cast<const unsigned char *>(text2);
@@ -19,8 +19,8 @@ int ComparePrevious(void *, int size1, const void *text1, int size2, const void 
     const unsigned char *endA = a + size1;
     const unsigned char *endB = b + size2;
     while (a < endA && b < endB) {
-        const unsigned char ca = cp1252::Upper(cp1252::nextFromUtf8(a, endA));
-        const unsigned char cb = cp1252::Upper(cp1252::nextFromUtf8(b, endB));
+        const unsigned char ca = cp1252::upper(cp1252::nextFromUtf8(a, endA));
+        const unsigned char cb = cp1252::upper(cp1252::nextFromUtf8(b, endB));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -31,19 +31,19 @@ int ComparePrevious(void *, int size1, const void *text1, int size2, const void 
     return 0;
 }
 
-int Collate(void *, int size1, const void *text1, int size2, const void *text2)
+int collate(void *, int size1, const void *text1, int size2, const void *text2)
 {
-    return cp1252::CompareNoCase(size1, text1, size2, text2);
+    return cp1252::compareNoCase(size1, text1, size2, text2);
 }
 
 } // namespace
 
-int RegisterNoCaseCollation(sqlite3 *db)
+int registerNoCaseCollation(sqlite3 *db)
 {
-    const int rc = sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, nullptr, &Collate, nullptr);
+    const int rc = sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, nullptr, &collate, nullptr);
     if (rc != SQLITE_OK)
         return rc;
-    return sqlite3_create_collation_v2(db, kPreviousNoCaseCollation, SQLITE_UTF8, nullptr, &ComparePrevious, nullptr);
+    return sqlite3_create_collation_v2(db, kPreviousNoCaseCollation, SQLITE_UTF8, nullptr, &comparePrevious, nullptr);
 }
 
 } // namespace drv

@@ -5,7 +5,7 @@
 namespace drv {
 
 // The collation of case-insensitive keys in a SQLite file: the order of
-// cp1252::CompareNoCase (platform/runtime/Cp1252NoCase.h) on the stored
+// cp1252::compareNoCase (platform/runtime/Cp1252NoCase.h) on the stored
 // UTF-8 text.
 //
 // The name is part of every index built with it: an index made under an
@@ -17,6 +17,6 @@ inline constexpr const char *kPreviousNoCaseCollation = "W1252_NOCASE";
 
 // Registers both collations on a connection; every connection that may
 // touch an index of ours needs them, or SQLite refuses to use that index.
-int RegisterNoCaseCollation(sqlite3 *db);
+int registerNoCaseCollation(sqlite3 *db);
 
 } // namespace drv

@@ -176,29 +176,29 @@ bool FieldRef::sameValue(const FieldRef &other) const
     return text() == other.text();
 }
 
-FieldRef WhatField(void *record, const drv::TableDef &table, int number)
+FieldRef whatField(void *record, const drv::TableDef &table, int number)
 {
     if (number < 1 || number > int(table.fields.size()))
         return {};
     return FieldRef(record, table.fields[number - 1]);
 }
 
-QString WhoField(const drv::TableDef &table, int number)
+QString whoField(const drv::TableDef &table, int number)
 {
     if (number < 1 || number > int(table.fields.size()))
         return {};
     return QString::fromLatin1(table.fields[number - 1].label);
 }
 
-int HowManyFields(const drv::TableDef &table)
+int howManyFields(const drv::TableDef &table)
 {
     return int(table.fields.size());
 }
 
-int FieldNumber(const void *record, const drv::TableDef &table, const void *field)
+int fieldNumber(const void *record, const drv::TableDef &table, const void *field)
 {
-    for (int n = 1; n <= HowManyFields(table); ++n) {
-        if (WhatField(const_cast<void *>(record), table, n).data() == field)
+    for (int n = 1; n <= howManyFields(table); ++n) {
+        if (whatField(const_cast<void *>(record), table, n).data() == field)
             return n;
     }
     return 0;

@@ -45,10 +45,10 @@ private:
 };
 
 // Reflection by field number, counted from 1 in declaration order.
-FieldRef WhatField(void *record, const drv::TableDef &table, int number);
-QString WhoField(const drv::TableDef &table, int number); // the declared label, "PEO:FIRSTNAME"
-int HowManyFields(const drv::TableDef &table);
+FieldRef whatField(void *record, const drv::TableDef &table, int number);
+QString whoField(const drv::TableDef &table, int number); // the declared label, "PEO:FIRSTNAME"
+int howManyFields(const drv::TableDef &table);
 // The number of the field that lies at `field` inside `record`; 0 for an address that is no field's.
-int FieldNumber(const void *record, const drv::TableDef &table, const void *field);
+int fieldNumber(const void *record, const drv::TableDef &table, const void *field);
 
 } // namespace fw

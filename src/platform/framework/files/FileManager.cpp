@@ -32,7 +32,7 @@ void FileManager::Init(drv::KeyedSession &session, drv::KeyedFile &file, Errors 
     m_keys.clear();
 }
 
-void FileManager::InitUse()
+void FileManager::initUse()
 {
     OpenMode = drv::ReadWrite | drv::DenyNone;
     Create = true;
@@ -84,7 +84,7 @@ Level FileManager::ValidateFieldServer(unsigned, bool)
     return Benign;
 }
 
-Level FileManager::Open()
+Level FileManager::open()
 {
     ++m_opened;
     if (!LazyOpen)
@@ -92,7 +92,7 @@ Level FileManager::Open()
     return Benign;
 }
 
-Level FileManager::Close()
+Level FileManager::close()
 {
     if (m_opened > 0 && --m_opened == 0 && m_file->isOpen())
         m_file->close();
@@ -107,7 +107,7 @@ bool FileManager::isFileOpen() const
 Level FileManager::ensureOpen()
 {
     if (m_opened == 0) {
-        SetErrors(drv::Fail(drv::FileNotOpen));
+        SetErrors(drv::fail(drv::FileNotOpen));
         return Throw(Msg::TableNotOpen);
     }
     if (!m_file->isOpen())
@@ -159,14 +159,14 @@ void FileManager::SetErrors(const drv::Result &result)
 Level FileManager::Throw(MessageId id)
 {
     m_errors.SetFile(m_name);
-    return m_errors.ThrowCaptured(id);
+    return m_errors.throwCaptured(id);
 }
 
 Level FileManager::ThrowMessage(MessageId id, const QString &text)
 {
     m_errors.SetFile(m_name);
     m_errors.status().messageText = text.left(255);
-    return m_errors.ThrowCaptured(id);
+    return m_errors.throwCaptured(id);
 }
 
 // On every read: the copy is refilled in place rather than made anew.
@@ -185,14 +185,14 @@ void FileManager::SetKey(int key)
         m_file->set(key);
 }
 
-void FileManager::SetKeyFrom(int key)
+void FileManager::setKeyFrom(int key)
 {
     m_key = key;
     if (UseFile() == Benign)
         m_file->setFrom(key);
 }
 
-void FileManager::SetKeyLast(int key)
+void FileManager::setKeyLast(int key)
 {
     m_key = key;
     if (UseFile() == Benign)
@@ -219,7 +219,7 @@ Level FileManager::Fetch(int key)
     return fetch(key, true);
 }
 
-Level FileManager::TryFetch(int key)
+Level FileManager::tryFetch(int key)
 {
     return fetch(key, false);
 }
@@ -229,27 +229,27 @@ Level FileManager::Fetch(drv::RecordPosition position)
     return fetchAt(position, true);
 }
 
-Level FileManager::TryFetch(drv::RecordPosition position)
+Level FileManager::tryFetch(drv::RecordPosition position)
 {
     return fetchAt(position, false);
 }
 
-Level FileManager::Next()
+Level FileManager::next()
 {
     return step(true, true);
 }
 
-Level FileManager::TryNext()
+Level FileManager::tryNext()
 {
     return step(true, false);
 }
 
-Level FileManager::Previous()
+Level FileManager::previous()
 {
     return step(false, true);
 }
 
-Level FileManager::TryPrevious()
+Level FileManager::tryPrevious()
 {
     return step(false, false);
 }
@@ -276,30 +276,30 @@ Level FileManager::step(bool forward, bool report)
     return readResult(forward ? m_file->next() : m_file->previous(), report);
 }
 
-drv::RecordPosition FileManager::Position() const
+drv::RecordPosition FileManager::position() const
 {
     return m_file->position();
 }
 
-QByteArray FileManager::SaveBuffer() const
+QByteArray FileManager::saveBuffer() const
 {
     return QByteArray(static_cast<const char *>(Buffer()), Table().recordSize);
 }
 
-void FileManager::RestoreBuffer(const QByteArray &image)
+void FileManager::restoreBuffer(const QByteArray &image)
 {
     if (image.size() == Table().recordSize)
         std::memcpy(Buffer(), image.constData(), image.size());
 }
 
-bool FileManager::EqualBuffer(const QByteArray &image) const
+bool FileManager::equalBuffer(const QByteArray &image) const
 {
     return image.size() == Table().recordSize && std::memcmp(Buffer(), image.constData(), image.size()) == 0;
 }
 
 FileManager::State FileManager::SaveFile() const
 {
-    return State{SaveBuffer(), m_asRead, m_key, m_file->isOpen() ? m_file->position() : 0};
+    return State{saveBuffer(), m_asRead, m_key, m_file->isOpen() ? m_file->position() : 0};
 }
 
 void FileManager::RestoreFile(const State &state)
@@ -311,11 +311,11 @@ void FileManager::RestoreFile(const State &state)
             m_file->set(state.key);
     }
     m_key = state.key;
-    RestoreBuffer(state.record);
+    restoreBuffer(state.record);
     m_asRead = state.asRead;
 }
 
-Level FileManager::ValidateFields(unsigned first, unsigned last, bool handleErrors)
+Level FileManager::validateFields(unsigned first, unsigned last, bool handleErrors)
 {
     for (unsigned id = first; id <= last; ++id) {
         const Level l =
@@ -326,21 +326,21 @@ Level FileManager::ValidateFields(unsigned first, unsigned last, bool handleErro
     return Benign;
 }
 
-Level FileManager::ValidateRecord(bool handleErrors)
+Level FileManager::validateRecord(bool handleErrors)
 {
-    return ValidateFields(1, unsigned(Table().fields.size()), handleErrors);
+    return validateFields(1, unsigned(Table().fields.size()), handleErrors);
 }
 
-Level FileManager::PrimeRecord(bool suppressClear)
+Level FileManager::primeRecord(bool suppressClear)
 {
     if (!suppressClear) {
-        for (int n = 1; n <= HowManyFields(Table()); ++n)
+        for (int n = 1; n <= howManyFields(Table()); ++n)
             Field(n).clear();
     }
-    return PrimeAutoInc();
+    return primeAutoInc();
 }
 
-Level FileManager::PrimeAutoInc()
+Level FileManager::primeAutoInc()
 {
     // The keys are known once the table is in use.
     if (Level l = UseFile(); l != Benign)
@@ -355,22 +355,22 @@ Level FileManager::PrimeAutoInc()
     return l;
 }
 
-Level FileManager::CancelAutoInc()
+Level FileManager::cancelAutoInc()
 {
     if (!m_primedAdded)
         return Benign;
     m_primedAdded = false;
-    const QByteArray keep = SaveBuffer();
-    Level l = TryFetch(m_primedPosition);
+    const QByteArray keep = saveBuffer();
+    Level l = tryFetch(m_primedPosition);
     if (l == Benign)
-        l = TryDeleteRecord();
-    RestoreBuffer(keep);
+        l = tryDeleteRecord();
+    restoreBuffer(keep);
     return l;
 }
 
 int FileManager::duplicatedKey(drv::RecordPosition own) const
 {
-    QByteArray scratch = SaveBuffer();
+    QByteArray scratch = saveBuffer();
     drv::KeyedFile probe(*m_session, Table(), scratch.data());
     if (!probe.open(drv::ReadOnly | drv::DenyNone))
         return -1;
@@ -379,7 +379,7 @@ int FileManager::duplicatedKey(drv::RecordPosition own) const
         if (!key.unique)
             continue;
         std::memcpy(scratch.data(), Buffer(), scratch.size());
-        if (key.excludeEmpty && WhatField(scratch.data(), Table(), key.fields.front() + 1).isEmpty())
+        if (key.excludeEmpty && whatField(scratch.data(), Table(), key.fields.front() + 1).isEmpty())
             continue;
         if (probe.get(k) && probe.position() != own)
             return k;
@@ -424,7 +424,7 @@ Level FileManager::numberAndAdd(bool report)
         }
         return report ? reportInsertFailure(r) : (SetErrors(r), Notify);
     }
-    FieldRef counter = WhatField(Buffer(), Table(), Table().keys[key].fields.front() + 1);
+    FieldRef counter = whatField(Buffer(), Table(), Table().keys[key].fields.front() + 1);
     const bool ownTransaction = !m_session->inTransaction();
     for (;;) {
         drv::Result r;
@@ -435,11 +435,11 @@ Level FileManager::numberAndAdd(bool report)
                 if (!r)
                     continue;
             }
-            const QByteArray record = SaveBuffer();
+            const QByteArray record = saveBuffer();
             m_file->setLast(key);
             const drv::Result last = m_file->previous();
             const std::int64_t next = last ? counter.number() + 1 : 1;
-            RestoreBuffer(record);
+            restoreBuffer(record);
             counter.assign(next);
             if (!last && last.code != drv::NoMoreRecords) {
                 r = last;
@@ -468,41 +468,41 @@ Level FileManager::numberAndAdd(bool report)
 drv::Result FileManager::putPrimed()
 {
     if (m_file->position() != m_primedPosition) {
-        const QByteArray edited = SaveBuffer();
+        const QByteArray edited = saveBuffer();
         const drv::Result r = m_file->get(m_primedPosition);
-        RestoreBuffer(edited);
+        restoreBuffer(edited);
         if (!r)
             return r;
     }
     return m_file->put();
 }
 
-Level FileManager::Insert()
+Level FileManager::insert()
 {
     return insert(true);
 }
 
-Level FileManager::TryInsert()
+Level FileManager::tryInsert()
 {
     return insert(false);
 }
 
-Level FileManager::Update()
+Level FileManager::update()
 {
     return update(true);
 }
 
-Level FileManager::TryUpdate()
+Level FileManager::tryUpdate()
 {
     return update(false);
 }
 
-Level FileManager::DeleteRecord()
+Level FileManager::deleteRecord()
 {
     return deleteRecord(true);
 }
 
-Level FileManager::TryDeleteRecord()
+Level FileManager::tryDeleteRecord()
 {
     return deleteRecord(false);
 }
@@ -511,7 +511,7 @@ Level FileManager::insert(bool report)
 {
     if (Level l = UseFile(); l != Benign)
         return l;
-    if (Level l = ValidateRecord(report); l != Benign)
+    if (Level l = validateRecord(report); l != Benign)
         return l;
     if (m_primedAdded) {
         const drv::Result r = putPrimed();
@@ -528,7 +528,7 @@ Level FileManager::update(bool report)
 {
     if (Level l = UseFile(); l != Benign)
         return l;
-    if (Level l = ValidateRecord(report); l != Benign)
+    if (Level l = validateRecord(report); l != Benign)
         return l;
     const drv::Result r = m_file->put();
     if (!r)

@@ -37,49 +37,49 @@ public:
     // The framework's initialisation: lazy opening on.
     void Init(drv::KeyedSession &session, drv::KeyedFile &file, Errors errors);
     // The first use: the table is reported under its disk name from now on.
-    void InitUse();
+    void initUse();
     void AddKey(int key, const QString &description, bool autoNumber = false);
-    void SetName(const QString &name) { m_name = name; }
-    QString GetName() const { return m_name; }
-    void SetAliasedFile(FileManager *aliased) { m_aliased = aliased; }
+    void setName(const QString &name) { m_name = name; }
+    QString getName() const { return m_name; }
+    void setAliasedFile(FileManager *aliased) { m_aliased = aliased; }
     bool initialised() const { return m_initialised; }
     bool initialisedForUse() const { return m_usedOnce; }
 
     // Announces use (lazy: the file opens at the first operation that needs it).
-    Level Open();
-    Level Close();
+    Level open();
+    Level close();
     bool isOpened() const { return m_opened > 0; } // announced
     bool isFileOpen() const;                       // physically open
 
     // Reading into the buffer. The Try forms report nothing.
     void SetKey(int key);     // before the first record in key order (-1: file order)
-    void SetKeyFrom(int key); // at the buffer's key values
-    void SetKeyLast(int key);
+    void setKeyFrom(int key); // at the buffer's key values
+    void setKeyLast(int key);
     Level Fetch(int key); // the record with the buffer's key values
-    Level TryFetch(int key);
+    Level tryFetch(int key);
     Level Fetch(drv::RecordPosition position);
-    Level TryFetch(drv::RecordPosition position);
-    Level Next();
-    Level TryNext();
-    Level Previous();
-    Level TryPrevious();
-    drv::RecordPosition Position() const;
+    Level tryFetch(drv::RecordPosition position);
+    Level next();
+    Level tryNext();
+    Level previous();
+    Level tryPrevious();
+    drv::RecordPosition position() const;
     int currentKey() const { return m_key; }
 
     // Writing from the buffer.
-    Level PrimeRecord(bool suppressClear = false); // clears the buffer and numbers it
-    Level PrimeAutoInc();
-    Level CancelAutoInc(); // deletes again a record added while primed
+    Level primeRecord(bool suppressClear = false); // clears the buffer and numbers it
+    Level primeAutoInc();
+    Level cancelAutoInc(); // deletes again a record added while primed
     bool primedRecordAdded() const { return m_primedAdded; }
-    Level Insert();
-    Level TryInsert();
-    Level Update();
-    Level TryUpdate();
-    Level DeleteRecord(); // the record last read; reports on failure
-    Level TryDeleteRecord();
+    Level insert();
+    Level tryInsert();
+    Level update();
+    Level tryUpdate();
+    Level deleteRecord(); // the record last read; reports on failure
+    Level tryDeleteRecord();
 
-    Level ValidateFields(unsigned first, unsigned last, bool handleErrors = true);
-    Level ValidateRecord(bool handleErrors = true);
+    Level validateFields(unsigned first, unsigned last, bool handleErrors = true);
+    Level validateRecord(bool handleErrors = true);
 
     // Current record and position, for a look-up that must leave them as they were.
     struct State {
@@ -90,19 +90,19 @@ public:
     };
     State SaveFile() const;
     void RestoreFile(const State &state);
-    QByteArray SaveBuffer() const;
-    void RestoreBuffer(const QByteArray &image);
-    bool EqualBuffer(const QByteArray &image) const;
+    QByteArray saveBuffer() const;
+    void restoreBuffer(const QByteArray &image);
+    bool equalBuffer(const QByteArray &image) const;
     // The record as it was last read or written.
     const QByteArray &asRead() const { return m_asRead; }
 
-    drv::KeyedFile &File() const { return *m_file; }
+    drv::KeyedFile &file() const { return *m_file; }
     drv::KeyedSession &Session() const { return *m_session; }
     const drv::TableDef &Table() const { return m_file->def(); }
     void *Buffer() const { return m_file->record(); }
     Errors &errors() { return m_errors; }
-    FieldRef Field(int number) const { return WhatField(Buffer(), Table(), number); }
-    int FieldNumber(const void *field) const { return fw::FieldNumber(Buffer(), Table(), field); }
+    FieldRef Field(int number) const { return whatField(Buffer(), Table(), number); }
+    int fieldNumber(const void *field) const { return fw::fieldNumber(Buffer(), Table(), field); }
     int autoNumberKey() const;
     QString keyDescription(int key) const;
 

@@ -49,11 +49,11 @@ void INIClass::Kill()
     const int old = fetch(kBookkeeping, kSectors).toInt();
     bool changed = false;
     for (int i = int(m_sectors.size()) + 1; i <= old; ++i)
-        changed |= remove(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i));
-    changed |= update(kBookkeeping, kSectors, QString::number(m_sectors.size()));
+        changed |= changeRemove(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i));
+    changed |= changeValue(kBookkeeping, kSectors, QString::number(m_sectors.size()));
     for (std::size_t i = 0; i < m_sectors.size(); ++i) {
         const Sector &s = m_sectors[i];
-        changed |= update(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i + 1),
+        changed |= changeValue(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i + 1),
                           s.a + QLatin1Char(',') + s.b + QLatin1Char(',') + s.c);
     }
     if (changed)
@@ -168,7 +168,7 @@ QString INIClass::fetch(const QString &section, const QString &key) const
     return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
-bool INIClass::update(const QString &section, const QString &key, const QString &value)
+bool INIClass::changeValue(const QString &section, const QString &key, const QString &value)
 {
     const QString line = key + QLatin1Char('=') + value;
     int s = findSection(section);
@@ -199,7 +199,7 @@ bool INIClass::update(const QString &section, const QString &key, const QString 
     return true;
 }
 
-bool INIClass::remove(const QString &section, const QString &key)
+bool INIClass::changeRemove(const QString &section, const QString &key)
 {
     const int s = findSection(section);
     if (s < 0)
@@ -211,26 +211,26 @@ bool INIClass::remove(const QString &section, const QString &key)
     return true;
 }
 
-QString INIClass::TryFetch(const QString &section, const QString &key) const
+QString INIClass::tryFetch(const QString &section, const QString &key) const
 {
     QMutexLocker lock(&m_lock);
     load();
     return fetch(section, key);
 }
 
-void INIClass::Update(const QString &section, const QString &key, const QString &value)
+void INIClass::update(const QString &section, const QString &key, const QString &value)
 {
     QMutexLocker lock(&m_lock);
     load();
-    if (update(section, key, value))
+    if (changeValue(section, key, value))
         save();
 }
 
-void INIClass::Remove(const QString &section, const QString &key)
+void INIClass::remove(const QString &section, const QString &key)
 {
     QMutexLocker lock(&m_lock);
     load();
-    if (remove(section, key))
+    if (changeRemove(section, key))
         save();
 }
 
@@ -246,7 +246,7 @@ QString yesNo(bool on)
 }
 } // namespace
 
-std::optional<INIClass::WindowPlacement> INIClass::FetchWindow(const QString &section) const
+std::optional<INIClass::WindowPlacement> INIClass::fetchWindow(const QString &section) const
 {
     QMutexLocker lock(&m_lock);
     load();
@@ -267,20 +267,20 @@ std::optional<INIClass::WindowPlacement> INIClass::FetchWindow(const QString &se
     return p;
 }
 
-void INIClass::UpdateWindow(const QString &section, const WindowPlacement &placement)
+void INIClass::updateWindow(const QString &section, const WindowPlacement &placement)
 {
     QMutexLocker lock(&m_lock);
     load();
-    bool changed = update(section, kMaximize, yesNo(placement.maximized));
-    changed |= update(section, kMinimize, yesNo(placement.minimized));
+    bool changed = changeValue(section, kMaximize, yesNo(placement.maximized));
+    changed |= changeValue(section, kMinimize, yesNo(placement.minimized));
     if (placement.maximized || placement.minimized || !placement.geometry) {
         for (const QString &key : kPositionKeys)
-            changed |= remove(section, key);
+            changed |= changeRemove(section, key);
     } else {
         const QRect &g = *placement.geometry;
         const int values[4] = {g.x(), g.y(), g.width(), g.height()};
         for (int i = 0; i < 4; ++i)
-            changed |= update(section, kPositionKeys[i], QString::number(values[i]));
+            changed |= changeValue(section, kPositionKeys[i], QString::number(values[i]));
     }
     if (changed)
         save();

@@ -15,7 +15,7 @@ namespace fw {
 // besides our keys stays exactly as it was, byte for byte.
 class INIClass {
 public:
-    enum Mode { IniFile, Registry };
+    enum class Mode { IniFile, Registry };
 
     INIClass() = default;
     ~INIClass();
@@ -23,13 +23,13 @@ public:
     INIClass &operator=(const INIClass &) = delete;
 
     // Reads the file and the sector list from "__Dont_Touch_Me__".
-    void Init(const QString &fileName, Mode mode = IniFile);
+    void Init(const QString &fileName, Mode mode = Mode::IniFile);
     // Writes the sector list back and releases it.
     void Kill();
 
-    QString TryFetch(const QString &section, const QString &key) const;
-    void Update(const QString &section, const QString &key, const QString &value);
-    void Remove(const QString &section, const QString &key);
+    QString tryFetch(const QString &section, const QString &key) const;
+    void update(const QString &section, const QString &key, const QString &value);
+    void remove(const QString &section, const QString &key);
     bool isInitialised() const;
     QString fileName() const;
 
@@ -41,11 +41,11 @@ public:
         std::optional<QRect> geometry;
     };
     // Nothing when the file holds no placement under the section.
-    std::optional<WindowPlacement> FetchWindow(const QString &section) const;
+    std::optional<WindowPlacement> fetchWindow(const QString &section) const;
     // "Maximize" and "Minimize" as "Yes" or "No", then "XPos", "YPos",
     // "Width" and "Height", which are removed instead while the window is
     // maximised or minimised.
-    void UpdateWindow(const QString &section, const WindowPlacement &placement);
+    void updateWindow(const QString &section, const WindowPlacement &placement);
 
     struct Sector {
         QString a, b, c;
@@ -56,8 +56,8 @@ private:
     QString fetch(const QString &section, const QString &key) const;
     // Changes to the lines as last read, true when they changed; one save()
     // then writes them all.
-    bool update(const QString &section, const QString &key, const QString &value);
-    bool remove(const QString &section, const QString &key);
+    bool changeValue(const QString &section, const QString &key, const QString &value);
+    bool changeRemove(const QString &section, const QString &key);
     void load() const;
     void save();
     int findSection(const QString &section) const;

@@ -23,19 +23,19 @@ void positionChildren(const RelationManager::Relation &rel, FileManager &parent,
         child.Field(f + 1).setLowest();
     QByteArray image = parentImage;
     for (const auto &[mine, theirs] : rel.links)
-        child.Field(theirs).assign(WhatField(image.data(), parent.Table(), mine).text());
-    child.SetKeyFrom(rel.key);
+        child.Field(theirs).assign(whatField(image.data(), parent.Table(), mine).text());
+    child.setKeyFrom(rel.key);
 }
 
 bool childMatches(const RelationManager::Relation &rel, FileManager &parent, const QByteArray &parentImage)
 {
     QByteArray image = parentImage;
     for (const auto &[mine, theirs] : rel.links) {
-        const FieldRef p = WhatField(image.data(), parent.Table(), mine);
+        const FieldRef p = whatField(image.data(), parent.Table(), mine);
         const FieldRef c = rel.related->Me().Field(theirs);
         const drv::KeyDef &key = rel.related->Me().Table().keys[rel.key];
-        const QByteArray a = key.noCase ? cp1252::Upper(p.text()) : p.text();
-        const QByteArray b = key.noCase ? cp1252::Upper(c.text()) : c.text();
+        const QByteArray a = key.noCase ? cp1252::upper(p.text()) : p.text();
+        const QByteArray b = key.noCase ? cp1252::upper(c.text()) : c.text();
         if (a != b)
             return false;
     }
@@ -60,7 +60,7 @@ public:
         for (std::size_t i = 1; i < reached.size(); ++i) {
             FileManager &file = reached[i]->Me();
             if (!file.isOpened()) {
-                file.Open();
+                file.open();
                 m_opened.push_back(&file);
             }
             file.UseFile();
@@ -69,7 +69,7 @@ public:
     ~RelatedInUse()
     {
         for (FileManager *f : m_opened)
-            f->Close();
+            f->close();
     }
     RelatedInUse(const RelatedInUse &) = delete;
     RelatedInUse &operator=(const RelatedInUse &) = delete;
@@ -127,10 +127,10 @@ void RelationManager::AddRelationLink(int thisField, int relatedField)
         m_relations.back().links.emplace_back(thisField, relatedField);
 }
 
-Level RelationManager::Open()
+Level RelationManager::open()
 {
     ensureRelations();
-    if (Level l = m_me->Open(); l != Benign)
+    if (Level l = m_me->open(); l != Benign)
         return l;
     ++m_opened;
     if (m_opened == 1 && m_openRelated)
@@ -147,20 +147,20 @@ Level RelationManager::openRelated()
     for (Relation &rel : m_relations) {
         if (!rel.related->m_walking) {
             rel.related->SetOpenRelated(true);
-            if (Level l = rel.related->Open(); l != Benign)
+            if (Level l = rel.related->open(); l != Benign)
                 result = l;
         }
     }
     return result;
 }
 
-Level RelationManager::Close()
+Level RelationManager::close()
 {
     if (m_opened == 0)
         return Benign;
     if (--m_opened == 0 && m_openRelated)
         closeRelated();
-    return m_me->Close();
+    return m_me->close();
 }
 
 Level RelationManager::closeRelated()
@@ -170,7 +170,7 @@ Level RelationManager::closeRelated()
     const QScopedValueRollback walking(m_walking, true);
     for (Relation &rel : m_relations) {
         if (rel.related->isOpen() && !rel.related->m_walking)
-            rel.related->Close();
+            rel.related->close();
     }
     return Benign;
 }
@@ -182,7 +182,7 @@ bool RelationManager::linksChanged(const Relation &rel) const
         return false;
     for (const auto &[mine, theirs] : rel.links) {
         (void)theirs;
-        if (!WhatField(before.data(), m_me->Table(), mine).sameValue(m_me->Field(mine)))
+        if (!whatField(before.data(), m_me->Table(), mine).sameValue(m_me->Field(mine)))
             return true;
     }
     return false;
@@ -190,7 +190,7 @@ bool RelationManager::linksChanged(const Relation &rel) const
 
 std::vector<drv::KeyedFile *> RelationManager::transactionFiles(bool forDelete)
 {
-    std::vector<drv::KeyedFile *> files{&m_me->File()};
+    std::vector<drv::KeyedFile *> files{&m_me->file()};
     for (const Relation &rel : relations()) {
         if (!rel.oneToMany)
             continue;
@@ -198,7 +198,7 @@ std::vector<drv::KeyedFile *> RelationManager::transactionFiles(bool forDelete)
         if (rule == RI::None)
             continue;
         if (forDelete || linksChanged(rel))
-            files.push_back(&rel.related->Me().File());
+            files.push_back(&rel.related->Me().file());
     }
     return files;
 }
@@ -207,7 +207,7 @@ Level RelationManager::begin(Transaction &transaction, const std::vector<drv::Ke
 {
     for (drv::KeyedFile *f : files) {
         for (const Relation &rel : m_relations) {
-            if (&rel.related->Me().File() == f && rel.related->Me().UseFile() != Benign)
+            if (&rel.related->Me().file() == f && rel.related->Me().UseFile() != Benign)
                 return Notify;
         }
     }
@@ -223,9 +223,9 @@ bool RelationManager::hasChildren(const Relation &rel, bool useOldValues)
 {
     FileManager &child = rel.related->Me();
     const FileManager::State saved = child.SaveFile();
-    const QByteArray parent = useOldValues && !m_me->asRead().isEmpty() ? m_me->asRead() : m_me->SaveBuffer();
+    const QByteArray parent = useOldValues && !m_me->asRead().isEmpty() ? m_me->asRead() : m_me->saveBuffer();
     positionChildren(rel, *m_me, parent);
-    const bool found = child.TryNext() == Benign && childMatches(rel, *m_me, parent);
+    const bool found = child.tryNext() == Benign && childMatches(rel, *m_me, parent);
     child.RestoreFile(saved);
     return found;
 }
@@ -237,8 +237,8 @@ Level RelationManager::cascadeUpdate(const Relation &rel, const QByteArray &oldP
     // Collect first: rewriting a child moves it in the very key being walked.
     std::vector<drv::RecordPosition> children;
     positionChildren(rel, *m_me, oldParent);
-    while (child.TryNext() == Benign && childMatches(rel, *m_me, oldParent))
-        children.push_back(child.Position());
+    while (child.tryNext() == Benign && childMatches(rel, *m_me, oldParent))
+        children.push_back(child.position());
     QByteArray parent = newParent;
     for (drv::RecordPosition pos : children) {
         if (Level l = child.Fetch(pos); l != Benign)
@@ -247,7 +247,7 @@ Level RelationManager::cascadeUpdate(const Relation &rel, const QByteArray &oldP
             if (rel.onUpdate == RI::Clear)
                 child.Field(theirs).clear();
             else
-                child.Field(theirs).assign(WhatField(parent.data(), m_me->Table(), mine).text());
+                child.Field(theirs).assign(whatField(parent.data(), m_me->Table(), mine).text());
         }
         if (Level l = rel.related->updateInTransaction(); l != Benign)
             return l;
@@ -268,15 +268,15 @@ Level RelationManager::updateInTransaction()
             // The links go back to what they were.
             QByteArray old = before;
             for (const auto &link : rel->links)
-                m_me->Field(link.first).assign(WhatField(old.data(), m_me->Table(), link.first).text());
-            m_me->errors().SetFile(rel->related->Me().GetName());
-            return m_me->errors().ThrowCaptured(Msg::ChangeBlocked);
+                m_me->Field(link.first).assign(whatField(old.data(), m_me->Table(), link.first).text());
+            m_me->errors().SetFile(rel->related->Me().getName());
+            return m_me->errors().throwCaptured(Msg::ChangeBlocked);
         }
     }
     // The parent goes first, so that the children's own validation finds it.
-    if (Level l = m_me->Update(); l != Benign)
+    if (Level l = m_me->update(); l != Benign)
         return l;
-    const QByteArray after = m_me->SaveBuffer();
+    const QByteArray after = m_me->saveBuffer();
     for (const Relation *rel : changed) {
         if (Level l = cascadeUpdate(*rel, before, after); l != Benign)
             return l;
@@ -284,7 +284,7 @@ Level RelationManager::updateInTransaction()
     return Benign;
 }
 
-Level RelationManager::Update()
+Level RelationManager::update()
 {
     if (Level l = m_me->UseFile(); l != Benign)
         return l;
@@ -305,9 +305,9 @@ Level RelationManager::Update()
     }
     transaction.rollback();
     // The stored record is the old one again; the user's edits stay in the buffer.
-    const QByteArray edited = m_me->SaveBuffer();
-    m_me->TryFetch(m_me->Position());
-    m_me->RestoreBuffer(edited);
+    const QByteArray edited = m_me->saveBuffer();
+    m_me->tryFetch(m_me->position());
+    m_me->restoreBuffer(edited);
     return l;
 }
 
@@ -319,17 +319,17 @@ Level RelationManager::deleteInTransaction()
         if (rel.onDelete == RI::Restrict) {
             // The stored record is the one that goes, whatever the buffer holds now.
             if (hasChildren(rel, true)) {
-                m_me->errors().SetFile(rel.related->Me().GetName());
-                return m_me->errors().ThrowCaptured(Msg::DeleteBlocked);
+                m_me->errors().SetFile(rel.related->Me().getName());
+                return m_me->errors().throwCaptured(Msg::DeleteBlocked);
             }
             continue;
         }
         FileManager &child = rel.related->Me();
-        const QByteArray parent = m_me->asRead().isEmpty() ? m_me->SaveBuffer() : m_me->asRead();
+        const QByteArray parent = m_me->asRead().isEmpty() ? m_me->saveBuffer() : m_me->asRead();
         std::vector<drv::RecordPosition> children;
         positionChildren(rel, *m_me, parent);
-        while (child.TryNext() == Benign && childMatches(rel, *m_me, parent))
-            children.push_back(child.Position());
+        while (child.tryNext() == Benign && childMatches(rel, *m_me, parent))
+            children.push_back(child.position());
         for (drv::RecordPosition pos : children) {
             if (Level l = child.Fetch(pos); l != Benign)
                 return l;
@@ -339,16 +339,16 @@ Level RelationManager::deleteInTransaction()
             } else {
                 for (const auto &link : rel.links)
                     child.Field(link.second).clear();
-                l = child.Update();
+                l = child.update();
             }
             if (l != Benign)
                 return l;
         }
     }
-    return m_me->DeleteRecord();
+    return m_me->deleteRecord();
 }
 
-Level RelationManager::Delete(bool ask)
+Level RelationManager::deleteRecord(bool ask)
 {
     if (Level l = m_me->UseFile(); l != Benign)
         return l;
@@ -370,11 +370,11 @@ Level RelationManager::Delete(bool ask)
     return Benign;
 }
 
-Level RelationManager::CancelAutoInc()
+Level RelationManager::cancelAutoInc()
 {
     if (!m_me->primedRecordAdded())
         return Benign;
-    return m_me->CancelAutoInc();
+    return m_me->cancelAutoInc();
 }
 
 } // namespace fw

@@ -40,16 +40,16 @@ public:
     void SetAlias(RelationManager &of) { m_aliasOf = &of; }
     void SetOpenRelated(bool on = true) { m_openRelated = on; }
 
-    Level Open();
-    Level Close();
+    Level open();
+    Level close();
     bool isOpen() const { return m_opened > 0; }
 
     // Writes the changed record of the buffer, passing changed links on.
-    Level Update();
+    Level update();
     // Deletes the record of the buffer, after the question when ask is set.
-    Level Delete(bool ask = true);
+    Level deleteRecord(bool ask = true);
     // Deletes again a record that priming added, without a question.
-    Level CancelAutoInc();
+    Level cancelAutoInc();
 
     FileManager &Me() const { return *m_me; }
     bool UseLogout = true;

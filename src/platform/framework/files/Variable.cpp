@@ -48,12 +48,12 @@ void Variable::setBytes(const QByteArray &value) const
 
 QString Variable::text() const
 {
-    return cp1252::ToQString(bytes());
+    return cp1252::toQString(bytes());
 }
 
 void Variable::setText(const QString &value) const
 {
-    setBytes(cp1252::FromQString(value));
+    setBytes(cp1252::fromQString(value));
 }
 
 std::int64_t Variable::number() const

@@ -13,7 +13,7 @@ void ViewManager::Init(RelationManager &primary)
 
 void ViewManager::Kill()
 {
-    Close();
+    close();
     m_orders.clear();
     m_filters.clear();
 }
@@ -31,7 +31,7 @@ void ViewManager::AddRange(int field, std::function<QByteArray()> value)
         m_orders[m_sort - 1].ranges.push_back({field, std::move(value)});
 }
 
-void ViewManager::SetFilter(const QString &name, std::function<bool()> predicate)
+void ViewManager::setFilter(const QString &name, std::function<bool()> predicate)
 {
     if (predicate)
         m_filters[name] = std::move(predicate);
@@ -39,7 +39,7 @@ void ViewManager::SetFilter(const QString &name, std::function<bool()> predicate
         m_filters.erase(name);
 }
 
-bool ViewManager::SetSort(int order)
+bool ViewManager::setSort(int order)
 {
     if (order < 1 || order > int(m_orders.size()) || order == m_sort)
         return false;
@@ -60,13 +60,13 @@ int ViewManager::currentKey() const
     return s ? s->key : -1;
 }
 
-Level ViewManager::Open()
+Level ViewManager::open()
 {
     m_opened = true;
-    return File().UseFile();
+    return file().UseFile();
 }
 
-void ViewManager::Close()
+void ViewManager::close()
 {
     m_opened = false;
 }
@@ -77,11 +77,11 @@ bool ViewManager::inRange() const
     if (!s)
         return true;
     // A range compares as its key does: a case-insensitive key in upper case.
-    const bool noCase = s->key >= 0 && File().Table().keys[s->key].noCase;
+    const bool noCase = s->key >= 0 && file().Table().keys[s->key].noCase;
     for (const Range &r : s->ranges) {
-        const QByteArray stored = File().Field(r.field).text();
+        const QByteArray stored = file().Field(r.field).text();
         const QByteArray wanted = r.value();
-        if (noCase ? cp1252::Upper(stored) != cp1252::Upper(wanted) : stored != wanted)
+        if (noCase ? cp1252::upper(stored) != cp1252::upper(wanted) : stored != wanted)
             return false;
     }
     return true;
@@ -97,7 +97,7 @@ bool ViewManager::passesFilters() const
     return true;
 }
 
-bool ViewManager::ValidateRecord() const
+bool ViewManager::validateRecord() const
 {
     return inRange() && passesFilters();
 }
@@ -109,13 +109,13 @@ void ViewManager::primeRangeFields(bool highest)
     const SortOrder *s = sort();
     if (!s || s->key < 0)
         return;
-    const drv::KeyDef &key = File().Table().keys[s->key];
+    const drv::KeyDef &key = file().Table().keys[s->key];
     for (int f : key.fields) {
-        FieldRef ref = File().Field(f + 1);
+        FieldRef ref = file().Field(f + 1);
         highest ? ref.setHighest() : ref.setLowest();
     }
     for (const Range &r : s->ranges)
-        File().Field(r.field).assign(r.value());
+        file().Field(r.field).assign(r.value());
 }
 
 void ViewManager::Reset()
@@ -123,43 +123,43 @@ void ViewManager::Reset()
     const SortOrder *s = sort();
     if (s && !s->ranges.empty()) {
         primeRangeFields(false);
-        File().SetKeyFrom(s->key);
+        file().setKeyFrom(s->key);
     } else {
-        File().SetKey(currentKey());
+        file().SetKey(currentKey());
     }
 }
 
 bool ViewManager::Reset(drv::RecordPosition position)
 {
-    if (File().UseFile() != Benign)
+    if (file().UseFile() != Benign)
         return false;
-    if (File().File().reset(currentKey(), position))
+    if (file().file().reset(currentKey(), position))
         return true;
-    ResetFromBuffer();
+    resetFromBuffer();
     return false;
 }
 
-void ViewManager::ResetFromBuffer()
+void ViewManager::resetFromBuffer()
 {
-    File().SetKeyFrom(currentKey());
+    file().setKeyFrom(currentKey());
 }
 
-void ViewManager::ResetToEnd()
+void ViewManager::resetToEnd()
 {
     const SortOrder *s = sort();
     if (s && !s->ranges.empty()) {
         // Just past the range: the record before it is the range's last.
         primeRangeFields(true);
-        File().SetKeyFrom(s->key);
+        file().setKeyFrom(s->key);
         return;
     }
-    File().SetKeyLast(currentKey());
+    file().setKeyLast(currentKey());
 }
 
 Level ViewManager::step(bool forward)
 {
     for (;;) {
-        const Level l = forward ? File().Next() : File().Previous();
+        const Level l = forward ? file().next() : file().previous();
         if (l != Benign)
             return l;
         if (!inRange())
@@ -169,19 +169,19 @@ Level ViewManager::step(bool forward)
     }
 }
 
-Level ViewManager::Next()
+Level ViewManager::next()
 {
     return step(true);
 }
 
-Level ViewManager::Previous()
+Level ViewManager::previous()
 {
     return step(false);
 }
 
-drv::RecordPosition ViewManager::Position() const
+drv::RecordPosition ViewManager::position() const
 {
-    return File().Position();
+    return file().position();
 }
 
 } // namespace fw

@@ -30,31 +30,31 @@ public:
     // equals the value, read again at every reset.
     void AddRange(int field, std::function<QByteArray()> value);
     // A named condition on the buffer; an empty predicate removes it.
-    void SetFilter(const QString &name, std::function<bool()> predicate);
+    void setFilter(const QString &name, std::function<bool()> predicate);
     // Returns true when the order changed.
-    virtual bool SetSort(int order);
+    virtual bool setSort(int order);
     int currentSort() const { return m_sort; }
     int currentKey() const;
 
-    Level Open();
-    void Close();
+    Level open();
+    void close();
     // Before the first record of the view.
     void Reset();
-    // At a record: Next() reads it first. When the record is gone, at the
+    // At a record: next() reads it first. When the record is gone, at the
     // buffer's key values instead, and false.
     bool Reset(drv::RecordPosition position);
     // At the first record whose key values are not below the buffer's.
-    void ResetFromBuffer();
-    // After the last record: Previous() reads it first.
-    void ResetToEnd();
-    Level Next();
-    Level Previous();
+    void resetFromBuffer();
+    // After the last record: previous() reads it first.
+    void resetToEnd();
+    Level next();
+    Level previous();
     // True when the buffer's record is inside the ranges and passes the filters.
-    bool ValidateRecord() const;
-    drv::RecordPosition Position() const;
+    bool validateRecord() const;
+    drv::RecordPosition position() const;
 
     RelationManager &Primary() const { return *m_primary; }
-    FileManager &File() const { return m_primary->Me(); }
+    FileManager &file() const { return m_primary->Me(); }
 
 private:
     struct Range {

@@ -44,12 +44,12 @@ void press(QAbstractButton *control)
 void BrowseClass::Reset(bool force)
 {
     // A row being edited is completed first, as when the focus leaves the list.
-    if (m_eip && m_eip->active() && !m_eip->Finish())
+    if (m_eip && m_eip->active() && !m_eip->finish())
         return;
     ResetSort(force);
 }
 
-void BrowseClass::SetAlerts()
+void BrowseClass::setAlerts()
 {
     buildPopup();
     if (SelectControl && !selecting()) {
@@ -67,7 +67,7 @@ void BrowseClass::buildPopup()
     auto mimic = [&](QAbstractButton *control, const char16_t *text, const char *name) {
         if (!control)
             return;
-        m_popup.AddItemMimic(QString::fromUtf16(text), QString::fromLatin1(name), control);
+        m_popup.addItemMimic(QString::fromUtf16(text), QString::fromLatin1(name), control);
         any = true;
     };
     mimic(InsertControl, kInsertText, "Insert");
@@ -77,13 +77,13 @@ void BrowseClass::buildPopup()
     mimic(PrintControl, kPrintText, "Print");
     if (QueryControl) {
         if (any)
-            m_popup.AddSeparator();
+            m_popup.addSeparator();
         mimic(QueryControl, kQueryText, "Query");
     }
     if (selecting())
         mimic(SelectControl, kSelectText, "Select");
     if (ToolControl) {
-        m_popup.AddSeparator();
+        m_popup.addSeparator();
         mimic(ToolControl, kToolboxText, "Toolbox");
     }
 }
@@ -91,10 +91,10 @@ void BrowseClass::buildPopup()
 void BrowseClass::AddToolbarTarget(ToolbarClass &toolbar)
 {
     if (m_list)
-        toolbar.AddTarget(*this, m_list);
+        toolbar.addTarget(*this, m_list);
 }
 
-bool BrowseClass::TakeToolbar(ToolbarAction action)
+bool BrowseClass::takeToolbar(ToolbarAction action)
 {
     switch (action) {
     case ToolbarAction::Insert:
@@ -110,28 +110,28 @@ bool BrowseClass::TakeToolbar(ToolbarAction action)
         press(SelectControl);
         return SelectControl;
     case ToolbarAction::Top:
-        ScrollEnd(Direction::Backward);
+        scrollEnd(Direction::Backward);
         return true;
     case ToolbarAction::Bottom:
-        ScrollEnd(Direction::Forward);
+        scrollEnd(Direction::Forward);
         return true;
     case ToolbarAction::PageUp:
-        ScrollPage(Direction::Backward);
+        scrollPage(Direction::Backward);
         return true;
     case ToolbarAction::PageDown:
-        ScrollPage(Direction::Forward);
+        scrollPage(Direction::Forward);
         return true;
     case ToolbarAction::Up:
-        if (CurrentChoice() > 0)
-            SelectRow(CurrentChoice() - 1);
+        if (currentChoice() > 0)
+            selectRow(currentChoice() - 1);
         else
-            ScrollOne(Direction::Backward);
+            scrollOne(Direction::Backward);
         return true;
     case ToolbarAction::Down:
-        if (CurrentChoice() < RecordsInQueue() - 1)
-            SelectRow(CurrentChoice() + 1);
+        if (currentChoice() < recordsInQueue() - 1)
+            selectRow(currentChoice() + 1);
         else
-            ScrollOne(Direction::Forward);
+            scrollOne(Direction::Forward);
         return true;
     default:
         return false;
@@ -156,7 +156,7 @@ QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
     // Closing, or a control of the window taking over, completes a row being edited.
     const bool closing = event.event == Event::CloseWindow || event.event == Event::CloseDown;
     if (m_eip && m_eip->active() && (closing || (event.event == Event::Accepted && event.control))) {
-        if (!m_eip->Finish())
+        if (!m_eip->finish())
             co_return Notify;
     }
     if (event.event == Event::Refresh && event.control == m_list) {
@@ -167,7 +167,7 @@ QCoro::Task<Level> BrowseClass::TakeEvent(const WindowEvent &event)
     if (event.event == Event::Sized && event.control == m_list) {
         m_resizePending = false;
         if (m_filled && !FileLoaded && !m_filling)
-            ResetQueue(ResetMode::Keep);
+            resetQueue(ResetMode::Keep);
         co_return Benign;
     }
     if (event.event != Event::Accepted || !event.control)
@@ -198,16 +198,16 @@ QCoro::Task<> BrowseClass::Ask(Request request)
         co_return;
     if (request == InsertRecord) {
         // A new record starts clear, with the ranged fields at the range's values.
-        for (int n = 1; n <= HowManyFields(File().Table()); ++n)
-            File().Field(n).clear();
+        for (int n = 1; n <= howManyFields(file().Table()); ++n)
+            file().Field(n).clear();
         if (const SortInfo *s = sortInfo()) {
             for (std::size_t i = 0; i < s->ranges.size(); ++i)
-                File().Field(s->rangeFields[i]).assign(s->ranges[i]());
+                file().Field(s->rangeFields[i]).assign(s->ranges[i]());
         }
-    } else if (CurrentChoice() < 0) {
+    } else if (currentChoice() < 0) {
         co_return;
-    } else if (UpdateViewRecord() != Benign) {
-        ResetQueue(ResetMode::Keep);
+    } else if (updateViewRecord() != Benign) {
+        resetQueue(ResetMode::Keep);
         co_return;
     }
     Response response = RequestCancelled;
@@ -225,13 +225,13 @@ void BrowseClass::askInPlace(Request request)
     const int column = std::exchange(m_clickedColumn, -1);
     switch (request) {
     case InsertRecord:
-        m_eip->Insert();
+        m_eip->insert();
         break;
     case ChangeRecord:
-        m_eip->Change(column);
+        m_eip->change(column);
         break;
     case DeleteRecord:
-        m_eip->Delete();
+        m_eip->deleteRow();
         break;
     default:
         break;
@@ -241,33 +241,33 @@ void BrowseClass::askInPlace(Request request)
 void BrowseClass::resetFromAsk(Request request, Response response)
 {
     if (response == RequestCompleted && (request == InsertRecord || request == ChangeRecord))
-        ResetFromFile();
+        resetFromFile();
     else
-        ResetQueue(ResetMode::Keep);
+        resetQueue(ResetMode::Keep);
 }
 
 QCoro::Task<> BrowseClass::print()
 {
-    if (!m_window || PrintProcedure == 0 || CurrentChoice() < 0)
+    if (!m_window || PrintProcedure == 0 || currentChoice() < 0)
         co_return;
-    if (UpdateViewRecord() != Benign)
+    if (updateViewRecord() != Benign)
         co_return;
     {
         const QScopedValueRollback calling(m_calling, true);
         co_await m_window->Run(PrintProcedure, ProcessRecord);
     }
     if (m_list)
-        ResetQueue(ResetMode::Keep);
+        resetQueue(ResetMode::Keep);
 }
 
 void BrowseClass::takeSelect()
 {
-    if (!m_window || !selecting() || CurrentChoice() < 0)
+    if (!m_window || !selecting() || currentChoice() < 0)
         return;
-    if (UpdateViewRecord() != Benign)
+    if (updateViewRecord() != Benign)
         return;
     m_window->response = RequestCompleted;
-    m_window->Post(Event::CloseWindow);
+    m_window->post(Event::CloseWindow);
 }
 
 // --- Keys and mouse on the list ------------------------------------------------
@@ -295,33 +295,33 @@ bool BrowseClass::takeKey(QKeyEvent *e)
     }
     // Home and End go to the first and the last record, as Ctrl+Home and Ctrl+End do.
     if ((key == Qt::Key_Home || key == Qt::Key_End) && (mods & ~Qt::ControlModifier) == Qt::NoModifier) {
-        ScrollEnd(key == Qt::Key_End ? Direction::Forward : Direction::Backward);
+        scrollEnd(key == Qt::Key_End ? Direction::Forward : Direction::Backward);
         return true;
     }
     if (!FileLoaded && (mods & ~Qt::ControlModifier) == Qt::NoModifier) {
-        const int row = CurrentChoice();
+        const int row = currentChoice();
         switch (key) {
         case Qt::Key_Down:
             if (row >= 0 && row < m_model.size() - 1) {
-                SelectRow(row + 1);
+                selectRow(row + 1);
             } else {
-                ScrollOne(Direction::Forward);
-                SelectRow(m_model.size() - 1);
+                scrollOne(Direction::Forward);
+                selectRow(m_model.size() - 1);
             }
             return true;
         case Qt::Key_Up:
             if (row > 0) {
-                SelectRow(row - 1);
+                selectRow(row - 1);
             } else {
-                ScrollOne(Direction::Backward);
-                SelectRow(0);
+                scrollOne(Direction::Backward);
+                selectRow(0);
             }
             return true;
         case Qt::Key_PageDown:
-            ScrollPage(Direction::Forward);
+            scrollPage(Direction::Forward);
             return true;
         case Qt::Key_PageUp:
-            ScrollPage(Direction::Backward);
+            scrollPage(Direction::Backward);
             return true;
         default:
             break;
@@ -329,14 +329,14 @@ bool BrowseClass::takeKey(QKeyEvent *e)
     }
     if (key == Qt::Key_Backspace && mods == Qt::NoModifier) {
         if (LocatorClass *l = currentLocator())
-            l->TakeBackspace();
+            l->takeBackspace();
         return true;
     }
     const QString text = e->text();
     if ((mods & (Qt::ControlModifier | Qt::AltModifier)) == Qt::NoModifier && text.size() == 1
         && text.at(0).isPrint()) {
         if (LocatorClass *l = currentLocator())
-            l->TakeKey(text);
+            l->takeKey(text);
         return true; // typed text never moves the list any other way
     }
     return false;

@@ -47,7 +47,7 @@ LocatorClass *BrowseClass::currentLocator() const
     return s ? s->locator.get() : nullptr;
 }
 
-int BrowseClass::Items() const
+int BrowseClass::items() const
 {
     if (FileLoaded)
         return INT_MAX;
@@ -63,7 +63,7 @@ bool BrowseClass::selecting() const
 
 bool BrowseClass::ResetSort(bool force)
 {
-    return SetSort(currentSort(), force);
+    return setSort(currentSort(), force);
 }
 
 bool BrowseClass::rangesChanged()
@@ -86,32 +86,32 @@ void BrowseClass::applyMode()
         m_list->setThumbMode(!FileLoaded);
 }
 
-bool BrowseClass::SetSort(int order, bool force)
+bool BrowseClass::setSort(int order, bool force)
 {
     if (!m_list)
         return false;
     applyMode();
     LocatorClass *before = m_filled ? currentLocator() : nullptr;
-    const bool changed = ViewManager::SetSort(order);
+    const bool changed = ViewManager::setSort(order);
     const bool ranges = rangesChanged();
     if (changed || !m_filled) {
         if (before && changed)
-            before->Leave();
+            before->leave();
         if (LocatorClass *l = currentLocator())
-            l->Enter();
+            l->enter();
     }
     if (!changed && !ranges && !force && m_filled)
         return false;
     if (!m_filled || ranges)
-        ResetQueue(ResetMode::Top);
+        resetQueue(ResetMode::Top);
     else
-        ResetQueue(ResetMode::Keep);
+        resetQueue(ResetMode::Keep);
     return true;
 }
 
-void BrowseClass::ResetQueue(ResetMode mode)
+void BrowseClass::resetQueue(ResetMode mode)
 {
-    const int row = CurrentChoice();
+    const int row = currentChoice();
     if (mode == ResetMode::Top || row < 0) {
         fill(Anchor::Top, 0, {}, 0);
         return;
@@ -121,31 +121,31 @@ void BrowseClass::ResetQueue(ResetMode mode)
     fill(Anchor::Record, position, image, row);
 }
 
-void BrowseClass::ResetFromFile()
+void BrowseClass::resetFromFile()
 {
-    if (!ValidateRecord()) {
-        ResetQueue(ResetMode::Keep);
+    if (!validateRecord()) {
+        resetQueue(ResetMode::Keep);
         return;
     }
-    fill(Anchor::Record, File().Position(), File().SaveBuffer(), std::max(CurrentChoice(), 0));
+    fill(Anchor::Record, file().position(), file().saveBuffer(), std::max(currentChoice(), 0));
 }
 
 bool BrowseClass::positionAt(drv::RecordPosition position, const QByteArray &image)
 {
-    if (File().UseFile() != Benign)
+    if (file().UseFile() != Benign)
         return false;
-    if (position != 0 && File().File().reset(currentKey(), position))
+    if (position != 0 && file().file().reset(currentKey(), position))
         return true;
     // The record is gone: the first one not below its key values takes its place.
-    File().RestoreBuffer(image);
-    ViewManager::ResetFromBuffer();
+    file().restoreBuffer(image);
+    ViewManager::resetFromBuffer();
     return true;
 }
 
 void BrowseClass::positionBeforeFirst()
 {
     if (m_model.isEmpty())
-        ViewManager::ResetToEnd();
+        ViewManager::resetToEnd();
     else
         positionAt(m_model.position(0), m_model.record(0));
 }
@@ -153,7 +153,7 @@ void BrowseClass::positionBeforeFirst()
 void BrowseClass::positionAfterLast()
 {
     if (m_model.isEmpty())
-        ViewManager::ResetToEnd();
+        ViewManager::resetToEnd();
     else
         positionAt(m_model.position(m_model.size() - 1), m_model.record(m_model.size() - 1));
 }
@@ -167,7 +167,7 @@ void BrowseClass::fill(Anchor anchor, drv::RecordPosition position, const QByteA
         return;
     m_filling = true;
     // A table that cannot be used is reported once, and the list stays empty.
-    if (File().UseFile() != Benign) {
+    if (file().UseFile() != Benign) {
         m_model.clear();
         m_atTop = m_atBottom = true;
         finishFill(-1);
@@ -188,7 +188,7 @@ void BrowseClass::fill(Anchor anchor, drv::RecordPosition position, const QByteA
     m_model.clear();
     m_scroller->readThumbLimits();
     m_atTop = m_atBottom = false;
-    const int page = Items();
+    const int page = items();
     switch (anchor) {
     case Anchor::Top:
         ViewManager::Reset();
@@ -196,7 +196,7 @@ void BrowseClass::fill(Anchor anchor, drv::RecordPosition position, const QByteA
         Fetch(Direction::Forward, page);
         break;
     case Anchor::Bottom:
-        ViewManager::ResetToEnd();
+        ViewManager::resetToEnd();
         m_atBottom = true;
         Fetch(Direction::Backward, page);
         highlight = m_model.size() - 1;
@@ -204,12 +204,12 @@ void BrowseClass::fill(Anchor anchor, drv::RecordPosition position, const QByteA
     case Anchor::Record:
     case Anchor::Buffer: {
         if (anchor == Anchor::Buffer)
-            ViewManager::ResetFromBuffer();
+            ViewManager::resetFromBuffer();
         else if (!positionAt(position, image))
             break;
         if (Fetch(Direction::Forward, page) == 0) {
             // Nothing at or after the anchor: the last page.
-            ViewManager::ResetToEnd();
+            ViewManager::resetToEnd();
             m_atBottom = true;
             Fetch(Direction::Backward, page);
             highlight = m_model.size() - 1;
@@ -230,12 +230,12 @@ void BrowseClass::loadAll()
 {
     const bool seen = m_follower && m_follower->forget();
     const SortInfo *s = sortInfo();
-    auto order = std::make_unique<KeyOrder>(File().Table(), currentKey());
+    auto order = std::make_unique<KeyOrder>(file().Table(), currentKey());
     m_model.beginLoad();
     if (order->valid() && (!s || s->ranges.empty())) {
-        File().SetKey(-1);
-        while (File().Next() == Benign) {
-            if (!order->holds(static_cast<const char *>(File().Buffer())) || !ValidateRecord())
+        file().SetKey(-1);
+        while (file().next() == Benign) {
+            if (!order->holds(static_cast<const char *>(file().Buffer())) || !validateRecord())
                 continue;
             SetQueueRecord();
             m_model.appendLoaded(m_queueRecord);
@@ -243,7 +243,7 @@ void BrowseClass::loadAll()
         m_model.reorderLoaded(order->sort(m_model.heldData(0), m_model.heldCount()));
     } else {
         ViewManager::Reset();
-        while (ViewManager::Next() == Benign) {
+        while (ViewManager::next() == Benign) {
             SetQueueRecord();
             m_model.appendLoaded(m_queueRecord);
         }
@@ -256,10 +256,10 @@ void BrowseClass::loadAll()
         m_follower->forget();
 }
 
-void BrowseClass::FilterChanged(bool narrowing)
+void BrowseClass::filterChanged(bool narrowing)
 {
     if (!FileLoaded || !m_filled) {
-        ResetQueue(ResetMode::Top);
+        resetQueue(ResetMode::Top);
         return;
     }
     const BrowseModel::Predicate keep = locatorFilter();
@@ -271,7 +271,7 @@ void BrowseClass::FilterChanged(bool narrowing)
     finishFill(0);
 }
 
-int BrowseClass::PlaceRow(int index)
+int BrowseClass::placeRow(int index)
 {
     if (!FileLoaded || !m_order || index < 0 || index >= m_model.size())
         return index;
@@ -290,10 +290,10 @@ BrowseModel::Predicate BrowseClass::locatorFilter() const
     LocatorClass *l = currentLocator();
     if (!l || !l->narrows())
         return {};
-    return [l](const char *record) { return l->Shows(record); };
+    return [l](const char *record) { return l->shows(record); };
 }
 
-void BrowseClass::OwnWrite()
+void BrowseClass::ownWrite()
 {
     if (m_follower)
         m_follower->forget();
@@ -303,7 +303,7 @@ void BrowseClass::finishFill(int highlight)
 {
     m_filling = false;
     m_filled = true;
-    SelectRow(highlight);
+    selectRow(highlight);
 }
 
 int BrowseClass::Fetch(Direction direction, int count)
@@ -311,19 +311,19 @@ int BrowseClass::Fetch(Direction direction, int count)
     const bool paged = !FileLoaded;
     std::vector<BrowseRow> rows;
     while (int(rows.size()) < count) {
-        const Level l = direction == Direction::Forward ? ViewManager::Next() : ViewManager::Previous();
+        const Level l = direction == Direction::Forward ? ViewManager::next() : ViewManager::previous();
         if (l != Benign) {
             (direction == Direction::Forward ? m_atBottom : m_atTop) = true;
             break;
         }
         // The row the read started from is on the page already.
-        if (paged && m_model.indexOf(Position()) >= 0)
+        if (paged && m_model.indexOf(position()) >= 0)
             continue;
         SetQueueRecord();
         rows.push_back(m_queueRecord);
     }
     const int read = int(rows.size());
-    const int page = Items();
+    const int page = items();
     if (direction == Direction::Forward) {
         m_model.append(std::move(rows));
         if (paged && m_model.size() > page) {
@@ -346,36 +346,36 @@ void BrowseClass::SetQueueRecord()
 {
     m_queueRecord.values.clear();
     m_queueRecord.colours.clear();
-    m_queueRecord.position = Position();
-    const int size = File().Table().recordSize;
+    m_queueRecord.position = position();
+    const int size = file().Table().recordSize;
     if (m_queueRecord.record.size() != size)
         m_queueRecord.record.resize(size);
-    std::memcpy(m_queueRecord.record.data(), File().Buffer(), std::size_t(size));
+    std::memcpy(m_queueRecord.record.data(), file().Buffer(), std::size_t(size));
 }
 
-void BrowseClass::RowsChanged()
+void BrowseClass::rowsChanged()
 {
     m_model.rowsChanged(0, m_model.size() - 1);
 }
 
 // --- Moving ------------------------------------------------------------------
 
-void BrowseClass::ScrollOne(Direction direction)
+void BrowseClass::scrollOne(Direction direction)
 {
     m_scroller->scrollOne(direction);
 }
 
-void BrowseClass::ScrollPage(Direction direction)
+void BrowseClass::scrollPage(Direction direction)
 {
     m_scroller->scrollPage(direction);
 }
 
-void BrowseClass::ScrollEnd(Direction direction)
+void BrowseClass::scrollEnd(Direction direction)
 {
     m_scroller->scrollEnd(direction);
 }
 
-void BrowseClass::TakeThumb(int percentile)
+void BrowseClass::takeThumb(int percentile)
 {
     m_scroller->takeThumb(percentile);
 }
@@ -384,18 +384,18 @@ void BrowseClass::primeKey(int fieldNumber, const QByteArray &value)
 {
     const int key = currentKey();
     if (key >= 0) {
-        for (int f : File().Table().keys[std::size_t(key)].fields)
-            File().Field(f + 1).setLowest();
+        for (int f : file().Table().keys[std::size_t(key)].fields)
+            file().Field(f + 1).setLowest();
     }
     if (const SortInfo *s = sortInfo()) {
         for (std::size_t i = 0; i < s->ranges.size(); ++i)
-            File().Field(s->rangeFields[i]).assign(s->ranges[i]());
+            file().Field(s->rangeFields[i]).assign(s->ranges[i]());
     }
     if (fieldNumber > 0)
-        File().Field(fieldNumber).assign(value);
+        file().Field(fieldNumber).assign(value);
 }
 
-void BrowseClass::Locate(int fieldNumber, const QByteArray &value)
+void BrowseClass::locate(int fieldNumber, const QByteArray &value)
 {
     if (!m_list || currentKey() < 0)
         return;
@@ -412,38 +412,38 @@ void BrowseClass::locateInQueue(int fieldNumber, const QByteArray &value)
 {
     if (m_model.isEmpty())
         return;
-    QByteArray probe = File().SaveBuffer();
-    FieldRef wanted = WhatField(probe.data(), File().Table(), fieldNumber);
+    QByteArray probe = file().saveBuffer();
+    FieldRef wanted = whatField(probe.data(), file().Table(), fieldNumber);
     if (!wanted)
         return;
     wanted.assign(value);
     const bool numeric = wanted.isNumeric();
     const int key = currentKey();
-    const bool noCase = key >= 0 && File().Table().keys[std::size_t(key)].noCase;
+    const bool noCase = key >= 0 && file().Table().keys[std::size_t(key)].noCase;
     const QByteArray wantedText = wanted.text();
     for (int i = 0; i < m_model.size(); ++i) {
-        const FieldRef f = WhatField(const_cast<char *>(m_model.recordData(i)), File().Table(), fieldNumber);
+        const FieldRef f = whatField(const_cast<char *>(m_model.recordData(i)), file().Table(), fieldNumber);
         bool notBelow = false;
         if (numeric) {
             notBelow = f.number() >= wanted.number();
         } else {
             const QByteArray text = f.text();
-            notBelow = noCase ? cp1252::CompareNoCaseW1252(text.constData(), std::size_t(text.size()),
+            notBelow = noCase ? cp1252::compareNoCaseW1252(text.constData(), std::size_t(text.size()),
                                                            wantedText.constData(), std::size_t(wantedText.size()))
                     >= 0
                               : text >= wantedText;
         }
         if (notBelow) {
-            SelectRow(i);
+            selectRow(i);
             return;
         }
     }
-    SelectRow(m_model.size() - 1);
+    selectRow(m_model.size() - 1);
 }
 
 // --- The highlighted row -----------------------------------------------------
 
-int BrowseClass::CurrentChoice() const
+int BrowseClass::currentChoice() const
 {
     if (!m_list || m_model.isEmpty())
         return -1;
@@ -451,7 +451,7 @@ int BrowseClass::CurrentChoice() const
     return row >= 0 && row < m_model.size() ? row : -1;
 }
 
-void BrowseClass::SelectRow(int index)
+void BrowseClass::selectRow(int index)
 {
     if (!m_list)
         return;
@@ -472,35 +472,35 @@ void BrowseClass::SelectRow(int index)
 
 void BrowseClass::highlightChanged()
 {
-    UpdateBuffer();
+    updateBuffer();
     m_scroller->placeThumb();
-    UpdateButtons();
+    updateButtons();
     if (m_window && m_list)
-        m_window->Post(Event::NewSelection, m_list);
+        m_window->post(Event::NewSelection, m_list);
 }
 
-QByteArray BrowseClass::HighlightedText(int fieldNumber) const
+QByteArray BrowseClass::highlightedText(int fieldNumber) const
 {
-    const int row = CurrentChoice();
+    const int row = currentChoice();
     if (row < 0)
         return {};
     QByteArray image = m_model.record(row);
-    return WhatField(image.data(), File().Table(), fieldNumber).text();
+    return whatField(image.data(), file().Table(), fieldNumber).text();
 }
 
-void BrowseClass::UpdateBuffer()
+void BrowseClass::updateBuffer()
 {
-    const int row = CurrentChoice();
+    const int row = currentChoice();
     if (row >= 0)
-        File().RestoreBuffer(m_model.record(row));
+        file().restoreBuffer(m_model.record(row));
 }
 
-Level BrowseClass::UpdateViewRecord()
+Level BrowseClass::updateViewRecord()
 {
-    const int row = CurrentChoice();
+    const int row = currentChoice();
     if (row < 0)
         return Notify;
-    return File().Fetch(m_model.position(row));
+    return file().Fetch(m_model.position(row));
 }
 
 bool BrowseClass::idle() const
@@ -508,7 +508,7 @@ bool BrowseClass::idle() const
     return m_list && m_filled && !m_filling && !m_calling && !(m_eip && m_eip->active());
 }
 
-void BrowseClass::UpdateButtons()
+void BrowseClass::updateButtons()
 {
     const bool any = !m_model.isEmpty();
     for (QAbstractButton *c : {ChangeControl, DeleteControl, ViewControl, PrintControl}) {

@@ -88,9 +88,9 @@ public:
     // by the column's picture.
     void AddField(int fieldNumber);
     // The same, by the field's place in the record buffer: AddField(&t.PEO.ID).
-    void AddField(const void *field) { AddField(FieldNumber(field)); }
+    void AddField(const void *field) { AddField(fieldNumber(field)); }
     // The number of the table's field at that place of its record buffer; 0 for none.
-    int FieldNumber(const void *field) const;
+    int fieldNumber(const void *field) const;
     // The frame's toolbar acts on this list while it has the focus.
     void AddToolbarTarget(ToolbarClass &toolbar);
     // Editing in the rows: the column (from 1) takes the default one-line
@@ -98,39 +98,39 @@ public:
     // and change, instead of calling an update procedure.
     void AddEditControl(int column, bool editor = true);
     // The field (by number in the table) and the picture of a column, from 0.
-    int ColumnField(int column) const;
-    const Picture &ColumnPicture(int column) const;
+    int columnField(int column) const;
+    const Picture &columnPicture(int column) const;
     WindowManager *window() const { return m_window; }
 
     // Chooses the sort order and reads the list again when it changed, when
     // a range's value changed, or when forced. Overridden to choose by tab.
     virtual bool ResetSort(bool force);
-    bool SetSort(int order, bool force);
+    bool setSort(int order, bool force);
     // The same choice made through the view the list stands on.
-    bool SetSort(int order) override { return SetSort(order, false); }
-    void ResetQueue(ResetMode mode);
+    bool setSort(int order) override { return setSort(order, false); }
+    void resetQueue(ResetMode mode);
     // The locator's filter changed; narrowing when its text got longer.
-    void FilterChanged(bool narrowing);
+    void filterChanged(bool narrowing);
     // Puts a row whose record changed at its place in the key's order (a
     // list holding every record) and returns its index; -1 when the
     // locator's filter no longer shows it.
-    int PlaceRow(int index);
+    int placeRow(int index);
     // After a write of this list's own: not a change to follow.
-    void OwnWrite();
+    void ownWrite();
     // Read, with no read under way, no procedure it called holding the
     // record buffer and no row being edited: the list may read again.
     bool idle() const;
     // Puts the list at the record that the buffer and the table's position
     // hold (after an insert or change), highlighting it.
-    void ResetFromFile();
+    void resetFromFile();
 
-    void ScrollOne(Direction direction);
-    void ScrollPage(Direction direction);
-    void ScrollEnd(Direction direction);
+    void scrollOne(Direction direction);
+    void scrollPage(Direction direction);
+    void scrollEnd(Direction direction);
     // The first record whose key is not below the field's value: the locators' move.
-    void Locate(int fieldNumber, const QByteArray &value);
+    void locate(int fieldNumber, const QByteArray &value);
     // The thumb dragged to a percentage.
-    void TakeThumb(int percentile);
+    void takeThumb(int percentile);
 
     // Reads up to count records in that direction from where the view
     // stands, and puts them after (forward) or before (backward) the rows.
@@ -147,37 +147,37 @@ public:
     void Reset(bool force) override;
     // Builds the popup and takes the update controls' keys; hides the
     // select control when not selecting.
-    void SetAlerts() override;
-    bool TakeToolbar(ToolbarAction action) override;
+    void setAlerts() override;
+    bool takeToolbar(ToolbarAction action) override;
 
     // Runs the update procedure for the request on the highlighted record
     // and reads the list again.
     virtual QCoro::Task<> Ask(Request request);
     // The highlighted record, read again from its table into the buffer.
-    Level UpdateViewRecord();
+    Level updateViewRecord();
     // The buffer takes the highlighted row's record as it was read.
-    void UpdateBuffer();
+    void updateBuffer();
     // Enables the controls that need a highlighted record only while there is one.
-    void UpdateButtons();
+    void updateButtons();
 
     // The queue.
     BrowseModel &model() { return m_model; }
-    int RecordsInQueue() const { return m_model.size(); }
-    BrowseRow QueueRow(int index) const { return m_model.row(index); }
+    int recordsInQueue() const { return m_model.size(); }
+    BrowseRow queueRow(int index) const { return m_model.row(index); }
     // After an override changed rows in place.
-    void RowsChanged();
+    void rowsChanged();
     // The highlighted row, from 0; -1 when the list is empty.
-    int CurrentChoice() const;
-    void SelectRow(int index);
+    int currentChoice() const;
+    void selectRow(int index);
     // The field of the highlighted row's record as text; empty without one.
-    QByteArray HighlightedText(int fieldNumber) const;
+    QByteArray highlightedText(int fieldNumber) const;
 
     BrowseView *list() const { return m_list; }
     PopupClass &Popup() { return m_popup; }
     StepClass *currentStep() const;
     LocatorClass *currentLocator() const;
     // Rows of a page: what the control shows.
-    int Items() const;
+    int items() const;
     bool selecting() const;
 
     // Settings, given after Init.

@@ -73,7 +73,7 @@ bool BrowseEIPDelegate::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
-        return m_manager.TakeKey(editor, static_cast<QKeyEvent *>(event));
+        return m_manager.takeKey(editor, static_cast<QKeyEvent *>(event));
     case QEvent::ShortcutOverride: {
         // Keys the manager takes are not shortcuts of the window while a row is edited.
         auto *key = static_cast<QKeyEvent *>(event);
@@ -84,7 +84,7 @@ bool BrowseEIPDelegate::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     case QEvent::FocusOut:
-        m_manager.FocusLeft();
+        m_manager.focusLeft();
         return false;
     default:
         return false;

@@ -32,7 +32,7 @@ BrowseEIPManager::BrowseEIPManager(BrowseClass &browse) : m_browse(browse)
 
 BrowseEIPManager::~BrowseEIPManager() = default;
 
-void BrowseEIPManager::SetEditor(int column, bool editor)
+void BrowseEIPManager::setEditor(int column, bool editor)
 {
     if (column < 0)
         return;
@@ -84,7 +84,7 @@ void BrowseEIPManager::open(int row, int column)
 {
     BrowseView *list = m_browse.list();
     BrowseModel &model = m_browse.model();
-    m_browse.SelectRow(row);
+    m_browse.selectRow(row);
     m_row = row;
     model.setEditing(row, m_editable);
     m_startTexts.assign(std::size_t(model.columnCount()), QString());
@@ -97,7 +97,7 @@ void BrowseEIPManager::open(int row, int column)
     }
     list->scrollTo(model.index(row, std::max(column, 0)));
     moveTo(column);
-    m_browse.UpdateButtons();
+    m_browse.updateButtons();
 }
 
 void BrowseEIPManager::close()
@@ -144,18 +144,18 @@ bool BrowseEIPManager::changed() const
 
 // --- The actions ---------------------------------------------------------------
 
-void BrowseEIPManager::Insert()
+void BrowseEIPManager::insert()
 {
-    if (active() && !Finish())
+    if (active() && !finish())
         return;
-    FileManager &file = m_browse.File();
-    if (file.PrimeRecord() != Benign)
+    FileManager &file = m_browse.file();
+    if (file.primeRecord() != Benign)
         return;
-    m_browse.OwnWrite();
+    m_browse.ownWrite();
     BrowseRow r;
-    r.position = file.Position();
-    r.record = file.SaveBuffer();
-    const int highlighted = m_browse.CurrentChoice();
+    r.position = file.position();
+    r.record = file.saveBuffer();
+    const int highlighted = m_browse.currentChoice();
     const int at = highlighted < 0 ? 0 : highlighted + 1;
     m_browse.model().insertAt(at, r);
     m_new = true;
@@ -164,11 +164,11 @@ void BrowseEIPManager::Insert()
     open(at, firstEditable());
 }
 
-void BrowseEIPManager::Change(int column)
+void BrowseEIPManager::change(int column)
 {
-    if (active() && !Finish())
+    if (active() && !finish())
         return;
-    const int row = m_browse.CurrentChoice();
+    const int row = m_browse.currentChoice();
     if (row < 0)
         return;
     const int at = takesEditor(column) ? column : firstEditable();
@@ -180,27 +180,27 @@ void BrowseEIPManager::Change(int column)
     open(row, at);
 }
 
-void BrowseEIPManager::Delete()
+void BrowseEIPManager::deleteRow()
 {
-    if (active() && !Finish())
+    if (active() && !finish())
         return;
-    const int row = m_browse.CurrentChoice();
+    const int row = m_browse.currentChoice();
     if (row < 0)
         return;
     // Gone already: the list shows the table as it is.
-    if (m_browse.UpdateViewRecord() != Benign) {
-        m_browse.ResetQueue(BrowseClass::ResetMode::Keep);
+    if (m_browse.updateViewRecord() != Benign) {
+        m_browse.resetQueue(BrowseClass::ResetMode::Keep);
         return;
     }
     const bool ask = (m_browse.DeleteAction & EIPAction::Save) != EIPAction::Always;
-    if (m_browse.Primary().Delete(ask) != Benign)
+    if (m_browse.Primary().deleteRecord(ask) != Benign)
         return;
-    m_browse.OwnWrite();
+    m_browse.ownWrite();
     m_browse.model().removeAt(row);
-    m_browse.SelectRow(std::min(row, m_browse.model().size() - 1));
+    m_browse.selectRow(std::min(row, m_browse.model().size() - 1));
 }
 
-bool BrowseEIPManager::Finish()
+bool BrowseEIPManager::finish()
 {
     if (!active())
         return true;
@@ -230,7 +230,7 @@ bool BrowseEIPManager::complete(int action)
             close();
             break;
         }
-        switch (m_browse.File().errors().Message(Msg::AskSave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
+        switch (m_browse.file().errors().Message(Msg::AskSave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
                                                  rt::BUTTON_YES)) {
         case rt::BUTTON_YES:
             ended = saveAndEnd();
@@ -257,8 +257,8 @@ bool BrowseEIPManager::saveAndEnd()
     switch (save()) {
     case Saved::Written: {
         close();
-        const int at = m_browse.PlaceRow(row);
-        m_browse.SelectRow(at >= 0 ? at : std::min(row, m_browse.model().size() - 1));
+        const int at = m_browse.placeRow(row);
+        m_browse.selectRow(at >= 0 ? at : std::min(row, m_browse.model().size() - 1));
         return true;
     }
     case Saved::Conflict:
@@ -274,16 +274,16 @@ bool BrowseEIPManager::saveAndEnd()
 // the focus and nothing is written.
 BrowseEIPManager::Saved BrowseEIPManager::save()
 {
-    FileManager &file = m_browse.File();
+    FileManager &file = m_browse.file();
     QByteArray image = m_original;
     for (int c = 0; c < int(m_editable.size()); ++c) {
         QLineEdit *e = editor(c);
         if (!e)
             continue;
-        const QString value = m_browse.ColumnPicture(c).deformat(e->text());
-        const QByteArray bytes = cp1252::FromQString(value);
-        FieldRef f = WhatField(image.data(), file.Table(), m_browse.ColumnField(c));
-        if (!f || cp1252::ToQString(bytes) != value) {
+        const QString value = m_browse.columnPicture(c).deformat(e->text());
+        const QByteArray bytes = cp1252::fromQString(value);
+        FieldRef f = whatField(image.data(), file.Table(), m_browse.columnField(c));
+        if (!f || cp1252::toQString(bytes) != value) {
             moveTo(c);
             QApplication::beep();
             return Saved::Failed;
@@ -293,27 +293,27 @@ BrowseEIPManager::Saved BrowseEIPManager::save()
     if (!m_new && image == m_original)
         return Saved::Written;
     if (m_new) {
-        file.RestoreBuffer(image);
-        if (file.Insert() != Benign)
+        file.restoreBuffer(image);
+        if (file.insert() != Benign)
             return Saved::Failed;
     } else {
         // Written only over the record as this list read it.
-        if (file.TryFetch(m_position) != Benign)
+        if (file.tryFetch(m_position) != Benign)
             return refuse(drv::RecordNotFound, Msg::RefetchChanged);
-        if (!file.EqualBuffer(m_original))
+        if (!file.equalBuffer(m_original))
             return refuse(drv::RecordChanged, Msg::ChangedElsewhere);
-        file.RestoreBuffer(image);
-        if (m_browse.Primary().Update() != Benign) {
+        file.restoreBuffer(image);
+        if (m_browse.Primary().update() != Benign) {
             // Changed between the look and the write: the manager has said so.
             if (file.errors().status().thread().lastError().code == drv::RecordChanged)
                 return readAgain();
             return Saved::Failed;
         }
     }
-    m_browse.OwnWrite();
+    m_browse.ownWrite();
     BrowseRow r;
-    r.position = m_new ? file.Position() : m_position;
-    r.record = file.SaveBuffer();
+    r.position = m_new ? file.position() : m_position;
+    r.record = file.saveBuffer();
     m_position = r.position;
     m_browse.model().replaceAt(m_row, r);
     return Saved::Written;
@@ -323,8 +323,8 @@ BrowseEIPManager::Saved BrowseEIPManager::save()
 // read it: nothing is written, the user is told, and the list reads again.
 BrowseEIPManager::Saved BrowseEIPManager::refuse(int code, MessageId message)
 {
-    FileManager &file = m_browse.File();
-    file.SetErrors(drv::Fail(code));
+    FileManager &file = m_browse.file();
+    file.SetErrors(drv::fail(code));
     file.Throw(message);
     return readAgain();
 }
@@ -332,7 +332,7 @@ BrowseEIPManager::Saved BrowseEIPManager::refuse(int code, MessageId message)
 BrowseEIPManager::Saved BrowseEIPManager::readAgain()
 {
     close();
-    m_browse.ResetQueue(BrowseClass::ResetMode::Keep);
+    m_browse.resetQueue(BrowseClass::ResetMode::Keep);
     return Saved::Conflict;
 }
 
@@ -341,8 +341,8 @@ void BrowseEIPManager::discard()
     const int row = m_row;
     if (!closeUnsaved())
         return;
-    m_browse.OwnWrite();
-    m_browse.SelectRow(std::max(0, std::min(row - 1, m_browse.model().size() - 1)));
+    m_browse.ownWrite();
+    m_browse.selectRow(std::max(0, std::min(row - 1, m_browse.model().size() - 1)));
 }
 
 bool BrowseEIPManager::closeUnsaved()
@@ -353,7 +353,7 @@ bool BrowseEIPManager::closeUnsaved()
     if (!primed)
         return false;
     // The primed record goes again, and so does its row.
-    m_browse.Primary().CancelAutoInc();
+    m_browse.Primary().cancelAutoInc();
     m_browse.model().removeAt(row);
     return true;
 }
@@ -374,13 +374,13 @@ void BrowseEIPManager::arrow(int step)
     const int target = model.indexOf(next ? next : own);
     if (target < 0)
         return;
-    m_browse.SelectRow(target);
-    Change((action & EIPAction::RetainColumn) ? column : firstEditable());
+    m_browse.selectRow(target);
+    change((action & EIPAction::RetainColumn) ? column : firstEditable());
 }
 
 // --- Keys, focus and mouse -----------------------------------------------------
 
-bool BrowseEIPManager::TakeKey(QWidget *from, QKeyEvent *event)
+bool BrowseEIPManager::takeKey(QWidget *from, QKeyEvent *event)
 {
     if (!active() || m_busy)
         return false;
@@ -425,7 +425,7 @@ bool BrowseEIPManager::TakeKey(QWidget *from, QKeyEvent *event)
     }
 }
 
-void BrowseEIPManager::FocusLeft()
+void BrowseEIPManager::focusLeft()
 {
     if (!active() || m_busy)
         return;
@@ -475,7 +475,7 @@ bool BrowseEIPManager::eventFilter(QObject *watched, QEvent *event)
     if (clicked) {
         const int row = m_browse.model().indexOf(clicked);
         if (row >= 0)
-            m_browse.SelectRow(row);
+            m_browse.selectRow(row);
     }
     return true;
 }

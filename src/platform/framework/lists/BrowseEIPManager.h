@@ -36,7 +36,7 @@ public:
     ~BrowseEIPManager() override;
 
     // The column (from 0) takes an editor, or none.
-    void SetEditor(int column, bool editor);
+    void setEditor(int column, bool editor);
     bool active() const { return m_row >= 0; }
     // The row edited, or -1.
     int row() const { return m_row; }
@@ -44,22 +44,22 @@ public:
     QLineEdit *editor(int column) const;
 
     // Primes a new record and edits it in a new row below the highlighted one.
-    void Insert();
+    void insert();
     // Edits the highlighted row, at the column when it takes an editor, else
     // at the first that does.
-    void Change(int column = -1);
+    void change(int column = -1);
     // Deletes the highlighted record (with the question only when the list's
     // delete action asks for it).
-    void Delete();
+    void deleteRow();
     // Completes the row as when the focus leaves the list. False when the
     // row stays open (its save failed, or the user chose to go on editing).
-    bool Finish();
+    bool finish();
     // The list goes: a new row not saved leaves no record behind.
     void Kill();
 
     // From the editors.
-    bool TakeKey(QWidget *editor, QKeyEvent *event);
-    void FocusLeft();
+    bool takeKey(QWidget *editor, QKeyEvent *event);
+    void focusLeft();
 
 protected:
     // Clicks on the list while a row is edited.

@@ -17,7 +17,7 @@ BrowseFollower::~BrowseFollower() = default;
 
 void BrowseFollower::start(int intervalMs)
 {
-    m_changes = std::make_unique<drv::TableChanges>(m_browse.File().Table());
+    m_changes = std::make_unique<drv::TableChanges>(m_browse.file().Table());
     m_timer.start(intervalMs);
 }
 
@@ -29,7 +29,7 @@ void BrowseFollower::stop()
 
 bool BrowseFollower::forget()
 {
-    return m_changes && m_changes->Forget();
+    return m_changes && m_changes->forget();
 }
 
 bool BrowseFollower::mayReadNow() const
@@ -47,14 +47,14 @@ void BrowseFollower::look()
 {
     if (!m_changes)
         return;
-    if (m_changes->Changed())
+    if (m_changes->changed())
         m_pending = true;
     if (!m_pending || m_posted || !mayReadNow())
         return;
     // Read again in the window's own turn: a message raised by the read must
     // not let the window take its events over a list that is half read.
     m_posted = true;
-    m_browse.window()->Post(Event::Refresh, m_browse.list());
+    m_browse.window()->post(Event::Refresh, m_browse.list());
 }
 
 void BrowseFollower::takeRefresh()
@@ -65,7 +65,7 @@ void BrowseFollower::takeRefresh()
     m_pending = false;
     // Reading again may raise a message: no look meanwhile.
     m_timer.stop();
-    m_browse.ResetQueue(BrowseClass::ResetMode::Keep);
+    m_browse.resetQueue(BrowseClass::ResetMode::Keep);
     if (m_changes && m_browse.list())
         m_timer.start();
 }

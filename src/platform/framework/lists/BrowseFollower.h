@@ -22,7 +22,7 @@ class BrowseClass;
 // its window has the user (no question or menu open, no window this thread
 // called in front). A change seen meanwhile waits until then.
 //
-// What is kept: the re-read is the list's own ResetQueue(ResetMode::Keep).
+// What is kept: the re-read is the list's own resetQueue(ResetMode::Keep).
 // The highlighted record stays highlighted, on its row where it can; the
 // locator's filter and the sort order the window's tab chose are the list's
 // settings and stay as they are; a row being edited is never read under.

@@ -34,7 +34,7 @@ void BrowseScroller::scrollOne(Direction direction)
     BrowseModel &model = m_browse.model();
     if (!m_browse.list() || model.isEmpty() || m_browse.FileLoaded)
         return;
-    const int row = m_browse.CurrentChoice();
+    const int row = m_browse.currentChoice();
     const drv::RecordPosition highlighted = row >= 0 ? model.position(row) : 0;
     {
         const QScopedValueRollback filling(m_browse.m_filling, true);
@@ -47,7 +47,7 @@ void BrowseScroller::scrollOne(Direction direction)
         }
     }
     const int kept = model.indexOf(highlighted);
-    m_browse.SelectRow(kept >= 0 ? kept : (direction == Direction::Forward ? 0 : model.size() - 1));
+    m_browse.selectRow(kept >= 0 ? kept : (direction == Direction::Forward ? 0 : model.size() - 1));
 }
 
 void BrowseScroller::scrollPage(Direction direction)
@@ -55,28 +55,28 @@ void BrowseScroller::scrollPage(Direction direction)
     BrowseModel &model = m_browse.model();
     if (!m_browse.list() || model.isEmpty() || m_browse.FileLoaded)
         return;
-    const int row = std::max(m_browse.CurrentChoice(), 0);
+    const int row = std::max(m_browse.currentChoice(), 0);
     int read = 0;
     {
         const QScopedValueRollback filling(m_browse.m_filling, true);
         if (direction == Direction::Forward) {
             m_browse.positionAfterLast();
-            read = m_browse.Fetch(Direction::Forward, m_browse.Items());
+            read = m_browse.Fetch(Direction::Forward, m_browse.items());
         } else {
             m_browse.positionBeforeFirst();
-            read = m_browse.Fetch(Direction::Backward, m_browse.Items());
+            read = m_browse.Fetch(Direction::Backward, m_browse.items());
         }
     }
     if (read == 0)
-        m_browse.SelectRow(direction == Direction::Forward ? model.size() - 1 : 0);
+        m_browse.selectRow(direction == Direction::Forward ? model.size() - 1 : 0);
     else
-        m_browse.SelectRow(std::min(row, model.size() - 1));
+        m_browse.selectRow(std::min(row, model.size() - 1));
 }
 
 void BrowseScroller::scrollEnd(Direction direction)
 {
     if (m_browse.FileLoaded) {
-        m_browse.SelectRow(direction == Direction::Forward ? m_browse.model().size() - 1 : 0);
+        m_browse.selectRow(direction == Direction::Forward ? m_browse.model().size() - 1 : 0);
         return;
     }
     m_browse.fill(direction == Direction::Forward ? BrowseClass::Anchor::Bottom : BrowseClass::Anchor::Top, 0, {}, 0);
@@ -97,7 +97,7 @@ int BrowseScroller::stepField() const
     if (key < 0)
         return 0;
     const BrowseClass::SortInfo *s = m_browse.sortInfo();
-    for (int f : m_browse.File().Table().keys[std::size_t(key)].fields) {
+    for (int f : m_browse.file().Table().keys[std::size_t(key)].fields) {
         if (!s || std::find(s->rangeFields.begin(), s->rangeFields.end(), f + 1) == s->rangeFields.end())
             return f + 1;
     }
@@ -121,8 +121,8 @@ void BrowseScroller::takeThumb(int percentile)
         return;
     }
     m_browse.primeKey(0, {});
-    FieldRef f = m_browse.File().Field(field);
-    step->SetValue(f, percentile);
+    FieldRef f = m_browse.file().Field(field);
+    step->setValue(f, percentile);
     m_browse.fill(BrowseClass::Anchor::Buffer, 0, {}, 0);
 }
 
@@ -134,20 +134,20 @@ void BrowseScroller::readThumbLimits()
     const int field = stepField();
     if (m_browse.FileLoaded || !step || field == 0)
         return;
-    FileManager &file = m_browse.File();
+    FileManager &file = m_browse.file();
     ViewManager &view = m_browse;
-    const QByteArray keep = file.SaveBuffer();
+    const QByteArray keep = file.saveBuffer();
     QByteArray low;
     view.Reset();
-    if (view.Next() == Benign)
-        low = file.SaveBuffer();
+    if (view.next() == Benign)
+        low = file.saveBuffer();
     QByteArray high;
-    view.ResetToEnd();
-    if (!low.isEmpty() && view.Previous() == Benign)
-        high = file.SaveBuffer();
+    view.resetToEnd();
+    if (!low.isEmpty() && view.previous() == Benign)
+        high = file.saveBuffer();
     if (!high.isEmpty())
-        step->SetLimit(WhatField(low.data(), file.Table(), field), WhatField(high.data(), file.Table(), field));
-    file.RestoreBuffer(keep);
+        step->setLimit(whatField(low.data(), file.Table(), field), whatField(high.data(), file.Table(), field));
+    file.restoreBuffer(keep);
 }
 
 void BrowseScroller::placeThumb()
@@ -159,14 +159,14 @@ void BrowseScroller::placeThumb()
     QScrollBar *bar = list->thumbBar();
     bar->setEnabled(!model.isEmpty());
     int value = 0;
-    const int row = m_browse.CurrentChoice();
+    const int row = m_browse.currentChoice();
     StepClass *step = m_browse.currentStep();
     const int field = stepField();
     if (row < 0) {
         value = 0;
     } else if (step && field > 0) {
         QByteArray image = model.record(row);
-        value = step->GetPercentile(WhatField(image.data(), m_browse.File().Table(), field));
+        value = step->getPercentile(whatField(image.data(), m_browse.file().Table(), field));
     } else {
         value = m_browse.m_atTop ? 0 : (m_browse.m_atBottom ? 100 : 50);
     }

@@ -19,15 +19,15 @@ void BrowseClass::Init(BrowseView *list, RelationManager &primary, WindowManager
     m_list = list;
     m_window = &window;
     m_model.setColumns(list->format().columns());
-    m_model.setRecordSize(File().Table().recordSize);
+    m_model.setRecordSize(file().Table().recordSize);
     // The texts of a cell are made when the cell is shown.
     m_model.setFormatter([this](const char *record, int column) -> QString {
         if (column < 0 || std::size_t(column) >= m_fields.size())
             return {};
-        const FieldRef f = WhatField(const_cast<char *>(record), File().Table(), m_fields[std::size_t(column)]);
+        const FieldRef f = whatField(const_cast<char *>(record), file().Table(), m_fields[std::size_t(column)]);
         if (!f)
             return {};
-        QString text = m_pictures[std::size_t(column)].format(cp1252::ToQString(f.text()));
+        QString text = m_pictures[std::size_t(column)].format(cp1252::toQString(f.text()));
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
         return text;
@@ -45,7 +45,7 @@ void BrowseClass::Init(BrowseView *list, RelationManager &primary, WindowManager
     connect(list, &BrowseView::pageSizeChanged, this, [this] {
         if (m_filled && !FileLoaded && !m_resizePending && m_window) {
             m_resizePending = true;
-            m_window->Post(Event::Sized, m_list);
+            m_window->post(Event::Sized, m_list);
         }
     });
     m_scroller->attach(list->thumbBar());
@@ -105,12 +105,12 @@ void BrowseClass::AddField(int fieldNumber)
     m_fields.push_back(fieldNumber);
 }
 
-int BrowseClass::ColumnField(int column) const
+int BrowseClass::columnField(int column) const
 {
     return column >= 0 && std::size_t(column) < m_fields.size() ? m_fields[std::size_t(column)] : 0;
 }
 
-const Picture &BrowseClass::ColumnPicture(int column) const
+const Picture &BrowseClass::columnPicture(int column) const
 {
     static const Picture none;
     return column >= 0 && std::size_t(column) < m_pictures.size() ? m_pictures[std::size_t(column)] : none;
@@ -120,12 +120,12 @@ void BrowseClass::AddEditControl(int column, bool editor)
 {
     if (!m_eip)
         m_eip = std::make_unique<BrowseEIPManager>(*this);
-    m_eip->SetEditor(column - 1, editor);
+    m_eip->setEditor(column - 1, editor);
 }
 
-int BrowseClass::FieldNumber(const void *field) const
+int BrowseClass::fieldNumber(const void *field) const
 {
-    return File().FieldNumber(field);
+    return file().fieldNumber(field);
 }
 
 } // namespace fw

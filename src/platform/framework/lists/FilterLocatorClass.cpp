@@ -8,7 +8,7 @@
 
 namespace fw {
 
-bool FilterLocatorClass::TakeKey(const QString &text)
+bool FilterLocatorClass::takeKey(const QString &text)
 {
     const QByteArray typed = typedCharacter(text);
     if (!browse() || typed.isEmpty() || m_text.size() >= m_maxLength)
@@ -16,17 +16,17 @@ bool FilterLocatorClass::TakeKey(const QString &text)
     m_text += typed;
     applyFilter();
     // A longer text keeps only some of the records shown now.
-    browse()->FilterChanged(true);
+    browse()->filterChanged(true);
     return true;
 }
 
-bool FilterLocatorClass::TakeBackspace()
+bool FilterLocatorClass::takeBackspace()
 {
     if (!browse() || m_text.isEmpty())
         return false;
     m_text.chop(1);
     applyFilter();
-    browse()->FilterChanged(false);
+    browse()->filterChanged(false);
     return true;
 }
 
@@ -36,19 +36,19 @@ void FilterLocatorClass::setSearchText(const QByteArray &text)
     applyFilter();
 }
 
-void FilterLocatorClass::Enter()
+void FilterLocatorClass::enter()
 {
     applyFilter();
 }
 
-void FilterLocatorClass::Leave()
+void FilterLocatorClass::leave()
 {
     if (browse())
-        browse()->SetFilter(QString::fromLatin1(FilterName), {});
+        browse()->setFilter(QString::fromLatin1(kFilterName), {});
 }
 
 // The field is searched as it is stored: a STRING with its padding.
-bool FilterLocatorClass::Shows(const char *record) const
+bool FilterLocatorClass::shows(const char *record) const
 {
     if (m_needle.isEmpty())
         return true;
@@ -121,9 +121,9 @@ bool FilterLocatorClass::contains(const unsigned char *value, std::size_t size) 
 void FilterLocatorClass::applyFilter()
 {
     const bool blind = noCase();
-    m_needle = blind ? cp1252::Upper(m_text) : m_text;
+    m_needle = blind ? cp1252::upper(m_text) : m_text;
     for (int b = 0; b < 256; ++b)
-        m_fold[std::size_t(b)] = blind ? cp1252::Upper(static_cast<unsigned char>(b)) : static_cast<unsigned char>(b);
+        m_fold[std::size_t(b)] = blind ? cp1252::upper(static_cast<unsigned char>(b)) : static_cast<unsigned char>(b);
     m_firstCount = 0;
     for (int b = 0; !m_needle.isEmpty() && b < 256; ++b) {
         if (m_fold[std::size_t(b)] != static_cast<unsigned char>(m_needle.at(0)))
@@ -136,16 +136,16 @@ void FilterLocatorClass::applyFilter()
     m_def = nullptr;
     if (!b)
         return;
-    const auto &fields = b->File().Table().fields;
+    const auto &fields = b->file().Table().fields;
     if (field() >= 1 && field() <= int(fields.size()))
         m_def = &fields[std::size_t(field() - 1)];
-    const QString name = QString::fromLatin1(FilterName);
-    // A list holding every record asks Shows() itself, over the rows it holds.
+    const QString name = QString::fromLatin1(kFilterName);
+    // A list holding every record asks shows() itself, over the rows it holds.
     if (m_text.isEmpty() || b->FileLoaded) {
-        b->SetFilter(name, {});
+        b->setFilter(name, {});
         return;
     }
-    b->SetFilter(name, [this, b] { return Shows(static_cast<const char *>(b->File().Buffer())); });
+    b->setFilter(name, [this, b] { return shows(static_cast<const char *>(b->file().Buffer())); });
 }
 
 } // namespace fw

@@ -18,7 +18,7 @@ namespace fw {
 class FilterLocatorClass : public LocatorClass {
 public:
     // The name of the list's filter that the locator sets.
-    static constexpr const char *FilterName = "3 Locator";
+    static constexpr const char *kFilterName = "3 Locator";
 
     void Init(int fieldNumber, bool noCase = true, int maxLength = 255)
     {
@@ -26,12 +26,12 @@ public:
         m_maxLength = maxLength;
     }
 
-    bool TakeKey(const QString &text) override;
-    bool TakeBackspace() override;
-    void Enter() override;
-    void Leave() override;
+    bool takeKey(const QString &text) override;
+    bool takeBackspace() override;
+    void enter() override;
+    void leave() override;
     bool narrows() const override { return !m_text.isEmpty(); }
-    bool Shows(const char *record) const override;
+    bool shows(const char *record) const override;
 
     // Windows-1252 bytes, as typed.
     const QByteArray &searchText() const { return m_text; }

@@ -15,11 +15,6 @@ namespace fw {
 
 namespace {
 
-bool isText(drv::FieldType type)
-{
-    return type == drv::FieldType::String || type == drv::FieldType::CString;
-}
-
 // The text as the file stores it: a STRING without its padding, a CSTRING
 // up to its terminator.
 std::string_view storedText(const drv::FieldDef &field, const char *image)
@@ -46,8 +41,8 @@ int compareCharacters(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const char16_t ca = cp1252::ToUnicode(static_cast<unsigned char>(a[i]));
-        const char16_t cb = cp1252::ToUnicode(static_cast<unsigned char>(b[i]));
+        const char16_t ca = cp1252::toUnicode(static_cast<unsigned char>(a[i]));
+        const char16_t cb = cp1252::toUnicode(static_cast<unsigned char>(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -68,7 +63,7 @@ KeyOrder::KeyOrder(const drv::TableDef &table, int key) : m_recordSize(table.rec
     m_excludeEmpty = k.excludeEmpty;
     for (int index : k.fields) {
         const drv::FieldDef &f = table.fields[std::size_t(index)];
-        m_parts.push_back({&f, isText(f.type), k.noCase && isText(f.type)});
+        m_parts.push_back({&f, drv::isText(f.type), k.noCase && drv::isText(f.type)});
     }
 }
 
@@ -90,7 +85,7 @@ int KeyOrder::compareParts(const Part &part, const char *a, const char *b) const
         return x == y ? 0 : (x < y ? -1 : 1);
     }
     const std::string_view x = storedText(*part.field, a), y = storedText(*part.field, b);
-    return part.noCase ? cp1252::CompareNoCaseW1252(x.data(), x.size(), y.data(), y.size()) : compareCharacters(x, y);
+    return part.noCase ? cp1252::compareNoCaseW1252(x.data(), x.size(), y.data(), y.size()) : compareCharacters(x, y);
 }
 
 int KeyOrder::compare(const char *a, const char *b) const
@@ -152,7 +147,7 @@ std::vector<int> KeyOrder::sortByText(const char *images, int count) const
         key.assign(text);
         if (part.noCase) {
             for (char &c : key)
-                c = static_cast<char>(cp1252::Upper(static_cast<unsigned char>(c)));
+                c = static_cast<char>(cp1252::upper(static_cast<unsigned char>(c)));
         }
         const auto [it, added] = groupOf.try_emplace(key, int(names.size()));
         if (added)
@@ -164,7 +159,7 @@ std::vector<int> KeyOrder::sortByText(const char *images, int count) const
     std::sort(byName.begin(), byName.end(), [&](int x, int y) {
         const std::string_view a = names[std::size_t(x)], b = names[std::size_t(y)];
         const int c =
-            part.noCase ? cp1252::CompareNoCaseW1252(a.data(), a.size(), b.data(), b.size()) : compareCharacters(a, b);
+            part.noCase ? cp1252::compareNoCaseW1252(a.data(), a.size(), b.data(), b.size()) : compareCharacters(a, b);
         return c < 0;
     });
     std::vector<int> rank(names.size());

@@ -26,17 +26,17 @@ public:
     bool noCase() const { return m_noCase; }
 
     // A printable character (or a blank) typed; true when the locator took it.
-    virtual bool TakeKey(const QString &text) = 0;
+    virtual bool takeKey(const QString &text) = 0;
     // Backspace; true when taken.
-    virtual bool TakeBackspace() { return false; }
+    virtual bool takeBackspace() { return false; }
     // The locator's sort order becomes current, or stops being current.
-    virtual void Enter() { }
-    virtual void Leave() { }
+    virtual void enter() { }
+    virtual void leave() { }
     // A locator that narrows a list holding every record: whether it shows
     // the record (an image of the list's table). Such a list matches in
     // memory, without reading the table again.
     virtual bool narrows() const { return false; }
-    virtual bool Shows(const char *record) const
+    virtual bool shows(const char *record) const
     {
         (void)record;
         return true;
@@ -52,7 +52,7 @@ protected:
     {
         if (text.size() != 1 || !text.at(0).isPrint())
             return {};
-        const QByteArray typed = cp1252::FromQString(text);
+        const QByteArray typed = cp1252::fromQString(text);
         return typed == "?" && text != QLatin1String("?") ? QByteArray() : typed;
     }
 

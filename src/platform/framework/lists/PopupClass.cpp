@@ -14,12 +14,12 @@ void PopupClass::AddItem(const QString &text, const QString &name, std::function
     m_items.push_back({text, name, nullptr, std::move(action), false});
 }
 
-void PopupClass::AddItemMimic(const QString &text, const QString &name, QAbstractButton *control)
+void PopupClass::addItemMimic(const QString &text, const QString &name, QAbstractButton *control)
 {
     m_items.push_back({text, name, control, {}, false});
 }
 
-void PopupClass::AddSeparator()
+void PopupClass::addSeparator()
 {
     m_items.push_back({QStringLiteral("-"), {}, nullptr, {}, true});
 }

@@ -25,8 +25,8 @@ public:
     ~PopupClass() override;
 
     void AddItem(const QString &text, const QString &name, std::function<void()> action);
-    void AddItemMimic(const QString &text, const QString &name, QAbstractButton *control);
-    void AddSeparator();
+    void addItemMimic(const QString &text, const QString &name, QAbstractButton *control);
+    void addSeparator();
     void Kill();
 
     bool isEmpty() const { return m_items.empty(); }

@@ -36,7 +36,7 @@ void QueueList::read()
 {
     if (!m_list)
         return;
-    const int kept = Choice();
+    const int kept = choice();
     const std::vector<ListColumn> &columns = m_model.columns();
     std::vector<BrowseRow> rows;
     const std::size_t n = m_count ? m_count() : 0;
@@ -51,10 +51,10 @@ void QueueList::read()
     }
     m_model.clear();
     m_model.append(std::move(rows));
-    Select(kept);
+    select(kept);
 }
 
-int QueueList::Choice() const
+int QueueList::choice() const
 {
     if (!m_list || !m_list->selectionModel())
         return 0;
@@ -62,7 +62,7 @@ int QueueList::Choice() const
     return rows.isEmpty() ? 0 : rows.first().row() + 1;
 }
 
-void QueueList::Select(int choice)
+void QueueList::select(int choice)
 {
     if (!m_list || !m_list->selectionModel())
         return;

@@ -32,9 +32,9 @@ public:
     void Reset(bool force) override;
 
     // The highlighted entry, counted from 1 as the queue's entries are; 0 when none is.
-    int Choice() const;
+    int choice() const;
     // Highlights entry `choice` (from 1); 0 highlights none.
-    void Select(int choice);
+    void select(int choice);
 
 private:
     void read();

@@ -12,11 +12,11 @@ public:
     virtual ~StepClass() = default;
 
     // The values of the first and the last record of the order.
-    virtual void SetLimit(const FieldRef &low, const FieldRef &high) = 0;
+    virtual void setLimit(const FieldRef &low, const FieldRef &high) = 0;
     // From 1 to 100.
-    virtual int GetPercentile(const FieldRef &value) const = 0;
+    virtual int getPercentile(const FieldRef &value) const = 0;
     // Puts into the field the value that stands at the percentage.
-    virtual void SetValue(FieldRef &field, int percentile) const = 0;
+    virtual void setValue(FieldRef &field, int percentile) const = 0;
 };
 
 } // namespace fw

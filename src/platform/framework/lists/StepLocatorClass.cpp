@@ -6,25 +6,25 @@
 
 namespace fw {
 
-bool StepLocatorClass::TakeKey(const QString &text)
+bool StepLocatorClass::takeKey(const QString &text)
 {
     BrowseClass *b = browse();
     const QByteArray typed = typedCharacter(text);
     if (!b || typed.isEmpty())
         return false;
-    const FieldRef field = b->File().Field(this->field());
+    const FieldRef field = b->file().Field(this->field());
     if (!field)
         return false;
     const auto c = static_cast<unsigned char>(typed.at(0));
     if (field.isNumeric() && (c < '0' || c > '9'))
         return false;
-    const QByteArray shown = b->HighlightedText(this->field());
+    const QByteArray shown = b->highlightedText(this->field());
     auto same = [this](unsigned char a, unsigned char b2) {
-        return noCase() ? cp1252::Upper(a) == cp1252::Upper(b2) : a == b2;
+        return noCase() ? cp1252::upper(a) == cp1252::upper(b2) : a == b2;
     };
     if (!shown.isEmpty() && same(static_cast<unsigned char>(shown.at(0)), c))
         return true;
-    b->Locate(this->field(), typed);
+    b->locate(this->field(), typed);
     return true;
 }
 

@@ -9,7 +9,7 @@ namespace fw {
 // begins with changes nothing. On a numeric field only digits are taken.
 class StepLocatorClass : public LocatorClass {
 public:
-    bool TakeKey(const QString &text) override;
+    bool takeKey(const QString &text) override;
 };
 
 } // namespace fw

@@ -6,13 +6,13 @@
 
 namespace fw {
 
-void StepLongClass::SetLimit(std::int64_t low, std::int64_t high)
+void StepLongClass::setLimit(std::int64_t low, std::int64_t high)
 {
     m_low = std::min(low, high);
     m_high = std::max(low, high);
 }
 
-int StepLongClass::GetPercentile(std::int64_t value) const
+int StepLongClass::getPercentile(std::int64_t value) const
 {
     if (m_high == m_low)
         return 50;
@@ -22,26 +22,26 @@ int StepLongClass::GetPercentile(std::int64_t value) const
     return int(std::clamp<long double>(p, 1.0L, 100.0L));
 }
 
-std::int64_t StepLongClass::GetValue(int percentile) const
+std::int64_t StepLongClass::getValue(int percentile) const
 {
     percentile = std::clamp(percentile, 0, 100);
     const long double v = m_low + (static_cast<long double>(m_high) - m_low) * percentile / 100.0L;
     return std::clamp(static_cast<std::int64_t>(v), m_low, m_high);
 }
 
-void StepLongClass::SetLimit(const FieldRef &low, const FieldRef &high)
+void StepLongClass::setLimit(const FieldRef &low, const FieldRef &high)
 {
-    SetLimit(low.number(), high.number());
+    setLimit(low.number(), high.number());
 }
 
-int StepLongClass::GetPercentile(const FieldRef &value) const
+int StepLongClass::getPercentile(const FieldRef &value) const
 {
-    return GetPercentile(value.number());
+    return getPercentile(value.number());
 }
 
-void StepLongClass::SetValue(FieldRef &field, int percentile) const
+void StepLongClass::setValue(FieldRef &field, int percentile) const
 {
-    field.assign(GetValue(percentile));
+    field.assign(getValue(percentile));
 }
 
 } // namespace fw

@@ -10,14 +10,14 @@ namespace fw {
 // the lowest and the highest value.
 class StepLongClass : public StepClass {
 public:
-    void SetLimit(std::int64_t low, std::int64_t high);
+    void setLimit(std::int64_t low, std::int64_t high);
     // At least 1, at most 100; 50 when the limits are equal.
-    int GetPercentile(std::int64_t value) const;
-    std::int64_t GetValue(int percentile) const;
+    int getPercentile(std::int64_t value) const;
+    std::int64_t getValue(int percentile) const;
 
-    void SetLimit(const FieldRef &low, const FieldRef &high) override;
-    int GetPercentile(const FieldRef &value) const override;
-    void SetValue(FieldRef &field, int percentile) const override;
+    void setLimit(const FieldRef &low, const FieldRef &high) override;
+    int getPercentile(const FieldRef &value) const override;
+    void setValue(FieldRef &field, int percentile) const override;
 
     std::int64_t low() const { return m_low; }
     std::int64_t high() const { return m_high; }

@@ -32,7 +32,7 @@ void StepStringClass::Init(Characters characters, bool caseSensitive)
 int StepStringClass::rank(unsigned char c) const
 {
     if (!m_caseSensitive)
-        c = cp1252::Upper(c);
+        c = cp1252::upper(c);
     int below = 0;
     for (char s : m_symbols) {
         const auto u = static_cast<unsigned char>(s);
@@ -57,7 +57,7 @@ long double StepStringClass::place(const QByteArray &value) const
     return p;
 }
 
-void StepStringClass::SetLimit(const QByteArray &low, const QByteArray &high)
+void StepStringClass::setLimit(const QByteArray &low, const QByteArray &high)
 {
     m_low = place(low);
     m_high = place(high);
@@ -65,7 +65,7 @@ void StepStringClass::SetLimit(const QByteArray &low, const QByteArray &high)
         std::swap(m_low, m_high);
 }
 
-int StepStringClass::GetPercentile(const QByteArray &value) const
+int StepStringClass::getPercentile(const QByteArray &value) const
 {
     if (m_high == m_low)
         return 50;
@@ -74,7 +74,7 @@ int StepStringClass::GetPercentile(const QByteArray &value) const
     return int(std::clamp<long double>(std::floor(p + 1e-9L), 1.0L, 100.0L));
 }
 
-QByteArray StepStringClass::GetValue(int percentile) const
+QByteArray StepStringClass::getValue(int percentile) const
 {
     long double p = m_low + (m_high - m_low) * std::clamp(percentile, 0, 100) / 100.0L;
     const long double base = m_symbols.size() + 1;
@@ -92,19 +92,19 @@ QByteArray StepStringClass::GetValue(int percentile) const
     return out;
 }
 
-void StepStringClass::SetLimit(const FieldRef &low, const FieldRef &high)
+void StepStringClass::setLimit(const FieldRef &low, const FieldRef &high)
 {
-    SetLimit(low.text(), high.text());
+    setLimit(low.text(), high.text());
 }
 
-int StepStringClass::GetPercentile(const FieldRef &value) const
+int StepStringClass::getPercentile(const FieldRef &value) const
 {
-    return GetPercentile(value.text());
+    return getPercentile(value.text());
 }
 
-void StepStringClass::SetValue(FieldRef &field, int percentile) const
+void StepStringClass::setValue(FieldRef &field, int percentile) const
 {
-    field.assign(GetValue(percentile));
+    field.assign(getValue(percentile));
 }
 
 } // namespace fw

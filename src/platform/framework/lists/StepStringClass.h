@@ -16,14 +16,14 @@ public:
     void Init(Characters characters, bool caseSensitive = false);
 
     // Windows-1252 bytes.
-    void SetLimit(const QByteArray &low, const QByteArray &high);
+    void setLimit(const QByteArray &low, const QByteArray &high);
     // At least 1, at most 100; 50 when the limits are equal.
-    int GetPercentile(const QByteArray &value) const;
-    QByteArray GetValue(int percentile) const;
+    int getPercentile(const QByteArray &value) const;
+    QByteArray getValue(int percentile) const;
 
-    void SetLimit(const FieldRef &low, const FieldRef &high) override;
-    int GetPercentile(const FieldRef &value) const override;
-    void SetValue(FieldRef &field, int percentile) const override;
+    void setLimit(const FieldRef &low, const FieldRef &high) override;
+    int getPercentile(const FieldRef &value) const override;
+    void setValue(FieldRef &field, int percentile) const override;
 
 private:
     long double place(const QByteArray &value) const;

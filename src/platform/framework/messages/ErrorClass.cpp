@@ -14,12 +14,12 @@ namespace fw {
 
 namespace {
 
-constexpr qsizetype DetailWidth = 255;
-constexpr qsizetype WorkSize = 2000;
+constexpr qsizetype kDetailWidth = 255;
+constexpr qsizetype kWorkSize = 2000;
 
 QString clipped(const QString &value)
 {
-    return value.left(DetailWidth);
+    return value.left(kDetailWidth);
 }
 
 struct Placeholder {
@@ -31,7 +31,7 @@ struct Placeholder {
 // again, so a value that looks like a placeholder is shown as it is.
 QString compose(const QString &text, std::span<const Placeholder> placeholders)
 {
-    QString work = text.left(WorkSize);
+    QString work = text.left(kWorkSize);
     std::vector<bool> inserted(std::size_t(work.size()), false);
     for (const Placeholder &p : placeholders) {
         if (p.value.compare(p.name, Qt::CaseInsensitive) == 0)
@@ -48,9 +48,9 @@ QString compose(const QString &text, std::span<const Placeholder> placeholders)
             inserted.insert(at, std::size_t(p.value.size()), true);
             from += p.value.size();
             // The text is composed in a buffer of fixed size.
-            if (work.size() > WorkSize) {
-                work.truncate(WorkSize);
-                inserted.resize(std::size_t(WorkSize));
+            if (work.size() > kWorkSize) {
+                work.truncate(kWorkSize);
+                inserted.resize(std::size_t(kWorkSize));
             }
         }
     }
@@ -174,7 +174,7 @@ void ErrorClass::SetErrors(ErrorStatusClass &status)
 Level ErrorClass::Throw(ErrorStatusClass &status, MessageId id)
 {
     SetErrors(status);
-    return ThrowCaptured(status, id);
+    return throwCaptured(status, id);
 }
 
 Level ErrorClass::ThrowMessage(ErrorStatusClass &status, MessageId id, const QString &text)
@@ -183,7 +183,7 @@ Level ErrorClass::ThrowMessage(ErrorStatusClass &status, MessageId id, const QSt
     return Throw(status, id);
 }
 
-Level ErrorClass::ThrowCaptured(ErrorStatusClass &status, MessageId id)
+Level ErrorClass::throwCaptured(ErrorStatusClass &status, MessageId id)
 {
     makeCurrent(status, lookup(id));
     return takeError(status);
@@ -259,7 +259,7 @@ void ErrorClass::identifierNotFound(MessageId id) const
     const QString text = QStringLiteral("Identifier not found.");
     qCritical("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
     rt::Message({text, caption, rt::Icon::Hand, rt::BUTTON_OK, rt::BUTTON_OK, 0});
-    rt::Halt(1, caption);
+    rt::halt(1, caption);
 }
 
 int ErrorClass::present(const QString &text, const QString &caption, rt::Icon icon, int buttons,
@@ -296,7 +296,7 @@ Level ErrorClass::takeError(ErrorStatusClass &status)
     // Program, Fatal and any value the table does not know end the program.
     present(SubsString(status) + QStringLiteral("  Press OK to end this application"), entry.title, rt::Icon::Asterisk,
             rt::BUTTON_OK, rt::BUTTON_OK);
-    rt::Halt(1, entry.title);
+    rt::halt(1, entry.title);
 }
 
 void ErrorClass::makeCurrent(ErrorStatusClass &status, const ErrorEntry &entry)

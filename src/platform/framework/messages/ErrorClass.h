@@ -50,7 +50,7 @@ public:
     Level ThrowMessage(ErrorStatusClass &status, MessageId id, const QString &text);
     // Raises without taking the errors again: a manager that took them when
     // its operation failed raises later with the values of that operation.
-    Level ThrowCaptured(ErrorStatusClass &status, MessageId id);
+    Level throwCaptured(ErrorStatusClass &status, MessageId id);
     // Asks with the caller's buttons and default; returns the button pressed.
     int Message(ErrorStatusClass &status, MessageId id, int buttons, int defaultButton);
 
@@ -105,7 +105,7 @@ public:
     void SetErrors() { m_service->SetErrors(*m_status); }
     Level Throw(MessageId id) { return m_service->Throw(*m_status, id); }
     Level ThrowMessage(MessageId id, const QString &text) { return m_service->ThrowMessage(*m_status, id, text); }
-    Level ThrowCaptured(MessageId id) { return m_service->ThrowCaptured(*m_status, id); }
+    Level throwCaptured(MessageId id) { return m_service->throwCaptured(*m_status, id); }
     int Message(MessageId id, int buttons, int defaultButton)
     {
         return m_service->Message(*m_status, id, buttons, defaultButton);

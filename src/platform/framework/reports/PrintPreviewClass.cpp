@@ -39,7 +39,7 @@ constexpr int kMaxUserZoom = 999;
 
 void setHelp(QWidget *control, const QString &help)
 {
-    Controls::SetTip(control, help, help);
+    Controls::setTip(control, help, help);
     control->setStatusTip(help);
 }
 
@@ -82,8 +82,8 @@ const ZoomPreset *presetOf(int zoom)
 std::span<const ZoomPreset> ZoomPresets()
 {
     static const ZoomPreset presets[] = {
-        {ZoomTiled, QStringLiteral("Organizar Páginas (Tile)"), QStringLiteral("Zoom: Organizar Páginas (Tile)")},
-        {ZoomPageWidth, QStringLiteral("Ancho de Página"), QStringLiteral("Zoom: Ancho de Página")},
+        {kZoomTiled, QStringLiteral("Organizar Páginas (Tile)"), QStringLiteral("Zoom: Organizar Páginas (Tile)")},
+        {kZoomPageWidth, QStringLiteral("Ancho de Página"), QStringLiteral("Zoom: Ancho de Página")},
         {50, QStringLiteral("50% Zoom"), QStringLiteral("Zoom: 50%")},
         {75, QStringLiteral("75% Zoom"), QStringLiteral("Zoom: 75%")},
         {100, QStringLiteral("100% Zoom"), QStringLiteral("Zoom: 100%")},
@@ -97,7 +97,7 @@ PrintPreviewClass::PrintPreviewClass(rt::LogicalThread &thread, Errors errors) :
 
 PrintPreviewClass::~PrintPreviewClass() = default;
 
-QCoro::Task<> PrintPreviewClass::Display(const ReportLayout &report)
+QCoro::Task<> PrintPreviewClass::display(const ReportLayout &report)
 {
     m_report = &report;
     m_current = 1;
@@ -117,7 +117,7 @@ Level PrintPreviewClass::Init()
         return l;
     WindowSpec design(QStringLiteral("PreviewWindow"), QStringLiteral("Report Preview"), {500, 340});
     design.mdiChild = false;
-    QWidget *client = CreateWindow(design);
+    QWidget *client = createWindow(design);
 
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,9 +153,9 @@ Level PrintPreviewClass::Init()
     });
 
     FirstField = m_page;
-    WindowPlacement::Restore(topLevel(), m_ini, kSection);
-    Open();
-    setZoom(ZoomTiled);
+    WindowPlacement::restore(topLevel(), m_ini, kSection);
+    open();
+    setZoom(kZoomTiled);
     return Benign;
 }
 
@@ -201,9 +201,9 @@ QMenuBar *PrintPreviewClass::buildMenus(QWidget *client)
     }
     for (QAction *a : {m_pagesAction, m_printAction, m_saveAsAction, m_exitAction, m_nextAction, m_previousAction,
                        m_jumpAction, m_displayAction})
-        Watch(a);
+        watch(a);
     for (QAction *a : m_zoomActions)
-        Watch(a);
+        watch(a);
     return bar;
 }
 
@@ -213,7 +213,7 @@ int PrintPreviewClass::buildToolbar(int top)
     Controls c(*this);
     const auto toolButton = [&](const char *name, StandardImage image, const QString &help, int left) {
         auto *b = new QToolButton;
-        b->setIcon(StandardIcon(image));
+        b->setIcon(standardIcon(image));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::StrongFocus);
         c.place(b, QString::fromLatin1(name), {left, top, 16, 14});
@@ -236,7 +236,7 @@ int PrintPreviewClass::buildToolbar(int top)
         setHelp(label, help);
         setHelp(box, help);
         // The arrows change the pages shown at once, not only when the box is left.
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { Post(Event::Accepted, box); });
+        connect(box, &QSpinBox::valueChanged, this, [this, box] { post(Event::Accepted, box); });
         left = units().toX(box->geometry().right()) + 8;
         return box;
     };
@@ -256,8 +256,8 @@ int PrintPreviewClass::buildToolbar(int top)
     m_zoomList->lineEdit()->setValidator(new ZoomTextValidator(m_zoomList));
     c.place(m_zoomList, QStringLiteral("?ZOOMLIST"),
             {left + units().toX(zoomPrompt->sizeHint().width()) + 3, top + 1, 96, 12});
-    // A typed zoom is taken on Enter; a preset as soon as it is chosen.
-    connect(m_zoomList->lineEdit(), &QLineEdit::returnPressed, this, [this] { Post(Event::Accepted, m_zoomList); });
+    // A typed zoom is taken on enter; a preset as soon as it is chosen.
+    connect(m_zoomList->lineEdit(), &QLineEdit::returnPressed, this, [this] { post(Event::Accepted, m_zoomList); });
     setHelp(zoomPrompt, QStringLiteral("Set zoom to standard or user defined value"));
     setHelp(m_zoomList, QStringLiteral("Set zoom to standard or user defined value"));
     return 14;
@@ -274,13 +274,13 @@ bool PrintPreviewClass::eventFilter(QObject *watched, QEvent *event)
 
 int PrintPreviewClass::pagesPerScreen() const
 {
-    return m_zoom == ZoomTiled ? m_across->value() * m_down->value() : 1;
+    return m_zoom == kZoomTiled ? m_across->value() * m_down->value() : 1;
 }
 
 void PrintPreviewClass::setZoom(int zoom)
 {
     m_zoom = zoom;
-    if (zoom != ZoomTiled)
+    if (zoom != kZoomTiled)
         m_lastZoom = zoom;
     const ZoomPreset *preset = presetOf(zoom);
     const QString entryText = preset ? preset->entry : QString::number(zoom) + QStringLiteral("% Zoom");
@@ -297,10 +297,10 @@ void PrintPreviewClass::setZoom(int zoom)
     m_zones[2]->setText(statusText);
     {
         const QSignalBlocker block(m_tbarZoom);
-        m_tbarZoom->setChecked(zoom != ZoomTiled);
+        m_tbarZoom->setChecked(zoom != kZoomTiled);
     }
-    m_across->setEnabled(zoom == ZoomTiled);
-    m_down->setEnabled(zoom == ZoomTiled);
+    m_across->setEnabled(zoom == kZoomTiled);
+    m_down->setEnabled(zoom == kZoomTiled);
     refresh();
 }
 
@@ -312,10 +312,10 @@ void PrintPreviewClass::goTo(int page)
 
 void PrintPreviewClass::refresh()
 {
-    if (m_zoom == ZoomTiled)
+    if (m_zoom == kZoomTiled)
         m_pane->showTiled(m_current, m_across->value(), m_down->value());
     else
-        m_pane->showZoomed(m_current, m_zoom == ZoomPageWidth ? 0 : m_zoom);
+        m_pane->showZoomed(m_current, m_zoom == kZoomPageWidth ? 0 : m_zoom);
     {
         const QSignalBlocker block(m_page);
         m_page->setValue(m_current);
@@ -360,11 +360,11 @@ QCoro::Task<Level> PrintPreviewClass::TakeAccepted()
     QWidget *control = field();
     if (action == m_exitAction) {
         response = RequestCancelled;
-        Post(Event::CloseWindow);
+        post(Event::CloseWindow);
     } else if (action == m_printAction || control == m_tbarPrint) {
         if (print()) {
             response = RequestCompleted;
-            Post(Event::CloseWindow);
+            post(Event::CloseWindow);
         }
     } else if (action == m_pagesAction) {
         co_await askPages();
@@ -380,7 +380,7 @@ QCoro::Task<Level> PrintPreviewClass::TakeAccepted()
     } else if (action && std::ranges::find(m_zoomActions, action) != m_zoomActions.end()) {
         setZoom(action->data().toInt());
     } else if (control == m_tbarZoom) {
-        setZoom(m_tbarZoom->isChecked() ? m_lastZoom : ZoomTiled);
+        setZoom(m_tbarZoom->isChecked() ? m_lastZoom : kZoomTiled);
     } else if (control == m_page) {
         if (m_page->value() != m_current)
             goTo(m_page->value());
@@ -412,7 +412,7 @@ QCoro::Task<> PrintPreviewClass::changeDisplay()
         m_across->setValue(dialog.across());
         m_down->setValue(dialog.down());
     }
-    setZoom(ZoomTiled);
+    setZoom(kZoomTiled);
 }
 
 QCoro::Task<> PrintPreviewClass::askPages()
@@ -426,12 +426,12 @@ QCoro::Task<> PrintPreviewClass::askPages()
 bool PrintPreviewClass::print()
 {
     const int count = pageCount();
-    std::vector<int> pages = ParsePageList(m_pagesToPrint, count).value_or(std::vector<int>{});
+    std::vector<int> pages = parsePageList(m_pagesToPrint, count).value_or(std::vector<int>{});
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(PaperSize(m_report->Paper));
+    printer.setPageSize(paperSize(m_report->Paper));
     printer.setFullPage(true);
     printer.setDocName(topLevel()->windowTitle());
-    const rt::PrintChoice choice = rt::AskPrinter(printer, count, topLevel());
+    const rt::PrintChoice choice = rt::askPrinter(printer, count, topLevel());
     if (!choice.accepted)
         return false;
     if (choice.fromPage > 0) {
@@ -452,7 +452,7 @@ bool PrintPreviewClass::print()
         if (!first)
             printer.newPage();
         first = false;
-        PaintReportPage(painter, m_report->pages()[std::size_t(p - 1)]);
+        paintReportPage(painter, m_report->pages()[std::size_t(p - 1)]);
     }
     painter.end();
     return true;

@@ -27,8 +27,8 @@ struct ZoomPreset {
     QString entry;
     QString status;
 };
-inline constexpr int ZoomTiled = -2;
-inline constexpr int ZoomPageWidth = -1;
+inline constexpr int kZoomTiled = -2;
+inline constexpr int kZoomPageWidth = -1;
 std::span<const ZoomPreset> ZoomPresets();
 
 // The print preview: a window of its own that shows a report's pages, tiled
@@ -45,7 +45,7 @@ public:
     bool AllowUserZoom = false;
 
     // Shows the report until the user prints it or leaves.
-    QCoro::Task<> Display(const ReportLayout &report);
+    QCoro::Task<> display(const ReportLayout &report);
 
     Level Init() override;
     Level Kill() override;
@@ -76,7 +76,7 @@ private:
     INIClass *m_ini = nullptr;
     const ReportLayout *m_report = nullptr;
     int m_current = 1;
-    int m_zoom = ZoomTiled;
+    int m_zoom = kZoomTiled;
     int m_lastZoom = 100; // the zoom the zoom button goes back to
     QString m_pagesToPrint;
 

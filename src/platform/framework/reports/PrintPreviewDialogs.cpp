@@ -48,7 +48,7 @@ void placeOverOwner(WindowManager &dialog)
 
 } // namespace
 
-std::optional<std::vector<int>> ParsePageList(const QString &text, int pageCount)
+std::optional<std::vector<int>> parsePageList(const QString &text, int pageCount)
 {
     std::set<int> pages;
     const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -90,33 +90,33 @@ Level PreviewJumpDialog::Init()
 {
     if (const Level l = WindowManager::Init(); l != Benign)
         return l;
-    CreateWindow(dialogSpec(QStringLiteral("PreviewJumpWindow"), QStringLiteral("Jump to a Report Page"), {180, 50}));
+    createWindow(dialogSpec(QStringLiteral("PreviewJumpWindow"), QStringLiteral("Jump to a Report Page"), {180, 50}));
     Controls c(*this);
     c.prompt(QStringLiteral("?PAGE:PROMPT"), QStringLiteral("&Page:"), {8, 10, 0, 0});
     m_entry = c.entry(QStringLiteral("?PAGE"), {40, 8, 40, 12}, Variable(m_page), QStringLiteral("@n5"));
-    Controls::SetTip(m_entry, QStringLiteral("Select a page of the report"),
+    Controls::setTip(m_entry, QStringLiteral("Select a page of the report"),
                      QStringLiteral("Select a page of the report"));
     m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {35, 30, 50, 14});
-    Controls::SetTip(m_ok, QStringLiteral("Jump to the selected page"), QStringLiteral("Jump to the selected page"));
+    Controls::setTip(m_ok, QStringLiteral("Jump to the selected page"), QStringLiteral("Jump to the selected page"));
     QPushButton *cancel = c.button(QStringLiteral("?CANCEL"), QStringLiteral("Cancel"), {95, 30, 50, 14});
-    Controls::SetTip(cancel, QStringLiteral("Cancel this selection"), QStringLiteral("Cancel this selection"));
+    Controls::setTip(cancel, QStringLiteral("Cancel this selection"), QStringLiteral("Cancel this selection"));
     AddItem(m_ok, RequestCompleted);
     AddItem(cancel, RequestCancelled);
     FirstField = m_entry;
     placeOverOwner(*this);
-    Open();
+    open();
     return Benign;
 }
 
 QCoro::Task<Level> PreviewJumpDialog::TakeAccepted()
 {
     if (field() == m_ok) {
-        Update(m_entry);
+        update(m_entry);
         if (m_page < 1 || m_page > m_pageCount) {
             QApplication::beep();
             m_page = std::clamp<std::int32_t>(m_page, 1, std::max(m_pageCount, 1));
-            Display(m_entry);
-            Select(m_entry);
+            display(m_entry);
+            select(m_entry);
             co_return Notify;
         }
     }
@@ -132,28 +132,28 @@ Level PreviewDisplayDialog::Init()
 {
     if (const Level l = WindowManager::Init(); l != Benign)
         return l;
-    CreateWindow(
+    createWindow(
         dialogSpec(QStringLiteral("PreviewDisplayWindow"), QStringLiteral("Change the Report Display"), {180, 72}));
     Controls c(*this);
     c.group(QStringLiteral("?PAGESDISPLAYED"), QStringLiteral("Pages Displayed"), {6, 4, 168, 42});
     c.prompt(QStringLiteral("?ACROSS:PROMPT"), QStringLiteral("Across"), {36, 18, 0, 0});
     QSpinBox *across = c.spin(QStringLiteral("?ACROSS"), {76, 16, 30, 12}, 1, 99);
-    Bind(across, Variable(m_across));
+    bind(across, Variable(m_across));
     c.prompt(QStringLiteral("?DOWN:PROMPT"), QStringLiteral("Down"), {36, 31, 0, 0});
     QSpinBox *down = c.spin(QStringLiteral("?DOWN"), {76, 29, 30, 12}, 1, 99);
-    Bind(down, Variable(m_down));
+    bind(down, Variable(m_down));
     m_ok = c.defaultButton(QStringLiteral("?OK"), QStringLiteral("OK"), {65, 52, 50, 14});
     AddItem(m_ok, RequestCompleted);
     FirstField = across;
     placeOverOwner(*this);
-    Open();
+    open();
     return Benign;
 }
 
 QCoro::Task<Level> PreviewDisplayDialog::TakeAccepted()
 {
     if (field() == m_ok)
-        Update();
+        update();
     co_return co_await WindowManager::TakeAccepted();
 }
 
@@ -167,7 +167,7 @@ Level PreviewPagesDialog::Init()
 {
     if (const Level l = WindowManager::Init(); l != Benign)
         return l;
-    CreateWindow(dialogSpec(QStringLiteral("PreviewAskPagesWindow"), QStringLiteral("Pages to Print"), {200, 58}));
+    createWindow(dialogSpec(QStringLiteral("PreviewAskPagesWindow"), QStringLiteral("Pages to Print"), {200, 58}));
     Controls c(*this);
     c.prompt(QStringLiteral("?PAGES:PROMPT"), QStringLiteral("&Pages to Print:"), {8, 8, 0, 0});
     m_entry = c.entry(QStringLiteral("?PAGES"), {8, 19, 184, 12}, Variable(m_pages), QStringLiteral("@S255"));
@@ -178,8 +178,8 @@ Level PreviewPagesDialog::Init()
     AddItem(cancel, RequestCancelled);
     FirstField = m_entry;
     placeOverOwner(*this);
-    WindowPlacement::Restore(topLevel(), m_ini, kPagesSection, false);
-    Open();
+    WindowPlacement::restore(topLevel(), m_ini, kPagesSection, false);
+    open();
     return Benign;
 }
 
@@ -187,15 +187,15 @@ QCoro::Task<Level> PreviewPagesDialog::TakeAccepted()
 {
     if (field() == m_reset) {
         m_pages = QStringLiteral("1-%1").arg(m_pageCount);
-        Display(m_entry);
-        Select(m_entry);
+        display(m_entry);
+        select(m_entry);
         co_return Benign;
     }
     if (field() == m_ok) {
-        Update(m_entry);
-        if (!ParsePageList(m_pages.text(), m_pageCount)) {
+        update(m_entry);
+        if (!parsePageList(m_pages.text(), m_pageCount)) {
             QApplication::beep();
-            Select(m_entry);
+            select(m_entry);
             co_return Notify;
         }
     }

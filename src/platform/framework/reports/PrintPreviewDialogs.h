@@ -20,7 +20,7 @@ class INIClass;
 // The pages a text such as "1-3, 5, 9-" names, in order and each once, of a
 // report of pageCount pages; nothing when the text names none or holds
 // anything else (a page outside the report is refused too).
-std::optional<std::vector<int>> ParsePageList(const QString &text, int pageCount);
+std::optional<std::vector<int>> parsePageList(const QString &text, int pageCount);
 
 // The preview's dialogs, each a window of the preview's thread that the
 // preview awaits; a completed response means the user confirmed.

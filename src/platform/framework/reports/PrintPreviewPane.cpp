@@ -25,7 +25,7 @@ std::unique_ptr<QPrinter> newPrinter(QSize paper)
 {
     auto printer = std::make_unique<QPrinter>(QPrinterInfo(), QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setPageSize(PaperSize(paper));
+    printer->setPageSize(paperSize(paper));
     printer->setPageOrientation(QPageLayout::Portrait);
     printer->setFullPage(true);
     return printer;
@@ -58,7 +58,7 @@ void PrintPreviewPane::setPages(const std::vector<ReportPage> *pages, QSize pape
     m_pages = pages;
     m_paper = paper;
     for (auto &tile : m_tiles) {
-        tile->printer->setPageSize(PaperSize(paper));
+        tile->printer->setPageSize(paperSize(paper));
         tile->page = 0;
     }
 }
@@ -80,7 +80,7 @@ void PrintPreviewPane::ensureTiles(int count)
             const Tile &t = *m_tiles[std::size_t(index)];
             QPainter painter(printer);
             if (m_pages && t.page >= 1 && t.page <= pageCount())
-                PaintReportPage(painter, (*m_pages)[std::size_t(t.page - 1)]);
+                paintReportPage(painter, (*m_pages)[std::size_t(t.page - 1)]);
             painter.end();
         });
         for (QGraphicsView *v : tile->view->findChildren<QGraphicsView *>()) {

@@ -35,19 +35,19 @@ void ProcessClass::Kill()
     m_step = nullptr;
 }
 
-void ProcessClass::SetQuickScan(bool on)
+void ProcessClass::setQuickScan(bool on)
 {
     const char *command = on ? "QUICKSCAN=on" : "QUICKSCAN=off";
-    File().File().send(command);
+    file().file().send(command);
     for (const RelationManager::Relation &r : Primary().relations())
-        r.related->Me().File().send(command);
+        r.related->Me().file().send(command);
 }
 
 FieldRef ProcessClass::scratch(QByteArray &buffer) const
 {
-    const FieldRef field = File().Field(m_valueField);
-    if (buffer.size() != File().Table().recordSize)
-        buffer = QByteArray(File().Table().recordSize, '\0');
+    const FieldRef field = file().Field(m_valueField);
+    if (buffer.size() != file().Table().recordSize)
+        buffer = QByteArray(file().Table().recordSize, '\0');
     return field ? FieldRef(buffer.data(), *field.def()) : FieldRef();
 }
 
@@ -58,8 +58,8 @@ FieldRef ProcessClass::copyValue(QByteArray &buffer) const
     FieldRef to = scratch(buffer);
     if (!to)
         return to;
-    const QByteArray value = File().Field(m_valueField).text();
-    to.assign(m_upperValue ? cp1252::Upper(value) : value);
+    const QByteArray value = file().Field(m_valueField).text();
+    to.assign(m_upperValue ? cp1252::upper(value) : value);
     return to;
 }
 
@@ -68,21 +68,21 @@ Level ProcessClass::Start()
     RecordsProcessed = 0;
     RecordsPerCycle = 1;
     m_percentile = 0;
-    if (const Level l = Open(); l != Benign)
+    if (const Level l = open(); l != Benign)
         return l;
     ViewManager::Reset();
-    if (ViewManager::Next() == Benign) {
+    if (ViewManager::next() == Benign) {
         copyValue(m_low);
-        ResetToEnd();
-        if (ViewManager::Previous() == Benign)
+        resetToEnd();
+        if (ViewManager::previous() == Benign)
             copyValue(m_high);
         else
             m_high = m_low;
         if (m_step)
-            m_step->SetLimit(scratch(m_low), scratch(m_high));
+            m_step->setLimit(scratch(m_low), scratch(m_high));
     }
     ViewManager::Reset();
-    UpdateProgress();
+    updateProgress();
     return Benign;
 }
 
@@ -90,17 +90,17 @@ Level ProcessClass::TakeRecord()
 {
     ++RecordsProcessed;
     if (m_step)
-        m_percentile = m_step->GetPercentile(copyValue(m_value));
+        m_percentile = m_step->getPercentile(copyValue(m_value));
     return Benign;
 }
 
-Level ProcessClass::TakeBatch()
+Level ProcessClass::takeBatch()
 {
     QElapsedTimer clock;
     clock.start();
     Level result = Benign;
     for (int i = 0; i < RecordsPerCycle; ++i) {
-        if (ViewManager::Next() != Benign) {
+        if (ViewManager::next() != Benign) {
             result = Notify;
             break;
         }
@@ -114,11 +114,11 @@ Level ProcessClass::TakeBatch()
     m_lastBatchShort = elapsed < slice;
     const double next = RecordsPerCycle * slice / elapsed;
     RecordsPerCycle = int(std::clamp(next, 1.0, double(kMaxBatch)));
-    UpdateProgress();
+    updateProgress();
     return result;
 }
 
-void ProcessClass::UpdateProgress()
+void ProcessClass::updateProgress()
 {
     if (m_thermometer)
         m_thermometer->setValue(m_percentile);

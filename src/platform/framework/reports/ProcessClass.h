@@ -32,7 +32,7 @@ public:
 
     // Quick scanning of the view's table and its related tables: a hint to
     // their driver that the run reads straight through.
-    void SetQuickScan(bool on);
+    void setQuickScan(bool on);
 
     // Opens the view before its first record, the progress at 0 and the
     // step's limits taken from the run's first and last records.
@@ -40,12 +40,12 @@ public:
     // Reads and takes up to RecordsPerCycle records, then adapts that number
     // to the time slice. Benign while records may follow, Notify once the
     // view has ended, Fatal when TakeRecord stopped the run.
-    Level TakeBatch();
+    Level takeBatch();
     // The framework's handling of one record in the buffer: counts it and
     // moves the progress. Overridden to print it, calling this first.
     virtual Level TakeRecord();
     // Shows the progress in the percentage text and the thermometer.
-    void UpdateProgress();
+    void updateProgress();
 
     int RecordsProcessed = 0;
     int RecordsPerCycle = 1;

@@ -10,7 +10,7 @@ ReportBand::Control &ReportBand::addText(Source source, const QRect &where, cons
     return c;
 }
 
-void ReportBand::AddString(const QString &text, const QRect &where, const QFont &font, Qt::Alignment alignment)
+void ReportBand::addString(const QString &text, const QRect &where, const QFont &font, Qt::Alignment alignment)
 {
     addText(Source::Fixed, where, font, alignment).item.text = text;
 }
@@ -23,12 +23,12 @@ void ReportBand::AddField(Variable variable, const QString &picture, const QRect
     c.picture = Picture(picture);
 }
 
-void ReportBand::AddPageNumber(const QString &picture, const QRect &where, const QFont &font, Qt::Alignment alignment)
+void ReportBand::addPageNumber(const QString &picture, const QRect &where, const QFont &font, Qt::Alignment alignment)
 {
     addText(Source::PageNumber, where, font, alignment).picture = Picture(picture);
 }
 
-void ReportBand::AddBox(const QRect &where, const QColor &fill)
+void ReportBand::addBox(const QRect &where, const QColor &fill)
 {
     Control c;
     c.item.kind = ReportItem::Kind::Box;
@@ -37,7 +37,7 @@ void ReportBand::AddBox(const QRect &where, const QColor &fill)
     m_controls.push_back(std::move(c));
 }
 
-void ReportBand::AddLine(const QRect &where)
+void ReportBand::addLine(const QRect &where)
 {
     Control c;
     c.item.kind = ReportItem::Kind::Line;
@@ -64,7 +64,7 @@ void ReportBand::place(std::vector<ReportItem> &items, QPoint origin, int pageNu
     }
 }
 
-void ReportLayout::Open()
+void ReportLayout::open()
 {
     m_pages.clear();
     m_current = {};
@@ -73,7 +73,7 @@ void ReportLayout::Open()
     m_open = true;
 }
 
-void ReportLayout::Print(const ReportBand &detail)
+void ReportLayout::print(const ReportBand &detail)
 {
     if (!m_open)
         return;
@@ -89,7 +89,7 @@ void ReportLayout::Print(const ReportBand &detail)
     ++m_detailsOnPage;
 }
 
-void ReportLayout::Close()
+void ReportLayout::close()
 {
     if (m_onPage)
         endPage();

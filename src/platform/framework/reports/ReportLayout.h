@@ -21,17 +21,17 @@ public:
     // is where the detail area has room).
     QRect at;
 
-    void AddString(const QString &text, const QRect &at, const QFont &font,
+    void addString(const QString &text, const QRect &at, const QFont &font,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
     // The variable's value when the band is printed, in the picture.
     void AddField(Variable variable, const QString &picture, const QRect &at, const QFont &font,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
     // The number of the page the band is printed on, in the picture.
-    void AddPageNumber(const QString &picture, const QRect &at, const QFont &font,
+    void addPageNumber(const QString &picture, const QRect &at, const QFont &font,
                        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
-    void AddBox(const QRect &at, const QColor &fill = {});
+    void addBox(const QRect &at, const QColor &fill = {});
     // A line from the top left to the bottom right corner of at.
-    void AddLine(const QRect &at);
+    void addLine(const QRect &at);
 
 private:
     friend class ReportLayout;
@@ -60,11 +60,11 @@ public:
     QSize Paper = kLetterPaper;
 
     // Starts an empty document.
-    void Open();
+    void open();
     // Lays out one detail with the values its fields hold now.
-    void Print(const ReportBand &detail);
+    void print(const ReportBand &detail);
     // Ends the last page.
-    void Close();
+    void close();
 
     int pageCount() const { return int(m_pages.size()); }
     const std::vector<ReportPage> &pages() const { return m_pages; }

@@ -26,10 +26,10 @@ void ReportManager::Init(ProcessClass &process, ReportLayout &report, PrintPrevi
     m_preview = preview;
 }
 
-void ReportManager::SetTimer(int hundredths)
+void ReportManager::setTimer(int hundredths)
 {
     m_timer = hundredths;
-    WindowManager::SetTimer(hundredths);
+    WindowManager::setTimer(hundredths);
 }
 
 // The progress window stays off the screen until the deferral has passed.
@@ -98,30 +98,30 @@ void ReportManager::start()
         setCursor(true);
     if (!m_process || !m_report) {
         m_finished = true;
-        Post(Event::CloseWindow);
+        post(Event::CloseWindow);
         return;
     }
-    m_report->Open();
+    m_report->open();
     if (m_process->Start() != Benign) {
         end(RequestCancelled);
         return;
     }
     // The first batch at once; the timer brings the others.
-    Post(Event::Timer);
+    post(Event::Timer);
 }
 
 QCoro::Task<> ReportManager::takeTimer()
 {
     // No timer while records are read: a failure's message box lets timers run.
-    WindowManager::SetTimer(0);
-    if (!m_revealed && DeferWindow < DeferForever && m_clock.elapsed() >= qint64(DeferWindow) * 1000)
+    WindowManager::setTimer(0);
+    if (!m_revealed && DeferWindow < kDeferForever && m_clock.elapsed() >= qint64(DeferWindow) * 1000)
         revealWindow();
-    const Level l = m_process->TakeBatch();
+    const Level l = m_process->takeBatch();
     if (l == Benign) {
-        WindowManager::SetTimer(m_timer);
+        WindowManager::setTimer(m_timer);
         // A short batch is followed at once, once the events waiting meanwhile have had their turn.
         if (m_process->lastBatchShort())
-            QTimer::singleShot(0, this, [this] { Post(Event::Timer); });
+            QTimer::singleShot(0, this, [this] { post(Event::Timer); });
         co_return;
     }
     if (l == Fatal) {
@@ -134,17 +134,17 @@ QCoro::Task<> ReportManager::takeTimer()
 QCoro::Task<> ReportManager::finish()
 {
     m_finished = true;
-    m_report->Close();
+    m_report->close();
     setCursor(false);
     if (m_process->RecordsProcessed == 0) {
-        TakeNoRecords();
+        takeNoRecords();
         end(RequestCancelled);
         co_return;
     }
     if (topLevel())
         topLevel()->hide();
     if (!SkipPreview && m_preview)
-        co_await AskPreview();
+        co_await askPreview();
     end(RequestCompleted);
 }
 
@@ -153,17 +153,17 @@ void ReportManager::end(Response answer)
     m_finished = true;
     setCursor(false);
     response = answer;
-    Post(Event::CloseWindow);
+    post(Event::CloseWindow);
 }
 
-void ReportManager::TakeNoRecords()
+void ReportManager::takeNoRecords()
 {
     errors().Throw(Msg::NothingToProcess);
 }
 
-QCoro::Task<> ReportManager::AskPreview()
+QCoro::Task<> ReportManager::askPreview()
 {
-    co_await m_preview->Display(*m_report);
+    co_await m_preview->display(*m_report);
 }
 
 Level ReportManager::Kill()

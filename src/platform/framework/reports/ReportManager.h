@@ -32,17 +32,17 @@ public:
     QCoro::Task<Level> TakeAccepted() override;
 
     // A timer event every so many hundredths of a second; it comes back after each batch.
-    void SetTimer(int hundredths);
+    void setTimer(int hundredths);
 
     // No record in range.
-    virtual void TakeNoRecords();
+    virtual void takeNoRecords();
     // After the last record: the preview, unless skipped.
-    virtual QCoro::Task<> AskPreview();
+    virtual QCoro::Task<> askPreview();
 
     bool SkipPreview = false;
     bool WaitCursor = false;
     int DeferWindow = 0; // seconds; 65535 for never
-    static constexpr int DeferForever = 65535;
+    static constexpr int kDeferForever = 65535;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

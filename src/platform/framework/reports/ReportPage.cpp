@@ -12,12 +12,12 @@ namespace {
 constexpr double kPenThou = 7.0;
 } // namespace
 
-QPageSize PaperSize(QSize paper)
+QPageSize paperSize(QSize paper)
 {
     return QPageSize(QSizeF(paper.width() / 1000.0, paper.height() / 1000.0), QPageSize::Inch);
 }
 
-void PaintReportPage(QPainter &painter, const ReportPage &page)
+void paintReportPage(QPainter &painter, const ReportPage &page)
 {
     const QPaintDevice *device = painter.device();
     const double kx = device->logicalDpiX() / 1000.0;

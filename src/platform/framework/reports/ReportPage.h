@@ -33,11 +33,11 @@ struct ReportPage {
 // Letter paper, in thousandths of an inch.
 inline constexpr QSize kLetterPaper{8500, 11000};
 // Paper of that size in thousandths of an inch, as a printer takes it.
-QPageSize PaperSize(QSize paper);
+QPageSize paperSize(QSize paper);
 
 // Draws the page on the painter's device at the device's own resolution, so
 // that a preview and a printer show the same page. The device's origin is
 // the paper's corner.
-void PaintReportPage(QPainter &painter, const ReportPage &page);
+void paintReportPage(QPainter &painter, const ReportPage &page);
 
 } // namespace fw

@@ -94,7 +94,7 @@ bool AsciiViewerClass::Init(drv::AsciiFile &file, char *line, Variable fileName,
 {
     Kill();
     if (fileName.text().trimmed().isEmpty()) {
-        const QString chosen = rt::ChooseFile(
+        const QString chosen = rt::chooseFile(
             {QStringLiteral("Select an Ascii File"), QStringLiteral("Text files|*.Txt|All files|*.*"), {}, {}});
         if (chosen.isEmpty())
             return false;
@@ -108,7 +108,7 @@ bool AsciiViewerClass::Init(drv::AsciiFile &file, char *line, Variable fileName,
         if (errors) {
             errors.SetErrors();
             errors.SetFile(name);
-            errors.ThrowCaptured(Msg::FileNotLoaded);
+            errors.throwCaptured(Msg::FileNotLoaded);
         }
         return false;
     }
@@ -132,7 +132,7 @@ bool AsciiViewerClass::Init(drv::AsciiFile &file, char *line, Variable fileName,
     list->viewport()->installEventFilter(this);
     readOn(kFirstRecords);
     if (m_model->lines() > 0)
-        SetLine(1);
+        setLine(1);
     if (!m_finished)
         m_reader.start();
     return true;
@@ -172,9 +172,9 @@ void AsciiViewerClass::readOn(int records)
             m_finished = true;
             break;
         }
-        m_model->Append(m_line, size);
+        m_model->append(m_line, size);
     }
-    m_model->Publish();
+    m_model->publish();
     fitWidth();
     if (m_finished)
         m_reader.stop();
@@ -208,7 +208,7 @@ int AsciiViewerClass::Lines() const
     return m_model ? m_model->lines() : 0;
 }
 
-int AsciiViewerClass::CurrentLine() const
+int AsciiViewerClass::currentLine() const
 {
     if (!m_list || !m_model || m_model->lines() == 0)
         return 0;
@@ -216,7 +216,7 @@ int AsciiViewerClass::CurrentLine() const
     return i.isValid() ? i.row() + 1 : 0;
 }
 
-void AsciiViewerClass::SetLine(int line)
+void AsciiViewerClass::setLine(int line)
 {
     if (!m_list || !m_model)
         return;
@@ -238,32 +238,32 @@ int AsciiViewerClass::pageRows() const
     return std::max(1, m_list->viewport()->height() / row);
 }
 
-void AsciiViewerClass::Top()
+void AsciiViewerClass::top()
 {
-    SetLine(1);
+    setLine(1);
 }
 
-void AsciiViewerClass::PageUp()
+void AsciiViewerClass::pageUp()
 {
-    SetLine(std::max(1, CurrentLine() - pageRows()));
+    setLine(std::max(1, currentLine() - pageRows()));
 }
 
-void AsciiViewerClass::PageDown()
+void AsciiViewerClass::pageDown()
 {
-    SetLine(CurrentLine() + pageRows());
+    setLine(currentLine() + pageRows());
 }
 
-void AsciiViewerClass::Bottom()
+void AsciiViewerClass::bottom()
 {
     readAll();
-    SetLine(Lines());
+    setLine(Lines());
 }
 
 Level AsciiViewerClass::TakeEvent(const WindowEvent &event)
 {
     if (!m_list || event.control != m_list)
         return Benign;
-    if (event.event == Event::AlertKey && event.key == MouseRightKey) {
+    if (event.event == Event::AlertKey && event.key == kMouseRightKey) {
         openPopup(m_popupAt);
         return Notify;
     }
@@ -276,7 +276,7 @@ bool AsciiViewerClass::eventFilter(QObject *watched, QEvent *event)
         auto *e = static_cast<QMouseEvent *>(event);
         if (e->button() == Qt::RightButton && m_window) {
             m_popupAt = e->globalPosition().toPoint();
-            m_window->PostKey(m_list, MouseRightKey);
+            m_window->postKey(m_list, kMouseRightKey);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -291,11 +291,11 @@ void AsciiViewerClass::openPopup(const QPoint &global)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setSeparatorsCollapsible(false);
     const std::map<QString, std::function<void()>> actions = {
-        {QStringLiteral("Top"), [this] { Top(); }},
-        {QStringLiteral("Page Up"), [this] { PageUp(); }},
-        {QStringLiteral("Page Down"), [this] { PageDown(); }},
-        {QStringLiteral("Bottom"), [this] { Bottom(); }},
-        {QStringLiteral("Goto"), [this] { AskGoto(); }},
+        {QStringLiteral("Top"), [this] { top(); }},
+        {QStringLiteral("Page Up"), [this] { pageUp(); }},
+        {QStringLiteral("Page Down"), [this] { pageDown(); }},
+        {QStringLiteral("Bottom"), [this] { bottom(); }},
+        {QStringLiteral("Goto"), [this] { askGoto(); }},
     };
     qsizetype pos = 0;
     buildMenu(menu, QString::fromLatin1(PopupText), pos, actions);
@@ -303,7 +303,7 @@ void AsciiViewerClass::openPopup(const QPoint &global)
     menu->popup(global);
 }
 
-QDialog *AsciiViewerClass::AskGoto()
+QDialog *AsciiViewerClass::askGoto()
 {
     if (!m_list)
         return nullptr;
@@ -319,7 +319,7 @@ QDialog *AsciiViewerClass::AskGoto()
     auto *number = new QSpinBox(dialog);
     number->setObjectName(QStringLiteral("?LINENO"));
     number->setRange(1, std::numeric_limits<int>::max());
-    number->setValue(std::max(1, CurrentLine()));
+    number->setValue(std::max(1, currentLine()));
     prompt->setBuddy(number);
     auto *go = new QPushButton(QStringLiteral("&Go"), dialog);
     go->setObjectName(QStringLiteral("?GO"));
@@ -337,7 +337,7 @@ QDialog *AsciiViewerClass::AskGoto()
     QPointer<AsciiViewerClass> self(this);
     connect(go, &QPushButton::clicked, dialog, [self, dialog, number] {
         if (self)
-            self->SetLine(number->value());
+            self->setLine(number->value());
         dialog->accept();
     });
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

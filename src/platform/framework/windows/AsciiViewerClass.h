@@ -25,14 +25,14 @@ class WindowManager;
 // in the event loop's idle turns, so a large file never holds the window.
 //
 // A right click on the list asks the window (an AlertKey event with
-// MouseRightKey for the list); the window hands the list's field events to
+// kMouseRightKey for the list); the window hands the list's field events to
 // TakeEvent, which opens the popup: find and print (disabled), the moves and
 // the go-to dialog.
 class AsciiViewerClass : public QObject {
     Q_OBJECT
 public:
     // The key code of a right click on the list; it lies outside Qt's key codes.
-    static constexpr int MouseRightKey = 0x01FF0102;
+    static constexpr int kMouseRightKey = 0x01FF0102;
     static const char *const PopupText;
 
     AsciiViewerClass();
@@ -53,15 +53,15 @@ public:
     int Lines() const;
     bool finished() const { return m_finished; }
     // The highlighted line, from 1; 0 when the list is empty.
-    int CurrentLine() const;
+    int currentLine() const;
     // Moves the highlight, reading on as far as the move needs.
-    void SetLine(int line);
-    void Top();
-    void PageUp();
-    void PageDown();
-    void Bottom();
+    void setLine(int line);
+    void top();
+    void pageUp();
+    void pageDown();
+    void bottom();
     // Opens the go-to dialog, without waiting for it.
-    QDialog *AskGoto();
+    QDialog *askGoto();
     QMenu *popup() const;
 
 protected:

@@ -27,10 +27,10 @@ QString AsciiViewerModel::line(int row) const
         return {};
     const std::uint64_t start = m_starts[std::size_t(row)];
     const std::uint64_t end = m_starts[std::size_t(row) + 1];
-    return cp1252::ToQString(m_bytes.data() + start, qsizetype(end - start));
+    return cp1252::toQString(m_bytes.data() + start, qsizetype(end - start));
 }
 
-void AsciiViewerModel::Append(const char *bytes, std::size_t size)
+void AsciiViewerModel::append(const char *bytes, std::size_t size)
 {
     while (size > 0 && bytes[size - 1] == ' ')
         --size;
@@ -42,7 +42,7 @@ void AsciiViewerModel::Append(const char *bytes, std::size_t size)
     }
 }
 
-void AsciiViewerModel::Publish()
+void AsciiViewerModel::publish()
 {
     const std::size_t kept = m_starts.size() - 1;
     if (kept == m_shown)

@@ -21,8 +21,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // Lines kept but not yet shown; Publish shows them.
-    void Append(const char *bytes, std::size_t size);
-    void Publish();
+    void append(const char *bytes, std::size_t size);
+    void publish();
 
     int lines() const { return int(m_shown); }
     // The line's text, from 0.

@@ -1,5 +1,7 @@
 #include "platform/framework/windows/Controls.h"
 
+#include "platform/framework/windows/DialogUnits.h"
+
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/WindowManager.h"
 
@@ -19,7 +21,6 @@
 namespace fw {
 
 namespace {
-constexpr char kDesign[] = "fw.design";
 
 // "&Sort Order:" is spoken "Sort Order"; "&&" stands for one "&".
 QString spoken(const QString &text)
@@ -108,7 +109,7 @@ QWidget *Controls::place(QWidget *widget, const QString &name, const QRect &du, 
         if (du.height() <= 0)
             r.setHeight(natural.height());
     }
-    widget->setProperty(kDesign, r);
+    widget->setProperty(kDesignProperty, r);
     // Inside a tab the window moves it to its place once the sheet is laid out.
     widget->setGeometry(r);
     widget->show();
@@ -122,7 +123,7 @@ QWidget *Controls::place(QWidget *widget, const QString &name, const QRect &du, 
             widget->setAccessibleName(spoken(m_lastPrompt->text()));
         m_lastPrompt.clear();
     }
-    m_window.Watch(widget);
+    m_window.watch(widget);
     return widget;
 }
 
@@ -148,7 +149,7 @@ QLineEdit *Controls::entry(const QString &name, const QRect &du, Variable variab
 {
     auto *e = new QLineEdit;
     place(e, name, du, parent);
-    m_window.Bind(e, variable, picture);
+    m_window.bind(e, variable, picture);
     return e;
 }
 
@@ -167,7 +168,7 @@ QLabel *Controls::text(const QString &name, const QRect &du, Variable variable, 
     auto *l = new QLabel;
     l->setTextFormat(Qt::PlainText);
     place(l, name, du, parent);
-    m_window.Bind(l, variable, picture);
+    m_window.bind(l, variable, picture);
     return l;
 }
 
@@ -220,7 +221,7 @@ QComboBox *Controls::dropList(const QString &name, const QRect &du, const QStrin
             c->addItem(item, item);
     }
     place(c, name, du, parent);
-    m_window.Bind(c, variable);
+    m_window.bind(c, variable);
     return c;
 }
 
@@ -229,7 +230,7 @@ QCheckBox *Controls::check(const QString &name, const QString &text, const QRect
 {
     auto *c = new QCheckBox(text);
     place(c, name, du, parent);
-    m_window.Bind(c, variable);
+    m_window.bind(c, variable);
     return c;
 }
 
@@ -241,28 +242,28 @@ QSpinBox *Controls::spin(const QString &name, const QRect &du, int minimum, int 
     return s;
 }
 
-void Controls::SetStatusText(QWidget *control, const QString &text)
+void Controls::setStatusText(QWidget *control, const QString &text)
 {
-    FrameRegistry::SetStatusText(control, text);
+    FrameRegistry::setStatusText(control, text);
     nameFromHelp(control, text);
     if (control->toolTip().isEmpty() && control->accessibleDescription().isEmpty())
         describe(control, text);
 }
 
-void Controls::SetTip(QWidget *control, const QString &statusText, const QString &toolTip)
+void Controls::setTip(QWidget *control, const QString &statusText, const QString &toolTip)
 {
-    FrameRegistry::SetStatusText(control, statusText);
+    FrameRegistry::setStatusText(control, statusText);
     control->setToolTip(toolTip);
     nameFromHelp(control, toolTip.isEmpty() ? statusText : toolTip);
     describe(control, toolTip.isEmpty() ? statusText : toolTip);
 }
 
-void Controls::Name(QWidget *control, const QString &text)
+void Controls::name(QWidget *control, const QString &text)
 {
     control->setAccessibleName(spoken(text));
 }
 
-QList<QWidget *> Controls::Unnamed(QWidget *window)
+QList<QWidget *> Controls::unnamed(QWidget *window)
 {
     QList<QWidget *> out;
     if (window)

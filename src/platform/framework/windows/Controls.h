@@ -38,10 +38,10 @@ class WindowManager;
 // name, and these builders give it one. A control without text of its own
 // (an entry, a list, a drop-down) is named by the prompt made just before
 // it; a button, check box or prompt by its own text; a control still
-// unnamed by its tooltip, else its status text (SetTip, SetStatusText).
+// unnamed by its tooltip, else its status text (setTip, setStatusText).
 // The tooltip, else the status text, is its description. What has none of
-// these (a button that shows only an image) is named with Name(). A window that builds a
-// control by other means names it with Name() too; Unnamed() lists what a
+// these (a button that shows only an image) is named with name(). A window that builds a
+// control by other means names it with name() too; unnamed() lists what a
 // window still lacks, and the windows' tests check that it lists nothing.
 class Controls {
 public:
@@ -77,13 +77,13 @@ public:
     QWidget *place(QWidget *widget, const QString &name, const QRect &du, QWidget *parent = nullptr);
 
     // Status text in the frame's first zone while the control has focus; tooltip on the pointer.
-    static void SetStatusText(QWidget *control, const QString &text);
-    static void SetTip(QWidget *control, const QString &statusText, const QString &toolTip);
+    static void setStatusText(QWidget *control, const QString &text);
+    static void setTip(QWidget *control, const QString &statusText, const QString &toolTip);
     // The name a screen reader speaks for the control ("&" marks dropped).
-    static void Name(QWidget *control, const QString &spoken);
+    static void name(QWidget *control, const QString &spoken);
     // The controls of the window that a user can reach and a screen reader
     // could not name: visible, taking the focus or a click, without a name.
-    static QList<QWidget *> Unnamed(QWidget *window);
+    static QList<QWidget *> unnamed(QWidget *window);
 
     const DialogUnits &units() const { return m_units; }
 

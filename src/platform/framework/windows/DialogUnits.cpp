@@ -61,7 +61,7 @@ int DialogUnits::toY(int pixels) const
     return int(std::lround(pixels * 8.0 / m_baseY));
 }
 
-QFont WindowFont(const QString &family, int points, bool bold)
+QFont windowFont(const QString &family, int points, bool bold)
 {
     QFont font(family, points);
     font.setBold(bold);

@@ -34,7 +34,11 @@ private:
     double m_baseY; // character height in pixels
 };
 
+// The property under which a control keeps its designed place, in dialog
+// units, so that a window re-lays itself out when its font changes.
+inline constexpr char kDesignProperty[] = "fw.design";
+
 // The named font where it is installed, else a similar sans of that size.
-QFont WindowFont(const QString &family, int points, bool bold = false);
+QFont windowFont(const QString &family, int points, bool bold = false);
 
 } // namespace fw

@@ -21,12 +21,12 @@ Frame &current()
 }
 } // namespace
 
-void FrameRegistry::SetFrame(QMainWindow *frame, QMdiArea *area)
+void FrameRegistry::setFrame(QMainWindow *frame, QMdiArea *area)
 {
     current() = {frame, area};
 }
 
-void FrameRegistry::ClearFrame()
+void FrameRegistry::clearFrame()
 {
     current() = {};
 }
@@ -41,13 +41,13 @@ QMdiArea *FrameRegistry::area()
     return current().area;
 }
 
-void FrameRegistry::SetStatusText(QWidget *control, const QString &text)
+void FrameRegistry::setStatusText(QWidget *control, const QString &text)
 {
     if (control)
         control->setProperty(kStatusText, text);
 }
 
-QString FrameRegistry::StatusText(const QWidget *control)
+QString FrameRegistry::statusText(const QWidget *control)
 {
     return control ? control->property(kStatusText).toString() : QString();
 }

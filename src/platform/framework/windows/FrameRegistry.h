@@ -13,14 +13,14 @@ namespace fw {
 // where the status text of the focused control is shown.
 class FrameRegistry {
 public:
-    static void SetFrame(QMainWindow *frame, QMdiArea *area);
-    static void ClearFrame();
+    static void setFrame(QMainWindow *frame, QMdiArea *area);
+    static void clearFrame();
     static QMainWindow *frame();
     static QMdiArea *area();
 
     // The text the frame's first status-bar zone shows while the control has focus.
-    static void SetStatusText(QWidget *control, const QString &text);
-    static QString StatusText(const QWidget *control);
+    static void setStatusText(QWidget *control, const QString &text);
+    static QString statusText(const QWidget *control);
 };
 
 } // namespace fw

@@ -17,10 +17,10 @@ void SelectFileClass::Init()
 void SelectFileClass::SetMask(const QString &description, const QString &pattern)
 {
     m_mask.clear();
-    AddMask(description, pattern);
+    addMask(description, pattern);
 }
 
-void SelectFileClass::AddMask(const QString &description, const QString &pattern)
+void SelectFileClass::addMask(const QString &description, const QString &pattern)
 {
     if (!m_mask.isEmpty())
         m_mask += QLatin1Char('|');
@@ -31,7 +31,7 @@ QString SelectFileClass::Ask(bool keepDirectory)
 {
     // The working directory never moves, so keeping it needs nothing more.
     (void)keepDirectory;
-    const QString chosen = rt::ChooseFile({WindowTitle, m_mask, DefaultDirectory, DefaultFile});
+    const QString chosen = rt::chooseFile({WindowTitle, m_mask, DefaultDirectory, DefaultFile});
     if (chosen.isEmpty())
         return ClearOnCancel ? QString() : m_last;
     m_last = chosen;

@@ -15,7 +15,7 @@ public:
     void Init();
     // Replaces the masks with one: its description and pattern ("Txt file", "*.txt").
     void SetMask(const QString &description, const QString &pattern);
-    void AddMask(const QString &description, const QString &pattern);
+    void addMask(const QString &description, const QString &pattern);
     // Shows the dialog; returns the chosen name, or on cancel a blank name
     // (ClearOnCancel) or the name chosen last.
     QString Ask(bool keepDirectory = false);

@@ -67,7 +67,7 @@ void noHelp()
 {
     rt::MessageBoxRequest r;
     r.caption = QStringLiteral("Ayuda");
-    r.text = StandardActions::NoHelpText();
+    r.text = StandardActions::noHelpText();
     r.icon = rt::Icon::Asterisk;
     r.buttons = rt::BUTTON_OK;
     r.defaultButton = rt::BUTTON_OK;
@@ -85,7 +85,7 @@ QPrinter &StandardActions::printer()
     return *g_printer;
 }
 
-bool StandardActions::PrintSetup(QWidget *parent)
+bool StandardActions::printSetup(QWidget *parent)
 {
     if (printSetupHandler())
         return printSetupHandler()(printer());
@@ -95,22 +95,22 @@ bool StandardActions::PrintSetup(QWidget *parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void StandardActions::SetPrintSetupHandler(PrintSetupHandler handler)
+void StandardActions::setPrintSetupHandler(PrintSetupHandler handler)
 {
     printSetupHandler() = std::move(handler);
 }
 
-void StandardActions::Cut()
+void StandardActions::cut()
 {
     onFocused(Clip::Cut);
 }
 
-void StandardActions::Copy()
+void StandardActions::copy()
 {
     onFocused(Clip::Copy);
 }
 
-void StandardActions::Paste()
+void StandardActions::paste()
 {
     onFocused(Clip::Paste);
 }
@@ -121,13 +121,13 @@ void StandardActions::Tile(QMdiArea *area)
         area->tileSubWindows();
 }
 
-void StandardActions::Cascade(QMdiArea *area)
+void StandardActions::cascade(QMdiArea *area)
 {
     if (area)
         area->cascadeSubWindows();
 }
 
-void StandardActions::ArrangeIcons(QMdiArea *area)
+void StandardActions::arrangeIcons(QMdiArea *area)
 {
     if (!area)
         return;
@@ -150,28 +150,28 @@ void StandardActions::ArrangeIcons(QMdiArea *area)
     }
 }
 
-QString StandardActions::NoHelpText()
+QString StandardActions::noHelpText()
 {
     return QStringLiteral("No hay ayuda instalada para esta aplicación.|"
                           "El programa no incluye un archivo de ayuda.");
 }
 
-void StandardActions::HelpContents()
+void StandardActions::helpContents()
 {
     noHelp();
 }
 
-void StandardActions::HelpSearch()
+void StandardActions::helpSearch()
 {
     noHelp();
 }
 
-void StandardActions::HelpOnHelp()
+void StandardActions::helpOnHelp()
 {
     noHelp();
 }
 
-void StandardActions::Help(const QString &topic)
+void StandardActions::help(const QString &topic)
 {
     (void)topic;
     noHelp();

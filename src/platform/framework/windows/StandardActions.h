@@ -18,27 +18,27 @@ public:
     // The printer that printing uses, as the printer setup left it.
     static QPrinter &printer();
     // The system's print dialog for the printer; true when confirmed.
-    static bool PrintSetup(QWidget *parent);
+    static bool printSetup(QWidget *parent);
     // Tests answer the dialog instead: the handler gets the printer.
     using PrintSetupHandler = std::function<bool(QPrinter &)>;
-    static void SetPrintSetupHandler(PrintSetupHandler handler);
+    static void setPrintSetupHandler(PrintSetupHandler handler);
 
     // On the control that has the focus; nothing when it holds no text.
-    static void Cut();
-    static void Copy();
-    static void Paste();
+    static void cut();
+    static void copy();
+    static void paste();
 
     static void Tile(QMdiArea *area);
-    static void Cascade(QMdiArea *area);
+    static void cascade(QMdiArea *area);
     // Lines the minimised children up along the bottom of the area.
-    static void ArrangeIcons(QMdiArea *area);
+    static void arrangeIcons(QMdiArea *area);
 
     // No help file comes with the program: each help action says so.
-    static void HelpContents();
-    static void HelpSearch();
-    static void HelpOnHelp();
-    static void Help(const QString &topic);
-    static QString NoHelpText();
+    static void helpContents();
+    static void helpSearch();
+    static void helpOnHelp();
+    static void help(const QString &topic);
+    static QString noHelpText();
 };
 
 } // namespace fw

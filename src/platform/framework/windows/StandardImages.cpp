@@ -5,7 +5,7 @@
 
 namespace fw {
 
-QIcon StandardIcon(StandardImage image)
+QIcon standardIcon(StandardImage image)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);

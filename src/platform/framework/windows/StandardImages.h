@@ -13,6 +13,6 @@ enum class StandardImage {
     Print, // a printer
 };
 
-QIcon StandardIcon(StandardImage image);
+QIcon standardIcon(StandardImage image);
 
 } // namespace fw

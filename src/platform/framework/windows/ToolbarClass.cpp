@@ -17,14 +17,14 @@ void ToolbarClass::Init(WindowManager &window)
     window.AddItem(*this);
 }
 
-void ToolbarClass::AddTarget(ToolbarTarget &target, QWidget *control)
+void ToolbarClass::addTarget(ToolbarTarget &target, QWidget *control)
 {
     m_targets.push_back({&target, control});
     if (m_current < 0)
         m_current = int(m_targets.size()) - 1;
 }
 
-void ToolbarClass::SetTarget(QWidget *control)
+void ToolbarClass::setTarget(QWidget *control)
 {
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         if (m_targets[i].control == control)
@@ -40,14 +40,14 @@ ToolbarTarget *ToolbarClass::target() const
 QCoro::Task<Level> ToolbarClass::TakeEvent(const WindowEvent &event)
 {
     if (event.event == Event::Selected && event.control)
-        SetTarget(event.control);
+        setTarget(event.control);
     if (event.event != Event::Accepted || !event.control)
         co_return Benign;
-    const ToolbarAction action = ActionOf(event.control);
+    const ToolbarAction action = actionOf(event.control);
     if (action == ToolbarAction::None)
         co_return Benign;
     if (ToolbarTarget *t = target())
-        t->TakeToolbar(action);
+        t->takeToolbar(action);
     co_return Notify;
 }
 
@@ -57,25 +57,25 @@ void ToolbarClass::Kill()
     m_current = -1;
 }
 
-void ToolbarClass::SetAction(QAbstractButton *button, ToolbarAction action)
+void ToolbarClass::setAction(QAbstractButton *button, ToolbarAction action)
 {
     button->setProperty(kAction, int(action));
 }
 
-ToolbarAction ToolbarClass::ActionOf(const QObject *button)
+ToolbarAction ToolbarClass::actionOf(const QObject *button)
 {
     const QVariant v = button ? button->property(kAction) : QVariant();
     return v.isValid() ? ToolbarAction(v.toInt()) : ToolbarAction::None;
 }
 
-bool ToolbarClass::Dispatch(QAbstractButton *button)
+bool ToolbarClass::dispatch(QAbstractButton *button)
 {
-    if (ActionOf(button) == ToolbarAction::None)
+    if (actionOf(button) == ToolbarAction::None)
         return false;
-    WindowManager *active = WindowManager::Active();
+    WindowManager *active = WindowManager::active();
     if (!active || active->topLevel() == button->window())
         return false;
-    active->Post(Event::Accepted, button);
+    active->post(Event::Accepted, button);
     return true;
 }
 

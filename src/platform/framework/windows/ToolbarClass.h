@@ -35,11 +35,11 @@ class ToolbarTarget {
 public:
     virtual ~ToolbarTarget() = default;
     // True when the target took the action.
-    virtual bool TakeToolbar(ToolbarAction action) = 0;
+    virtual bool takeToolbar(ToolbarAction action) = 0;
 };
 
 // Routes the frame's toolbar to the active window: a button of the frame's
-// toolbar that carries an action (SetAction) is handed, as an accepted
+// toolbar that carries an action (setAction) is handed, as an accepted
 // control, to the toolbar dispatcher of the active window, which gives the
 // action to its current target. Buttons without an action are the frame's own.
 class ToolbarClass : public WindowComponent {
@@ -49,18 +49,18 @@ public:
     // Attaches the dispatcher to its window.
     void Init(WindowManager &window);
     // The target whose control has, or last had, the focus gets the actions.
-    void AddTarget(ToolbarTarget &target, QWidget *control);
-    void SetTarget(QWidget *control);
+    void addTarget(ToolbarTarget &target, QWidget *control);
+    void setTarget(QWidget *control);
     ToolbarTarget *target() const;
 
     QCoro::Task<Level> TakeEvent(const WindowEvent &event) override;
     void Kill() override;
 
     // The frame's side.
-    static void SetAction(QAbstractButton *button, ToolbarAction action);
-    static ToolbarAction ActionOf(const QObject *button);
+    static void setAction(QAbstractButton *button, ToolbarAction action);
+    static ToolbarAction actionOf(const QObject *button);
     // Hands the button to the active window; false when no window takes it.
-    static bool Dispatch(QAbstractButton *button);
+    static bool dispatch(QAbstractButton *button);
 
 private:
     struct Target {

@@ -25,10 +25,10 @@ public:
         co_return Benign;
     }
     // Controls -> variables.
-    virtual void Update() { }
+    virtual void update() { }
     // Variables -> controls, reading the data again when forced.
     virtual void Reset(bool force) { (void)force; }
-    virtual void SetAlerts() { }
+    virtual void setAlerts() { }
     virtual void Kill() { }
 };
 

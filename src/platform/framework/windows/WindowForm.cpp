@@ -36,12 +36,12 @@ FileManager &WindowForm::updateFile() const
 
 void WindowForm::keepRecord()
 {
-    m_saved = Primary->Me().SaveBuffer();
+    m_saved = Primary->Me().saveBuffer();
 }
 
 bool WindowForm::recordChanged() const
 {
-    return !Primary->Me().EqualBuffer(m_saved);
+    return !Primary->Me().equalBuffer(m_saved);
 }
 
 void WindowForm::keepHistory()
@@ -58,8 +58,8 @@ bool WindowForm::restoreHistory(const QWidget *control)
         if (item != control)
             continue;
         const drv::TableDef &table = Primary->Me().Table();
-        const FieldRef from = WhatField(m_history, table, number);
-        const FieldRef to = WhatField(const_cast<void *>(m_historyOf), table, number);
+        const FieldRef from = whatField(m_history, table, number);
+        const FieldRef to = whatField(const_cast<void *>(m_historyOf), table, number);
         if (!from || !to)
             return false;
         std::memcpy(to.data(), from.data(), std::size_t(from.def()->size));

@@ -127,37 +127,37 @@ Level WindowManager::Kill()
     return Benign;
 }
 
-void WindowManager::OpenRelation(RelationManager &relation)
+void WindowManager::openRelation(RelationManager &relation)
 {
-    relation.Open();
+    relation.open();
     d->relations.push_back(&relation);
 }
 
 void WindowManager::closeRelations()
 {
     for (RelationManager *r : std::exchange(d->relations, {}))
-        r->Close();
+        r->close();
 }
 
 void WindowManager::Reset(bool force)
 {
     for (WindowComponent *c : d->components)
         c->Reset(force);
-    Display();
+    display();
 }
 
 void WindowManager::PrimeFields() { }
 
-void WindowManager::SetAlerts()
+void WindowManager::setAlerts()
 {
     for (WindowComponent *c : d->components)
-        c->SetAlerts();
+        c->setAlerts();
 }
 
-void WindowManager::Update()
+void WindowManager::update()
 {
     for (WindowComponent *c : d->components)
-        c->Update();
+        c->update();
     for (const Binding &b : d->bindings)
         b.update();
 }
@@ -170,10 +170,10 @@ void WindowManager::AddItem(WindowComponent &component)
 void WindowManager::AddItem(QWidget *control, Response r)
 {
     d->closeItems.emplace_back(control, r);
-    Watch(control);
+    watch(control);
 }
 
-void WindowManager::Post(Event e, QWidget *control)
+void WindowManager::post(Event e, QWidget *control)
 {
     if (d->killed)
         return;
@@ -186,7 +186,7 @@ void WindowManager::Post(Event e, QWidget *control)
     wake();
 }
 
-void WindowManager::Post(Event e, QAction *action)
+void WindowManager::post(Event e, QAction *action)
 {
     if (d->killed)
         return;
@@ -194,7 +194,7 @@ void WindowManager::Post(Event e, QAction *action)
     wake();
 }
 
-void WindowManager::PostKey(QWidget *control, int key)
+void WindowManager::postKey(QWidget *control, int key)
 {
     if (d->killed)
         return;
@@ -215,11 +215,11 @@ void WindowManager::wake()
             Qt::QueuedConnection);
 }
 
-void WindowManager::SetTimer(int hundredths)
+void WindowManager::setTimer(int hundredths)
 {
     if (!d->timer) {
         d->timer = new QTimer(this);
-        connect(d->timer, &QTimer::timeout, this, [this] { Post(Event::Timer); });
+        connect(d->timer, &QTimer::timeout, this, [this] { post(Event::Timer); });
     }
     if (hundredths > 0)
         d->timer->start(hundredths * 10);

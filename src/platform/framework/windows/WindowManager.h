@@ -36,7 +36,7 @@ struct WindowSpec {
     QString caption;
     QSize size;                     // dialog units
     std::optional<QPoint> position; // dialog units in the frame; the default position when empty
-    QFont font = WindowFont(QStringLiteral("MS Sans Serif"), 8);
+    QFont font = windowFont(QStringLiteral("MS Sans Serif"), 8);
     bool mdiChild = true; // a child of the frame (a plain window while no frame is open)
     bool resizable = true;
 };
@@ -78,67 +78,67 @@ public:
     virtual QCoro::Task<Level> TakeAccepted();
     virtual QCoro::Task<Level> TakeWindowEvent();
     virtual QCoro::Task<Level> TakeFieldEvent();
-    virtual QCoro::Task<Level> TakeCompleted();
-    virtual QCoro::Task<Level> TakeCloseEvent();
+    virtual QCoro::Task<Level> takeCompleted();
+    virtual QCoro::Task<Level> takeCloseEvent();
     // Components reset, variables shown again.
     virtual void Reset(bool force = false);
     // Fills the fields of a new record; called for the insert request.
     virtual void PrimeFields();
-    virtual void SetAlerts();
+    virtual void setAlerts();
     // Controls -> variables, for every component and bound control.
-    virtual void Update();
+    virtual void update();
 
     // The window. CreateWindow builds it (not yet shown); SetWindow takes a
     // top-level window the procedure built itself (the frame). Open shows it:
     // from then on it is the thread's newest window and the only one of the
     // thread that takes input.
-    QWidget *CreateWindow(const WindowSpec &layout);
-    void SetWindow(QWidget *topLevel);
-    void Open();
+    QWidget *createWindow(const WindowSpec &layout);
+    void setWindow(QWidget *topLevel);
+    void open();
     bool isOpen() const;
     // The window is to close: a close of its own or of the frame waits in its
     // queue, or it is closing already. Long work in a handler stops here.
-    bool CloseRequested() const;
-    void SetCaption(const QString &caption);
+    bool closeRequested() const;
+    void setCaption(const QString &caption);
     // A timer event every so many hundredths of a second; 0 stops it.
-    void SetTimer(int hundredths);
+    void setTimer(int hundredths);
     DialogUnits units() const;
 
-    // Controls. A bound control shows its variable (Display) and gives it
+    // Controls. A bound control shows its variable (display) and gives it
     // back (Update); the picture ("@S30", "@n-7") formats and limits it.
-    void Bind(QWidget *control, Variable variable, const QString &picture = {});
+    void bind(QWidget *control, Variable variable, const QString &picture = {});
     // The control's signals become events of this window: a button's click,
     // an entry left with a changed value, a drop-down choice -> Accepted;
     // a sheet's tab change -> NewSelection. Lists post their own events.
-    void Watch(QWidget *control);
-    void Watch(QAction *action);
-    void Display();
-    void Display(QWidget *control);
-    void Update(QWidget *control);
+    void watch(QWidget *control);
+    void watch(QAction *action);
+    void display();
+    void display(QWidget *control);
+    void update(QWidget *control);
     // Gives the control the focus (a prompt or panel passes it to the next
     // control that takes it) and stops an accept-all pass in progress.
-    void Select(QWidget *control);
+    void select(QWidget *control);
     // Checked when the control is accepted; false refuses and selects it.
-    void AddValidation(QWidget *control, std::function<bool()> valid);
+    void addValidation(QWidget *control, std::function<bool()> valid);
 
     void AddItem(WindowComponent &component);
     // The control ends the window with the given response when accepted.
     void AddItem(QWidget *control, Response response);
     // Opens a table's relation manager for as long as the window lives: it
     // is closed once the window has ended, however the window ends.
-    void OpenRelation(RelationManager &relation);
+    void openRelation(RelationManager &relation);
 
     // Forms: prepares the request after Primary is set. Insert: PrimeFields
     // and a copy of the record for the cancel check; change: the copy;
     // delete: the delete itself. Notify when the window is not to open.
-    Level PrimeUpdate();
+    Level primeUpdate();
     // As a press of OK: the accept-all pass, then the record is written.
-    void PostCompleted();
+    void postCompleted();
 
     // Puts an event into the window's queue; a timer event waits at most once.
-    void Post(Event event, QWidget *control = nullptr);
-    void Post(Event event, QAction *action);
-    void PostKey(QWidget *control, int key);
+    void post(Event event, QWidget *control = nullptr);
+    void post(Event event, QAction *action);
+    void postKey(QWidget *control, int key);
     const WindowEvent &CurrentEvent() const { return m_event; }
     // The event being taken. Qt's own event handler keeps its name beside it.
     Event event() const { return m_event.event; }
@@ -153,9 +153,9 @@ public:
 
     // Every window of the process that is open, oldest first; the one the
     // user works in; the one a widget belongs to.
-    static std::vector<WindowManager *> OpenWindows();
-    static WindowManager *Active();
-    static WindowManager *Of(const QWidget *widget);
+    static std::vector<WindowManager *> openWindows();
+    static WindowManager *active();
+    static WindowManager *of(const QWidget *widget);
 
     QString ProcedureName; // registered from Init until the window has closed
     // Request taken at Init; response left at Kill.

@@ -40,7 +40,7 @@ void WindowManager::CloseDown::windowStayed()
     current->done.set();
 }
 
-QCoro::Task<Level> WindowManager::TakeCloseEvent()
+QCoro::Task<Level> WindowManager::takeCloseEvent()
 {
     if (d->top && d->top == FrameRegistry::frame()) {
         // Held in a variable: GCC 12 ends the awaited task too early when co_await sits in a condition.
@@ -67,7 +67,7 @@ QCoro::Task<Level> WindowManager::closeOthers()
     CloseDown state;
     CloseDown::current = &state;
     for (WindowManager *w : others)
-        w->Post(Event::CloseDown);
+        w->post(Event::CloseDown);
     co_await state.done;
     CloseDown::current = nullptr;
     const auto &open = Impl::openList();
@@ -75,7 +75,7 @@ QCoro::Task<Level> WindowManager::closeOthers()
     co_return state.refused || othersLeft ? Notify : Benign;
 }
 
-bool WindowManager::CloseRequested() const
+bool WindowManager::closeRequested() const
 {
     return d->closing || d->killed || std::any_of(d->queue.begin(), d->queue.end(), [](const WindowEvent &e) {
                return e.event == Event::CloseWindow || e.event == Event::CloseDown;

@@ -18,13 +18,13 @@ bool takesFocus(const QWidget *w, const QWidget *client)
 
 } // namespace
 
-void WindowManager::Bind(QWidget *control, Variable variable, const QString &picture)
+void WindowManager::bind(QWidget *control, Variable variable, const QString &picture)
 {
     d->bindings.emplace_back(control, variable, Picture(picture));
-    Watch(control);
+    watch(control);
 }
 
-void WindowManager::Watch(QWidget *control)
+void WindowManager::watch(QWidget *control)
 {
     if (!control || !d->watched.insert(control).second)
         return;
@@ -33,47 +33,47 @@ void WindowManager::Watch(QWidget *control)
         connect(entry, &QLineEdit::editingFinished, this, [this, entry] {
             if (entry->isModified()) {
                 entry->setModified(false);
-                Post(Event::Accepted, entry);
+                post(Event::Accepted, entry);
             }
         });
     } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-        connect(button, &QAbstractButton::clicked, this, [this, button] { Post(Event::Accepted, button); });
+        connect(button, &QAbstractButton::clicked, this, [this, button] { post(Event::Accepted, button); });
     } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-        connect(combo, &QComboBox::activated, this, [this, combo] { Post(Event::Accepted, combo); });
+        connect(combo, &QComboBox::activated, this, [this, combo] { post(Event::Accepted, combo); });
     } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(control)) {
-        connect(spin, &QAbstractSpinBox::editingFinished, this, [this, spin] { Post(Event::Accepted, spin); });
+        connect(spin, &QAbstractSpinBox::editingFinished, this, [this, spin] { post(Event::Accepted, spin); });
     } else if (auto *sheet = qobject_cast<QTabWidget *>(control)) {
-        connect(sheet, &QTabWidget::currentChanged, this, [this, sheet] { Post(Event::NewSelection, sheet); });
+        connect(sheet, &QTabWidget::currentChanged, this, [this, sheet] { post(Event::NewSelection, sheet); });
     }
 }
 
-void WindowManager::Watch(QAction *action)
+void WindowManager::watch(QAction *action)
 {
     if (!action || !d->watched.insert(action).second)
         return;
     connect(action, &QObject::destroyed, this, [this, action] { d->watched.erase(action); });
-    connect(action, &QAction::triggered, this, [this, action] { Post(Event::Accepted, action); });
+    connect(action, &QAction::triggered, this, [this, action] { post(Event::Accepted, action); });
 }
 
-void WindowManager::Display()
+void WindowManager::display()
 {
     for (const Binding &b : d->bindings)
         b.display();
 }
 
-void WindowManager::Display(QWidget *control)
+void WindowManager::display(QWidget *control)
 {
     if (const Binding *b = d->binding(control))
         b->display();
 }
 
-void WindowManager::Update(QWidget *control)
+void WindowManager::update(QWidget *control)
 {
     if (const Binding *b = d->binding(control))
         b->update();
 }
 
-void WindowManager::Select(QWidget *control)
+void WindowManager::select(QWidget *control)
 {
     if (d->acceptAllRunning)
         d->acceptAllStopped = true;
@@ -97,7 +97,7 @@ void WindowManager::Select(QWidget *control)
 void WindowManager::selectFirstField()
 {
     if (FirstField)
-        Select(FirstField);
+        select(FirstField);
     else if (d->acceptAllRunning)
         d->acceptAllStopped = true;
 }

@@ -37,7 +37,7 @@ QCoro::Task<Level> WindowManager::TakeEvent()
         l = co_await TakeAccepted();
         break;
     case Event::Completed:
-        l = co_await TakeCompleted();
+        l = co_await takeCompleted();
         break;
     case Event::NewSelection:
         if (qobject_cast<QTabWidget *>(field()))
@@ -45,7 +45,7 @@ QCoro::Task<Level> WindowManager::TakeEvent()
         break;
     case Event::AlertKey:
         if (m_event.key == HistoryKey && restoreHistory(field())) {
-            Display(field());
+            display(field());
             co_return Notify;
         }
         break;
@@ -87,25 +87,25 @@ QCoro::Task<Level> WindowManager::TakeAccepted()
     if (!control)
         co_return Benign;
     if (auto it = d->validations.find(control); it != d->validations.end() && !it->second()) {
-        Select(control);
+        select(control);
         co_return Notify;
     }
     // A toolbar button of the frame that acts on the window the user works in.
     if (auto *button = qobject_cast<QAbstractButton *>(control);
-        button && ToolbarClass::ActionOf(button) != ToolbarAction::None && Of(button) == this) {
-        ToolbarClass::Dispatch(button);
+        button && ToolbarClass::actionOf(button) != ToolbarAction::None && of(button) == this) {
+        ToolbarClass::dispatch(button);
         co_return Notify;
     }
     for (const auto &[item, r] : d->closeItems) {
         if (item == control) {
             response = r;
-            Post(Event::CloseWindow);
+            post(Event::CloseWindow);
             co_return Benign;
         }
     }
     if (control == OkControl) {
         if (request == ViewRecord)
-            Post(Event::CloseWindow);
+            post(Event::CloseWindow);
         else
             d->acceptAllPending = true;
     }
@@ -120,7 +120,7 @@ QCoro::Task<Level> WindowManager::TakeWindowEvent()
         break;
     case Event::CloseWindow:
     case Event::CloseDown:
-        co_return co_await TakeCloseEvent();
+        co_return co_await takeCloseEvent();
     default:
         break;
     }
@@ -140,7 +140,7 @@ bool WindowManager::eventFilter(QObject *watched, QEvent *e)
         // The loop decides: a form may ask first.
         e->ignore();
         if (d->opened && !d->killed)
-            Post(Event::CloseWindow);
+            post(Event::CloseWindow);
         return true;
     }
     if (e->type() != QEvent::KeyPress)
@@ -149,7 +149,7 @@ bool WindowManager::eventFilter(QObject *watched, QEvent *e)
     if (watched != d->client) {
         auto *control = qobject_cast<QWidget *>(watched);
         if (keyCombination(key) == HistoryKey) {
-            PostKey(control, HistoryKey);
+            postKey(control, HistoryKey);
             return true;
         }
         return QObject::eventFilter(watched, e);

@@ -9,7 +9,7 @@
 // OK, with the questions of a cancel, a failed write and a delete.
 namespace fw {
 
-QCoro::Task<Level> WindowManager::TakeCompleted()
+QCoro::Task<Level> WindowManager::takeCompleted()
 {
     if (!Primary || request == ViewRecord || request == NoRequest || request == SelectRecord
         || request == ProcessRecord) {
@@ -20,13 +20,13 @@ QCoro::Task<Level> WindowManager::TakeCompleted()
     keepHistory();
     for (;;) {
         FileManager &file = updateFile();
-        const Level l = request == InsertRecord ? file.Insert() : Primary->Update();
+        const Level l = request == InsertRecord ? file.insert() : Primary->update();
         if (l == Benign) {
             response = RequestCompleted;
             if (request == InsertRecord && InsertAction == InsertQuery && m_errors.Throw(Msg::AskAddNext) == Benign) {
                 PrimeFields();
                 keepRecord();
-                Display();
+                display();
                 selectFirstField();
                 co_return Notify;
             }
@@ -35,7 +35,7 @@ QCoro::Task<Level> WindowManager::TakeCompleted()
         }
         if (l == Notify) {
             // The manager has told the user why; the record stays on the screen to be corrected.
-            Display();
+            display();
             selectFirstField();
             co_return Notify;
         }
@@ -46,17 +46,17 @@ QCoro::Task<Level> WindowManager::TakeCompleted()
         if (answer == rt::BUTTON_NO) {
             response = RequestCancelled;
             if (request == InsertRecord)
-                Primary->CancelAutoInc();
+                Primary->cancelAutoInc();
             d->closing = true;
             co_return Fatal;
         }
-        Display();
+        display();
         selectFirstField();
         co_return Notify;
     }
 }
 
-Level WindowManager::PrimeUpdate()
+Level WindowManager::primeUpdate()
 {
     if (!Primary)
         return Benign;
@@ -76,19 +76,19 @@ Level WindowManager::PrimeUpdate()
 
 Level WindowManager::deleteRecord()
 {
-    Level l = Primary->Delete(DeleteConfirm);
+    Level l = Primary->deleteRecord(DeleteConfirm);
     while (l != Benign && l != Cancel) {
         const int answer = m_errors.Message(Msg::AskRetryDelete, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
                                             rt::BUTTON_CANCEL);
         if (answer != rt::BUTTON_YES)
             break;
-        l = Primary->Delete(false);
+        l = Primary->deleteRecord(false);
     }
     response = l == Benign ? RequestCompleted : RequestCancelled;
     return l;
 }
 
-void WindowManager::PostCompleted()
+void WindowManager::postCompleted()
 {
     d->acceptAllPending = true;
     wake();
@@ -118,7 +118,7 @@ QCoro::Task<Level> WindowManager::acceptAll()
     co_return co_await TakeEvent();
 }
 
-void WindowManager::AddValidation(QWidget *control, std::function<bool()> valid)
+void WindowManager::addValidation(QWidget *control, std::function<bool()> valid)
 {
     d->validations[control] = std::move(valid);
 }
@@ -127,7 +127,7 @@ void WindowManager::AddValidation(QWidget *control, std::function<bool()> valid)
 Level WindowManager::cancelForm()
 {
     if (Primary && response != RequestCompleted && (request == InsertRecord || request == ChangeRecord)) {
-        Update();
+        update();
         if (recordChanged()) {
             if (CancelAction.testFlag(CancelSave) && CancelAction.testFlag(CancelQuery)) {
                 const int answer = m_errors.Message(Msg::AskSave, rt::BUTTON_YES | rt::BUTTON_NO | rt::BUTTON_CANCEL,
@@ -152,7 +152,7 @@ Level WindowManager::cancelForm()
         }
         response = RequestCancelled;
         if (request == InsertRecord)
-            Primary->CancelAutoInc();
+            Primary->cancelAutoInc();
     }
     return Benign;
 }

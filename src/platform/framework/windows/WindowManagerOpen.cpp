@@ -13,7 +13,6 @@ namespace fw {
 
 namespace {
 
-constexpr char kDesign[] = "fw.design";
 
 // The client area of a window: its design size is the size it asks for.
 class ClientArea : public QWidget {
@@ -33,7 +32,7 @@ std::vector<WindowManager *> &WindowManager::Impl::openList()
     return list;
 }
 
-QWidget *WindowManager::CreateWindow(const WindowSpec &layout)
+QWidget *WindowManager::createWindow(const WindowSpec &layout)
 {
     const DialogUnits du(layout.font);
     const QSize design = du.size(layout.size.width(), layout.size.height());
@@ -62,9 +61,9 @@ QWidget *WindowManager::CreateWindow(const WindowSpec &layout)
         d->top = sub;
         connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
             if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                Post(Event::GainFocus);
+                post(Event::GainFocus);
             else if (!(now & Qt::WindowActive) && (before & Qt::WindowActive))
-                Post(Event::LoseFocus);
+                post(Event::LoseFocus);
         });
     } else {
         client->setAttribute(Qt::WA_DeleteOnClose);
@@ -87,7 +86,7 @@ QWidget *WindowManager::CreateWindow(const WindowSpec &layout)
     return client;
 }
 
-void WindowManager::SetWindow(QWidget *topLevel)
+void WindowManager::setWindow(QWidget *topLevel)
 {
     d->top = topLevel;
     d->client = topLevel;
@@ -95,7 +94,7 @@ void WindowManager::SetWindow(QWidget *topLevel)
     topLevel->installEventFilter(this);
 }
 
-void WindowManager::Open()
+void WindowManager::open()
 {
     if (!d->top || d->opened)
         return;
@@ -106,7 +105,7 @@ void WindowManager::Open()
     const QList<QWidget *> controls = d->client->findChildren<QWidget *>();
     for (QWidget *w : controls) {
         if (w->objectName().startsWith(QLatin1Char('?')))
-            Watch(w);
+            watch(w);
     }
     Impl::openList().push_back(this);
     if (d->sub) {
@@ -119,7 +118,7 @@ void WindowManager::Open()
     }
     // Controls inside tab pages are placed once the sheet has laid its pages out.
     for (QWidget *w : controls) {
-        const QVariant design = w->property(kDesign);
+        const QVariant design = w->property(kDesignProperty);
         if (design.isValid() && w->parentWidget() && w->parentWidget() != d->client) {
             const QPoint origin = w->parentWidget()->mapTo(d->client.data(), QPoint(0, 0));
             w->setGeometry(design.toRect().translated(-origin));
@@ -132,15 +131,15 @@ void WindowManager::Open()
                 entry->setReadOnly(true);
         }
     }
-    Display();
-    SetAlerts();
+    display();
+    setAlerts();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && d->client && d->client->isAncestorOf(now) && d->watched.count(now))
-            Post(Event::Selected, now);
+            post(Event::Selected, now);
     });
     d->queue.push_front({Event::OpenWindow, nullptr, nullptr, 0});
     if (CloseDown::current)
-        Post(Event::CloseDown);
+        post(Event::CloseDown);
 }
 
 bool WindowManager::isOpen() const
@@ -148,7 +147,7 @@ bool WindowManager::isOpen() const
     return d->opened && !d->killed;
 }
 
-void WindowManager::SetCaption(const QString &caption)
+void WindowManager::setCaption(const QString &caption)
 {
     if (d->top)
         d->top->setWindowTitle(caption);
@@ -174,12 +173,12 @@ QWidget *WindowManager::topLevel() const
     return d->top;
 }
 
-std::vector<WindowManager *> WindowManager::OpenWindows()
+std::vector<WindowManager *> WindowManager::openWindows()
 {
     return Impl::openList();
 }
 
-WindowManager *WindowManager::Active()
+WindowManager *WindowManager::active()
 {
     if (QMdiArea *area = FrameRegistry::area()) {
         if (QMdiSubWindow *sub = area->activeSubWindow()) {
@@ -189,10 +188,10 @@ WindowManager *WindowManager::Active()
             }
         }
     }
-    return Of(QApplication::activeWindow());
+    return of(QApplication::activeWindow());
 }
 
-WindowManager *WindowManager::Of(const QWidget *widget)
+WindowManager *WindowManager::of(const QWidget *widget)
 {
     for (; widget; widget = widget->parentWidget()) {
         for (WindowManager *w : Impl::openList()) {

@@ -11,11 +11,11 @@ namespace fw {
 
 namespace WindowPlacement {
 
-void Restore(QWidget *window, const INIClass *ini, const QString &section, bool resizable)
+void restore(QWidget *window, const INIClass *ini, const QString &section, bool resizable)
 {
     if (!window || !ini || !ini->isInitialised())
         return;
-    const auto placement = ini->FetchWindow(section);
+    const auto placement = ini->fetchWindow(section);
     if (!placement)
         return;
     if (placement->geometry) {
@@ -47,7 +47,7 @@ void Store(const QWidget *window, INIClass *ini, const QString &section)
         const QRect g = window->geometry();
         p.geometry = QRect(du.toX(g.x()), du.toY(g.y()), du.toX(g.width()), du.toY(g.height()));
     }
-    ini->UpdateWindow(section, p);
+    ini->updateWindow(section, p);
 }
 
 } // namespace WindowPlacement

@@ -1,5 +1,7 @@
 #include "platform/framework/windows/WindowResizeClass.h"
 
+#include "platform/framework/windows/DialogUnits.h"
+
 #include "platform/framework/windows/WindowManager.h"
 
 #include <QAbstractItemView>
@@ -23,7 +25,6 @@ namespace fw {
 
 namespace {
 
-constexpr char kDesign[] = "fw.design";
 constexpr char kKind[] = "fw.kind";
 
 bool isContainer(WindowResizeClass::Kind k)
@@ -45,12 +46,12 @@ int scaled(int value, int now, int design)
 
 } // namespace
 
-void WindowResizeClass::SetKind(QWidget *control, Kind kind)
+void WindowResizeClass::setKind(QWidget *control, Kind kind)
 {
     control->setProperty(kKind, int(kind));
 }
 
-WindowResizeClass::Kind WindowResizeClass::KindOf(const QWidget *w)
+WindowResizeClass::Kind WindowResizeClass::kindOf(const QWidget *w)
 {
     if (const QVariant k = w->property(kKind); k.isValid())
         return Kind(k.toInt());
@@ -94,14 +95,14 @@ void WindowResizeClass::Init(WindowManager &window, AppStrategy strategy, bool s
         m_window->setMinimumSize(m_design);
 
     for (QWidget *w : m_window->findChildren<QWidget *>()) {
-        const QVariant design = w->property(kDesign);
+        const QVariant design = w->property(kDesignProperty);
         if (!design.isValid() && !w->objectName().startsWith(QLatin1Char('?')))
             continue;
         if (isTabPage(w))
             continue;
         QRect r =
             design.isValid() ? design.toRect() : QRect(w->parentWidget()->mapTo(m_window.data(), w->pos()), w->size());
-        m_items.push_back({w, KindOf(w), r, -1});
+        m_items.push_back({w, kindOf(w), r, -1});
     }
 
     // The parent that holds a control in the window's structure, else the

@@ -41,10 +41,10 @@ public:
 
     // Moves every control for the window's present size.
     void Resize();
-    static Kind KindOf(const QWidget *control);
+    static Kind kindOf(const QWidget *control);
     // Makes the control move and size as controls of that kind do: a
     // progress bar as an entry, a text under a growing list as a button.
-    static void SetKind(QWidget *control, Kind kind);
+    static void setKind(QWidget *control, Kind kind);
     QWidget *parentOf(const QWidget *control) const; // null: the window
 
 protected:

@@ -4,13 +4,13 @@
 #include "core/TableManagers.h"
 #include "core/Thread.h"
 #include "platform/framework/files/FieldRef.h"
-#include "platform/framework/reports/ProcessClass.h"
-#include "platform/framework/reports/ReportManager.h"
 #include "platform/framework/lists/StepStringClass.h"
+#include "platform/framework/reports/PrintPreviewClass.h"
+#include "platform/framework/reports/ProcessClass.h"
+#include "platform/framework/reports/ReportLayout.h"
+#include "platform/framework/reports/ReportManager.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/DialogUnits.h"
-#include "platform/framework/reports/PrintPreviewClass.h"
-#include "platform/framework/reports/ReportLayout.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,8 +5,8 @@
 // the program's own words. What lands is read back from PEO.db by a
 // connection of its own.
 
-#include "support/RunningFastLoad.h"
 #include "support/LoaderFixture.h"
+#include "support/RunningFastLoad.h"
 
 #include "frame/Main.h"
 #include "loader/FastLoadWindow.h"

@@ -4,8 +4,8 @@
 // fast-load window in the other, and the tables compared row by row. Every
 // row of the table below is a shape of line the split treats specially.
 
-#include "support/RunningFastLoad.h"
 #include "support/LoaderFixture.h"
+#include "support/RunningFastLoad.h"
 
 #include "core/Globals.h"
 

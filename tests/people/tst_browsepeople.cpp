@@ -14,11 +14,11 @@
 #include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/framework/lists/BrowseEIPManager.h"
 #include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/reports/PrintPreviewClass.h"
+#include "platform/framework/reports/ReportPage.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/FrameRegistry.h"
-#include "platform/framework/reports/PrintPreviewClass.h"
-#include "platform/framework/reports/ReportPage.h"
 #include "platform/runtime/Cp1252.h"
 
 #include <QAbstractItemModelTester>

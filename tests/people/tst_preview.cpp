@@ -6,9 +6,9 @@
 #include "people/support/ReportFixture.h"
 
 #include "core/Globals.h"
-#include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/reports/PrintPreviewDialogs.h"
 #include "platform/framework/reports/PrintPreviewPane.h"
+#include "platform/framework/windows/DialogUnits.h"
 #include "platform/runtime/PrintDialog.h"
 
 #include <QComboBox>

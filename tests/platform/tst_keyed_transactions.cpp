@@ -204,16 +204,18 @@ private slots:
         QTest::addColumn<Choose>("choose");
         QTest::addColumn<int>("code");
         using Files = std::vector<KeyedFile *>;
-        QTest::newRow("files of different groups")
-            << Choose([](Handles &h, Files &files) { files = {&h.menus, &h.people}; }) << int(TransactionFailed);
-        QTest::newRow("a file that is not open")
-            << Choose([](Handles &h, Files &files) { files = {&h.menus, &h.links}; }) << int(FileNotOpen);
+        QTest::newRow("files of different groups") << Choose([](Handles &h, Files &files) {
+            files = {&h.menus, &h.people};
+        }) << int(TransactionFailed);
+        QTest::newRow("a file that is not open") << Choose([](Handles &h, Files &files) {
+            files = {&h.menus, &h.links};
+        }) << int(FileNotOpen);
         QTest::newRow("a transaction already active") << Choose([](Handles &h, Files &files) {
             VERIFY_OK(h.links.open());
             VERIFY_OK(h.session.begin({&h.menus}, 1000));
             files = {&h.menus, &h.links};
         }) << int(TransactionFailed);
-        QTest::newRow("no files") << Choose([](Handles &, Files &) { }) << int(TransactionFailed);
+        QTest::newRow("no files") << Choose([](Handles &, Files &) {}) << int(TransactionFailed);
         QTest::newRow("a file open read-only") << Choose([](Handles &h, Files &files) {
             VERIFY_OK(h.links.open(ReadOnly | DenyNone));
             files = {&h.menus, &h.links};
@@ -225,8 +227,9 @@ private slots:
         }) << int(TransactionFailed);
         QTest::newRow("one file of no group")
             << Choose([](Handles &h, Files &files) { files = {&h.people}; }) << int(NoError);
-        QTest::newRow("a file and its alias")
-            << Choose([](Handles &h, Files &files) { files = {&h.people, &h.aliasPeople}; }) << int(NoError);
+        QTest::newRow("a file and its alias") << Choose([](Handles &h, Files &files) {
+            files = {&h.people, &h.aliasPeople};
+        }) << int(NoError);
     }
 
     void transactionRefused()

@@ -54,7 +54,7 @@ void INIClass::Kill()
     for (std::size_t i = 0; i < m_sectors.size(); ++i) {
         const Sector &s = m_sectors[i];
         changed |= changeValue(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i + 1),
-                          s.a + QLatin1Char(',') + s.b + QLatin1Char(',') + s.c);
+                               s.a + QLatin1Char(',') + s.b + QLatin1Char(',') + s.c);
     }
     if (changed)
         save();

@@ -1,9 +1,9 @@
 #include "platform/framework/reports/PrintPreviewClass.h"
 
 #include "platform/framework/files/INIClass.h"
-#include "platform/framework/windows/Controls.h"
 #include "platform/framework/reports/PrintPreviewDialogs.h"
 #include "platform/framework/reports/PrintPreviewPane.h"
+#include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/StandardImages.h"
 #include "platform/framework/windows/WindowPlacement.h"
 #include "platform/runtime/MessageBox.h"

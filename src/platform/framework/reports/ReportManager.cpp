@@ -1,8 +1,8 @@
 #include "platform/framework/reports/ReportManager.h"
 
-#include "platform/framework/reports/ProcessClass.h"
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/framework/reports/PrintPreviewClass.h"
+#include "platform/framework/reports/ProcessClass.h"
 #include "platform/framework/reports/ReportLayout.h"
 
 #include <QApplication>

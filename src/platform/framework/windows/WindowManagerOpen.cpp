@@ -13,7 +13,6 @@ namespace fw {
 
 namespace {
 
-
 // The client area of a window: its design size is the size it asks for.
 class ClientArea : public QWidget {
 public:

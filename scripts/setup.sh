@@ -51,5 +51,5 @@ use_sanitizers() {
 
 build() {
   cmake -S "$TOP" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${CMAKE_EXTRA[@]}" >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 }

@@ -77,9 +77,10 @@ void SqliteSession::forget(SqliteFile *file)
 
 std::string SqliteSession::connectionKey(const TableDef &def)
 {
-    if (def.group && *def.group)
-        return std::string("g:") + def.group;
-    return std::string("f:") + def.diskName;
+    const TableDef &owner = fileOwner(def);
+    if (owner.group && *owner.group)
+        return std::string("g:") + owner.group;
+    return std::string("f:") + owner.diskName;
 }
 
 std::shared_ptr<KeyedConnection> SqliteSession::connectionFor(const TableDef &def, int waitMs,

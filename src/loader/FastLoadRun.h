@@ -45,6 +45,7 @@ struct LoadOutcome {
     long long records = 0;     // records stored (a long line makes several)
     std::int64_t firstId = 0;  // identifiers stored, first and last
     std::int64_t lastId = 0;
+    std::int32_t journalId = 0; // the load's row in the journal, 0 when it has none
     double seconds = 0;          // from the open of the text file to the commit
     PEO::RECORD buffer;          // the record after the last line, as the next line would find it
     KindTally tally;             // the lines flagged
@@ -56,6 +57,8 @@ enum class LoadPhase : int { Opening, Loading, BuildingKeys, Committing };
 
 struct LoadProgress : WorkProgress {
     std::atomic<int> phase{int(LoadPhase::Opening)};
+    // Set before a stop that comes from the window closing: the journal says "closed".
+    std::atomic<bool> closing{false};
 };
 
 // Called on the worker after every batch of lines, with the lines done so far.
@@ -70,7 +73,8 @@ using LoadObserver = std::function<void(long long lines)>;
 // the table through a session of its own: it runs on a worker thread, and
 // `stop` ends it with nothing stored. The lines the check would flag go,
 // each with its number and reason, to request.flaggedPath once the records
-// are committed.
+// are committed. The load leaves its row in the journal of loads (see
+// BulkJournal): its identifiers and figures are written in its transaction.
 LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
                         const LoadObserver &observer = {});
 

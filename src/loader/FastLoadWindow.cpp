@@ -211,6 +211,7 @@ fw::Level FastLoadWindow::Init()
 
 fw::Level FastLoadWindow::Kill()
 {
+    m_loadProgress.closing = true;
     stopWork();
     return WindowManager::Kill();
 }
@@ -322,6 +323,7 @@ void FastLoadWindow::startLoad()
     m_loadBar->setValue(0);
     m_loadOutcome.reset();
     m_loadProgress.done = 0;
+    m_loadProgress.closing = false;
     launch(Work::Load, [this, load](std::stop_token stop) {
         m_loadOutcome = loader::runFastLoad(load, m_loadProgress, std::move(stop));
     });
@@ -437,6 +439,7 @@ QCoro::Task<fw::Level> FastLoadWindow::TakeWindowEvent()
         else
             showProgress();
     } else if (event() == fw::Event::CloseWindow || event() == fw::Event::CloseDown) {
+        m_loadProgress.closing = true;
         stopWork();
     }
     co_return co_await WindowManager::TakeWindowEvent();

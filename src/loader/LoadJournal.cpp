@@ -50,6 +50,8 @@ bool RunJournal::begin(const QString &path, char separator, char mode, const std
     m_t.Relate.CARGAS->open();
     m_t.Relate.CARGASREG->open();
     m_opened = true;
+    // Both tables ready (made when missing), as every record will need them.
+    files();
     core::beginRow(m_t.CARGAS, path, separator, mode, fields);
     if (m_t.Access.CARGAS->insert() != fw::Benign) {
         m_refused = true;

@@ -126,6 +126,11 @@ fw::Level ThisWindow::Init()
     openRelation(*m_t.Relate.CARGAS);
     openRelation(*m_t.Relate.CARGASREG);
     openRelation(*m_t.Relate.people);
+    // Open for writing now, while nobody holds them: an undo later waits
+    // for another writer instead of finding its tables read-only.
+    for (fw::FileManager *file :
+         std::initializer_list<fw::FileManager *>{m_t.Access.CARGAS, m_t.Access.CARGASREG, m_t.Access.people})
+        file->UseFile();
     open();
     using Resize = fw::WindowResizeClass;
     for (QWidget *w : std::initializer_list<QWidget *>{m_details})

@@ -1,8 +1,6 @@
 #include "core/LoadEntries.h"
 
 #include "core/Dictionary.h"
-#include "core/TableManagers.h"
-#include "core/Thread.h"
 #include "platform/drivers/RecordImage.h"
 
 #include <QDateTime>
@@ -24,18 +22,6 @@ QString rangeText(std::int32_t first, std::int32_t last)
 {
     return first == last ? QString::number(first) : QStringLiteral("%1-%2").arg(first).arg(last);
 }
-
-// Keeps the relation manager open while it lives.
-class OpenRelation {
-public:
-    explicit OpenRelation(fw::RelationManager &relation) : m_relation(relation) { m_relation.open(); }
-    ~OpenRelation() { m_relation.close(); }
-    OpenRelation(const OpenRelation &) = delete;
-    OpenRelation &operator=(const OpenRelation &) = delete;
-
-private:
-    fw::RelationManager &m_relation;
-};
 
 } // namespace
 
@@ -83,8 +69,36 @@ std::uint64_t recordDigest(const PEO::RECORD &record)
     return h;
 }
 
+void IdRanges::add(std::int32_t id)
+{
+    if (!m_ranges.empty() && m_ranges.back().second != std::numeric_limits<std::int32_t>::max()
+        && m_ranges.back().second + 1 == id)
+        m_ranges.back().second = id;
+    else
+        m_ranges.emplace_back(id, id);
+    ++m_count;
+}
+
+QString IdRanges::text(int maxChars) const
+{
+    QString out;
+    for (const auto &[first, last] : m_ranges) {
+        const QString next = (out.isEmpty() ? QString() : QStringLiteral(", ")) + rangeText(first, last);
+        if (out.size() + next.size() > maxChars - kCut.size())
+            return out + kCut;
+        out += next;
+    }
+    return out;
+}
+
 void LoadMembers::add(std::int32_t id, std::uint64_t digest)
 {
+    if (!m_runs.empty() && id <= m_runs.back().last()) {
+        if (const std::uint64_t *known = digestOf(id)) {
+            *const_cast<std::uint64_t *>(known) = digest;
+            return;
+        }
+    }
     if (!m_runs.empty() && m_runs.back().last() != std::numeric_limits<std::int32_t>::max()
         && m_runs.back().last() + 1 == id) {
         m_runs.back().digests.push_back(digest);
@@ -124,34 +138,6 @@ bool LoadMembers::belongs(const PEO::RECORD &record) const
 {
     const std::uint64_t *digest = digestOf(record.ID);
     return digest && *digest == recordDigest(record);
-}
-
-QString LoadMembers::rangesText(int maxChars) const
-{
-    QString out;
-    for (const Run &r : m_runs) {
-        const QString next = (out.isEmpty() ? QString() : QStringLiteral(", ")) + rangeText(r.first, r.last());
-        if (out.size() + next.size() > maxChars - kCut.size())
-            return out + kCut;
-        out += next;
-    }
-    return out;
-}
-
-std::vector<CARGASREG::RECORD> rowsOf(std::int32_t load, const LoadMembers::Run &run)
-{
-    std::vector<CARGASREG::RECORD> rows;
-    for (std::size_t from = 0; from < run.digests.size(); from += CARGASREG::kPerRow) {
-        CARGASREG::RECORD row;
-        row.CARGA = load;
-        row.PRIMERO = run.first + std::int32_t(from);
-        const std::size_t n = std::min<std::size_t>(CARGASREG::kPerRow, run.digests.size() - from);
-        row.CUANTOS = std::int16_t(n);
-        for (std::size_t i = 0; i < n; ++i)
-            setDigestAt(row, int(i), run.digests[from + i]);
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 std::uint64_t digestAt(const CARGASREG::RECORD &row, int n)
@@ -211,12 +197,12 @@ void beginRow(CARGAS::RECORD &row, const QString &path, char separator, char mod
     row.FIN = std::uint8_t(LoadEnd::Unfinished);
 }
 
-void setStored(CARGAS::RECORD &row, const LoadMembers &members)
+void setStored(CARGAS::RECORD &row, const IdRanges &stored)
 {
-    row.REGISTROS = std::int32_t(members.count());
-    row.PRIMERO = members.empty() ? 0 : members.runs().front().first;
-    row.ULTIMO = members.empty() ? 0 : members.runs().back().last();
-    row.RANGOS = members.rangesText(CARGAS::RECORD{}.RANGOS.size());
+    row.REGISTROS = std::int32_t(stored.count());
+    row.PRIMERO = stored.first();
+    row.ULTIMO = stored.last();
+    row.RANGOS = stored.text(CARGAS::RECORD{}.RANGOS.size());
 }
 
 void addStored(CARGAS::RECORD &row, std::int32_t id)
@@ -265,25 +251,6 @@ bool isRunning(std::int32_t load)
 {
     const std::vector<std::int32_t> &loads = running();
     return std::find(loads.begin(), loads.end(), load) != loads.end();
-}
-
-bool readMembers(Thread &t, std::int32_t load, LoadMembers &members)
-{
-    members = LoadMembers();
-    OpenRelation open(*t.Relate.CARGASREG);
-    fw::FileManager &rows = *t.Access.CARGASREG;
-    t.CARGASREG = CARGASREG::RECORD{};
-    t.CARGASREG.CARGA = load;
-    t.CARGASREG.PRIMERO = std::numeric_limits<std::int32_t>::min();
-    rows.setKeyFrom(CARGASREG::KeyCarga);
-    for (;;) {
-        const fw::Level l = rows.next();
-        if (l != fw::Benign)
-            return t.lastError().code == drv::NoMoreRecords;
-        if (t.CARGASREG.CARGA != load)
-            return true;
-        members.addRow(t.CARGASREG);
-    }
 }
 
 } // namespace core

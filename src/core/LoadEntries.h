@@ -5,9 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
-
-class Thread;
 
 // What the journal of loads (CARGAS and its runs of identifiers, CARGASREG)
 // holds, as every writer and reader of it sees it: how a load ended, the
@@ -28,6 +27,21 @@ QString loadModeText(char mode);
 // still says tomorrow whether the record was changed.
 std::uint64_t recordDigest(const PEO::RECORD &record);
 
+// Identifiers as ranges of consecutive ones, in the order they came.
+class IdRanges {
+public:
+    void add(std::int32_t id);
+    std::int64_t count() const { return m_count; }
+    std::int32_t first() const { return m_ranges.empty() ? 0 : m_ranges.front().first; }
+    std::int32_t last() const { return m_ranges.empty() ? 0 : m_ranges.back().second; }
+    // "1-40, 43, 50-51", cut at maxChars with "…".
+    QString text(int maxChars) const;
+
+private:
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_ranges;
+    std::int64_t m_count = 0;
+};
+
 // The identifiers of one load with the digest of each, in runs of
 // consecutive identifiers, in the order they were stored.
 class LoadMembers {
@@ -38,7 +52,9 @@ public:
         std::int32_t last() const { return first + std::int32_t(digests.size()) - 1; }
     };
 
-    // Appends; an identifier that follows on from the last one extends its run.
+    // Appends; an identifier that follows on from the last one extends its
+    // run. One the load had already (given again after a delete, and stored
+    // again by the same run) takes the new digest.
     void add(std::int32_t id, std::uint64_t digest);
     // A row of CARGASREG, appended as a run (joined to the last run when it follows on).
     void addRow(const CARGASREG::RECORD &row);
@@ -49,8 +65,6 @@ public:
     const std::uint64_t *digestOf(std::int32_t id) const;
     // Whether the record is the load's: its identifier is, and its values still give the digest.
     bool belongs(const PEO::RECORD &record) const;
-    // "1-40, 43, 50-51", cut at about maxChars with "…".
-    QString rangesText(int maxChars = 255) const;
 
 private:
     std::vector<Run> m_runs;
@@ -58,8 +72,6 @@ private:
     bool m_sorted = true; // runs in ascending order, for the look-up
 };
 
-// The rows of CARGASREG for a run: at most kPerRow identifiers each.
-std::vector<CARGASREG::RECORD> rowsOf(std::int32_t load, const LoadMembers::Run &run);
 // The digest of the n-th identifier of a row (from 0).
 std::uint64_t digestAt(const CARGASREG::RECORD &row, int n);
 void setDigestAt(CARGASREG::RECORD &row, int n, std::uint64_t digest);
@@ -72,8 +84,8 @@ QString mapText(const std::vector<std::int16_t> &fields);
 // the separator, the mode and the map; nothing stored yet.
 void beginRow(CARGAS::RECORD &row, const QString &path, char separator, char mode,
               const std::vector<std::int16_t> &fields);
-// The row's figures from what the load stored so far.
-void setStored(CARGAS::RECORD &row, const LoadMembers &members);
+// The row's figures from the identifiers the load stored.
+void setStored(CARGAS::RECORD &row, const IdRanges &stored);
 // The row's figures with one more record stored, the identifier after those
 // the row counts already.
 void addStored(CARGAS::RECORD &row, std::int32_t id);
@@ -85,9 +97,5 @@ bool isRunning(std::int32_t load);
 
 // A date and time as the journal keeps them, "yyyy-MM-dd HH:mm:ss", local time.
 QString nowText();
-
-// Reads the load's runs from CARGASREG through the thread's managers, which
-// report what fails; false then.
-bool readMembers(Thread &t, std::int32_t load, LoadMembers &members);
 
 } // namespace core

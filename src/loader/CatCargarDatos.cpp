@@ -7,7 +7,7 @@
 #include "loader/FieldMapList.h"
 #include "loader/FieldMapRows.h"
 #include "loader/FormaPeople.h"
-#include "loader/LoadJournal.h"
+#include "loader/RunJournal.h"
 #include "loader/SeparatorList.h"
 #include "loader/UpdateIDCAMPOS.h"
 #include "people/SeleccionarPeople.h"

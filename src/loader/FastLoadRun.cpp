@@ -2,7 +2,7 @@
 
 #include "core/Dictionary.h"
 #include "loader/LineSplit.h"
-#include "loader/LoadJournal.h"
+#include "loader/BulkJournal.h"
 #include "loader/RecordQueue.h"
 #include "platform/drivers/AsciiFile.h"
 #include "platform/drivers/KeyedBulk.h"

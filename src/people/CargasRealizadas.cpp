@@ -202,7 +202,7 @@ void ThisWindow::viewRecords()
     auto members = std::make_shared<core::LoadMembers>();
     {
         BusyCursor busy;
-        if (!core::readMembers(m_t, row.ID, *members))
+        if (!people::readMembers(m_t, row.ID, *members))
             return;
     }
     const std::int32_t load = row.ID;
@@ -235,7 +235,7 @@ void ThisWindow::undo(const CARGAS::RECORD &row)
     people::LoadStanding standing;
     {
         BusyCursor busy;
-        if (!core::readMembers(m_t, row.ID, members))
+        if (!people::readMembers(m_t, row.ID, members))
             return;
         if (members.empty()) {
             ask(people::nothingStoredText(row), rt::Icon::Asterisk, rt::BUTTON_OK, rt::BUTTON_OK);

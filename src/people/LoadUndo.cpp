@@ -6,6 +6,7 @@
 #include "platform/framework/messages/FailureMessages.h"
 
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace people {
@@ -60,6 +61,24 @@ private:
 };
 
 } // namespace
+
+bool readMembers(Thread &t, std::int32_t load, core::LoadMembers &members)
+{
+    members = core::LoadMembers();
+    const OpenRelation open(*t.Relate.CARGASREG);
+    fw::FileManager &rows = *t.Access.CARGASREG;
+    t.CARGASREG = CARGASREG::RECORD{};
+    t.CARGASREG.CARGA = load;
+    t.CARGASREG.PRIMERO = std::numeric_limits<std::int32_t>::min();
+    rows.setKeyFrom(CARGASREG::KeyCarga);
+    for (;;) {
+        if (rows.next() != fw::Benign)
+            return t.lastError().code == drv::NoMoreRecords;
+        if (t.CARGASREG.CARGA != load)
+            return true;
+        members.addRow(t.CARGASREG);
+    }
+}
 
 bool survey(Thread &t, const core::LoadMembers &members, LoadStanding &standing)
 {

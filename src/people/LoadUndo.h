@@ -10,6 +10,10 @@ class Thread;
 
 namespace people {
 
+// Reads the load's runs from CARGASREG through the thread's managers, which
+// report what fails; false then.
+bool readMembers(Thread &t, std::int32_t load, core::LoadMembers &members);
+
 // What the people table holds now of one load's records, read through the
 // thread's people manager.
 struct LoadStanding {

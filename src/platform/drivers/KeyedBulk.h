@@ -44,7 +44,8 @@ public:
     // alongside: other files of the session, of the loaded file's group (a
     // table kept in its file: TableDef::home), that the load's transaction
     // takes in too. Written through their own handles between begin() and
-    // commit(), they are committed with the records or rolled back with them.
+    // commit(), before, after or between the add()s, they are committed with
+    // the records or rolled back with them.
     Result begin(int timeoutMs, const std::vector<KeyedFile *> &alongside = {});
     // After begin(): the value of the auto-numbered key's last record in
     // that key's order, where the next number is counted from; empty when

@@ -14,7 +14,16 @@ namespace core {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
+// Six bits a character, in an order that sorts as the values do.
+constexpr char kDigits[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+constexpr int kDigestBits = 6 * CARGASREG::kDigestChars;
+static_assert(sizeof kDigits == 65 && kDigestBits == 48);
+
+int digitValue(char c)
+{
+    const char *p = static_cast<const char *>(std::memchr(kDigits, c, 64));
+    return p ? int(p - kDigits) : 0;
+}
 constexpr const char *kDateFormat = "yyyy-MM-dd HH:mm:ss";
 const QString kCut = QStringLiteral("…");
 
@@ -66,7 +75,7 @@ std::uint64_t recordDigest(const PEO::RECORD &record)
         h ^= p[i];
         h *= 1099511628211ull;
     }
-    return h;
+    return (h ^ (h >> kDigestBits)) & ((std::uint64_t(1) << kDigestBits) - 1);
 }
 
 void IdRanges::add(std::int32_t id)
@@ -144,11 +153,8 @@ std::uint64_t digestAt(const CARGASREG::RECORD &row, int n)
 {
     std::uint64_t value = 0;
     const char *p = row.HUELLAS.data + n * CARGASREG::kDigestChars;
-    for (int i = 0; i < CARGASREG::kDigestChars; ++i) {
-        const char c = p[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
-        value = (value << 4) | std::uint64_t(digit);
-    }
+    for (int i = 0; i < CARGASREG::kDigestChars; ++i)
+        value = (value << 6) | std::uint64_t(digitValue(p[i]));
     return value;
 }
 
@@ -156,8 +162,8 @@ void setDigestAt(CARGASREG::RECORD &row, int n, std::uint64_t digest)
 {
     char *p = row.HUELLAS.data + n * CARGASREG::kDigestChars;
     for (int i = CARGASREG::kDigestChars - 1; i >= 0; --i) {
-        p[i] = kHex[digest & 0xF];
-        digest >>= 4;
+        p[i] = kDigits[digest & 0x3F];
+        digest >>= 6;
     }
 }
 

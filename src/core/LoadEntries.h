@@ -23,8 +23,9 @@ inline constexpr char kFastLoadMode = 'R';
 QString loadModeText(char mode);
 
 // A digest of the record's values as stored (its image as it reads back):
-// 64-bit FNV-1a, the same in every build, so that a digest written today
-// still says tomorrow whether the record was changed.
+// 64-bit FNV-1a folded to 48 bits, the same in every build, so that a digest
+// written today still says tomorrow whether the record was changed. Two
+// different records share one once in 2^48 (about 3 * 10^14).
 std::uint64_t recordDigest(const PEO::RECORD &record);
 
 // Identifiers as ranges of consecutive ones, in the order they came.

@@ -90,13 +90,13 @@ enum Key { KeyId = 0 };
 // of each record's values as stored: a record belongs to the load while its
 // identifier is among these and its values still give the digest.
 namespace CARGASREG {
-inline constexpr int kPerRow = 64; // identifiers in one row at most
-inline constexpr int kDigestChars = 16;
+inline constexpr int kPerRow = 128; // identifiers in one row at most
+inline constexpr int kDigestChars = 8; // a 48-bit digest, six bits a character
 struct RECORD {
     std::int32_t CARGA = 0;   // CARGAS:ID
     std::int32_t PRIMERO = 0; // the first identifier of the run
     std::int16_t CUANTOS = 0; // how many follow on from it, the first included
-    rt::String<kPerRow * kDigestChars> HUELLAS; // a digest per identifier, 16 hexadecimal digits each
+    rt::String<kPerRow * kDigestChars> HUELLAS; // a digest per identifier, 8 characters of 0-9 A-Z a-z - _ each
 };
 enum Key { KeyCarga = 0 };
 } // namespace CARGASREG

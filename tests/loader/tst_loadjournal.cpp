@@ -163,16 +163,16 @@ void TestLoadJournal::everyLoadLeavesItsRow_data()
                                << QStringList{"1|5"};
     QTest::newRow("stopped fast load") << Load([](Thread &t) { fastLoad(t, true); }) << "R|;|0|*|0|0||2|"
                                        << QStringList();
-    QTest::newRow("fast load of 200 lines, in runs of 64") << Load([](Thread &t) {
-        writeFile(QStringLiteral("gente.txt"), peopleLines(200));
+    QTest::newRow("fast load of 300 lines, in rows of 128") << Load([](Thread &t) {
+        writeFile(QStringLiteral("gente.txt"), peopleLines(300));
         loader::LoadRequest request;
         request.path = QStringLiteral("gente.txt");
         request.fields = {2, 3, 4};
         request.buffer = t.PEO;
         loader::LoadProgress progress;
         QCOMPARE(loader::runFastLoad(request, progress, {}).end, loader::LoadEnd::Done);
-    }) << "R|;|200|200|1|200|1-200|1|"
-                                                           << QStringList{"1|64", "65|64", "129|64", "193|8"};
+    }) << "R|;|300|300|1|300|1-300|1|"
+                                                          << QStringList{"1|128", "129|128", "257|44"};
 }
 
 void TestLoadJournal::everyLoadLeavesItsRow()

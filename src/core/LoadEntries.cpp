@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace core {
 
@@ -238,25 +239,32 @@ void addStored(CARGAS::RECORD &row, std::int32_t id)
 }
 
 namespace {
-std::vector<std::int32_t> &running()
+// Loads run on the threads of their windows; the list of them is shared.
+struct Running {
+    std::mutex lock;
+    std::vector<std::int32_t> loads;
+};
+Running &running()
 {
-    static std::vector<std::int32_t> loads;
-    return loads;
+    static Running r;
+    return r;
 }
 } // namespace
 
 void setRunning(std::int32_t load, bool on)
 {
-    std::vector<std::int32_t> &loads = running();
-    loads.erase(std::remove(loads.begin(), loads.end(), load), loads.end());
+    Running &r = running();
+    const std::lock_guard guard(r.lock);
+    r.loads.erase(std::remove(r.loads.begin(), r.loads.end(), load), r.loads.end());
     if (on)
-        loads.push_back(load);
+        r.loads.push_back(load);
 }
 
 bool isRunning(std::int32_t load)
 {
-    const std::vector<std::int32_t> &loads = running();
-    return std::find(loads.begin(), loads.end(), load) != loads.end();
+    Running &r = running();
+    const std::lock_guard guard(r.lock);
+    return std::find(r.loads.begin(), r.loads.end(), load) != r.loads.end();
 }
 
 } // namespace core

@@ -75,28 +75,38 @@ drv::Result RunJournal::added(const void *record)
     m_t.CARGAS.ID = m_id;
     if (loads.tryFetch(::CARGAS::KeyId) != fw::Benign)
         return lastFailure(m_t);
-    // The identifier goes on the load's last run when it follows on from it.
-    bool extended = false;
-    if (m_t.CARGAS.REGISTROS > 0 && person.ID == m_t.CARGAS.ULTIMO + 1) {
-        m_t.CARGASREG.CARGA = m_id;
-        m_t.CARGASREG.PRIMERO = person.ID;
-        runs.setKeyFrom(::CARGASREG::KeyCarga);
-        ::CARGASREG::RECORD &row = m_t.CARGASREG;
-        if (runs.tryPrevious() == fw::Benign && row.CARGA == m_id && row.CUANTOS < ::CARGASREG::kPerRow
-            && row.PRIMERO + row.CUANTOS == person.ID) {
-            core::setDigestAt(row, row.CUANTOS, digest);
-            ++row.CUANTOS;
-            if (runs.tryUpdate() != fw::Benign)
-                return lastFailure(m_t);
-            extended = true;
-        }
+    // The run that starts last at or before the identifier: it holds it
+    // already (the number given again after its record was deleted: the
+    // new digest, counted once), or it ends just before it and grows.
+    ::CARGASREG::RECORD &row = m_t.CARGASREG;
+    row = ::CARGASREG::RECORD{};
+    row.CARGA = m_id;
+    row.PRIMERO = person.ID;
+    runs.setKeyFrom(::CARGASREG::KeyCarga);
+    const bool read = runs.tryPrevious() == fw::Benign;
+    if (!read && m_t.lastError().code != drv::NoMoreRecords)
+        return lastFailure(m_t);
+    const bool before = read && row.CARGA == m_id;
+    if (before && person.ID < row.PRIMERO + row.CUANTOS) {
+        core::setDigestAt(row, person.ID - row.PRIMERO, digest);
+        if (runs.tryUpdate() != fw::Benign)
+            return lastFailure(m_t);
+        m_t.CARGAS.LINEAS = m_lines;
+        if (loads.tryUpdate() != fw::Benign)
+            return lastFailure(m_t);
+        return {};
     }
-    if (!extended) {
-        m_t.CARGASREG = ::CARGASREG::RECORD{};
-        m_t.CARGASREG.CARGA = m_id;
-        m_t.CARGASREG.PRIMERO = person.ID;
-        m_t.CARGASREG.CUANTOS = 1;
-        core::setDigestAt(m_t.CARGASREG, 0, digest);
+    if (before && row.CUANTOS < ::CARGASREG::kPerRow && row.PRIMERO + row.CUANTOS == person.ID) {
+        core::setDigestAt(row, row.CUANTOS, digest);
+        ++row.CUANTOS;
+        if (runs.tryUpdate() != fw::Benign)
+            return lastFailure(m_t);
+    } else {
+        row = ::CARGASREG::RECORD{};
+        row.CARGA = m_id;
+        row.PRIMERO = person.ID;
+        row.CUANTOS = 1;
+        core::setDigestAt(row, 0, digest);
         if (runs.tryInsert() != fw::Benign)
             return lastFailure(m_t);
     }

@@ -8,6 +8,7 @@
 #include "loader/support/RunningFastLoad.h"
 
 #include "core/Globals.h"
+#include "core/TableManagers.h"
 #include "loader/FastLoadRun.h"
 
 #include <QDir>
@@ -129,6 +130,23 @@ void TestLoadJournal::everyLoadLeavesItsRow_data()
         runLoader(t, "M", [](Thread &th, int line) { QVERIFY(pressInForm(th, line == 3 ? "?CANCEL" : "?OK")); });
     }) << "M|;|4|5|1|4|1-4|1|"
                                                           << QStringList{"1|4"};
+    // The number of a deleted record given again to the run's next one: the
+    // run holds it once, with the digest of what it holds now.
+    QTest::newRow("manual run, its first record deleted before the second") << Load([](Thread &t) {
+        writeFile(QStringLiteral("gente.txt"), peopleLines(5));
+        runLoader(t, "M", [](Thread &th, int line) {
+            if (line == 2) {
+                std::unique_ptr<Thread> other = newThread();
+                other->Relate.people->open();
+                other->PEO.ID = 1;
+                QCOMPARE(other->Access.people->Fetch(PEO::KeyId), fw::Benign);
+                QCOMPARE(other->Relate.people->deleteRecord(false), fw::Benign);
+                other->Relate.people->close();
+            }
+            QVERIFY(pressInForm(th, "?OK"));
+        });
+    }) << "M|;|4|5|1|4|1-4|1|"
+                                                                        << QStringList{"1|4"};
     QTest::newRow("run after people already there, numbered on") << Load([](Thread &t) {
         addPeopleWithIds(t, {1, 2, 7});
         writeFile(QStringLiteral("gente.txt"), peopleLines(3));

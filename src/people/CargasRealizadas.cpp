@@ -91,7 +91,7 @@ void ThisWindow::createControls()
     c.place(m_list, QStringLiteral("?CARGAS"), {6, 16, 388, 120});
     fw::Controls::setStatusText(m_list, QStringLiteral("Las cargas hechas, con sus cifras"));
     const fw::DialogUnits &du = c.units();
-    const int widths[] = {20, 70, 80, 44, 20, 36, 32, 40};
+    const int widths[] = {18, 68, 54, 44, 18, 34, 30, 44};
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_list->header()->resizeSection(i, du.x(widths[i]));
 

@@ -36,6 +36,7 @@ drv::TableDef peopleLike(const char *label, const char *prefixedId, const char *
     last.noCase = true;
     t.keys = {id, last};
     t.journal = drv::Journal::Wal;
+    t.guests = {"CARGAS", "CARGASREG"};
     return t;
 }
 

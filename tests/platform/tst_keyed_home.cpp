@@ -5,9 +5,12 @@
 
 #include "platform/drivers/KeyedBulk.h"
 #include "platform/drivers/KeyedFile.h"
+#include "platform/drivers/sqlite/KeyedSchema.h"
 #include "platform/support/DriverFixture.h"
+#include "common/OtherTools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <functional>
@@ -131,6 +134,35 @@ private slots:
         }
         QCOMPARE(tables(), QStringList{"PEO"});
         QVERIFY(contents("PEO.db") == before);
+    }
+
+    // A dump of the home's file restored into a new one: the home's table
+    // is taken with the table kept beside it, and both read as they were.
+    void aRestoredDumpIsTakenWithItsGuest()
+    {
+        fill(People(), {Person(1, "Perez"), Person(2, "Zapata")});
+        {
+            KeyedSession session;
+            QByteArray record = blank(Notes());
+            KeyedFile notes(session, Notes(), record.data());
+            VERIFY_OK(notes.open());
+            load(record, note(7, "siete"));
+            VERIFY_OK(notes.add());
+        }
+        QVERIFY(QFile::rename("PEO.db", "original.db"));
+        QVERIFY(restoreDump("original.db", "PEO.db", ToolCollation::Ours));
+        QCOMPARE(Db("PEO.db").text("PRAGMA application_id"), QByteArray("0"));
+
+        KeyedSession session;
+        QByteArray person = blank(People());
+        KeyedFile peopleFile(session, People(), person.data());
+        VERIFY_OK(peopleFile.open());
+        QByteArray record = blank(Notes());
+        KeyedFile notes(session, Notes(), record.data());
+        VERIFY_OK(notes.open());
+        QCOMPARE(Db("PEO.db").text("PRAGMA application_id"), QByteArray::number(schema::kApplicationId));
+        QCOMPARE(rowsOf("PEO"), (QStringList{"1|Ana|Perez|F", "2|Ana|Zapata|F"}));
+        QCOMPARE(rowsOf("NOTAS"), QStringList{"7|siete"});
     }
 
     // Beside a home that is not ours, nothing is made and nothing changes.

@@ -102,6 +102,9 @@ struct TableDef {
     // home's readers keep WAL.) The table is of its home's group; its name
     // stays its own disk name. Null: a file of its own.
     const TableDef *home = nullptr;
+    // The disk names of the tables whose home this one is: a file of ours
+    // restored from a dump holds them beside this table.
+    std::vector<const char *> guests = {};
 };
 
 // The table whose file holds def's table: its home, or def itself.

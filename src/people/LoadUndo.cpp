@@ -101,7 +101,7 @@ UndoOutcome undoLoad(Thread &t, std::int32_t load, const core::LoadMembers &memb
         *alreadyUndone = false;
     std::map<std::int32_t, std::uint64_t> confirmed;
     for (const PEO::RECORD &r : alsoRemove)
-        confirmed[r.ID] = core::recordDigest(r);
+        confirmed[std::int32_t(r.ID)] = core::recordDigest(r); // a copy: the record's fields are packed
 
     const OpenRelation people(*t.Relate.people);
     const OpenRelation loads(*t.Relate.CARGAS);
@@ -126,7 +126,7 @@ UndoOutcome undoLoad(Thread &t, std::int32_t load, const core::LoadMembers &memb
     }
     std::int64_t absent = 0;
     const bool walked = walk(t, members, absent, [&] {
-        const auto it = confirmed.find(t.PEO.ID);
+        const auto it = confirmed.find(std::int32_t(t.PEO.ID));
         const bool goes =
             members.belongs(t.PEO) || (it != confirmed.end() && it->second == core::recordDigest(t.PEO));
         if (!goes) {

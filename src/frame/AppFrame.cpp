@@ -2,6 +2,7 @@
 
 #include "frame/AppIcon.h"
 #include "frame/ToolbarButton.h"
+#include "platform/framework/windows/AccessKeys.h"
 #include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/StandardActions.h"
@@ -61,6 +62,8 @@ AppFrame::AppFrame()
     buildToolbar();
     buildStatusBar();
     resize(fw::DialogUnits(font()).size(421, 268));
+    // The active window's controls take their letters before the menus do.
+    new fw::AccessKeys(this);
 
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (!QApplication::activePopupWidget())

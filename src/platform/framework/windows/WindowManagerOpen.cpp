@@ -99,7 +99,9 @@ void WindowManager::open()
         return;
     d->opened = true;
     // Taking input from the caller moves its focus away; it gets it back when this window ends.
-    if (QWidget *caller = m_thread.topWindow(); caller && caller->isAncestorOf(QApplication::focusWidget()))
+    QWidget *caller = m_thread.topWindow();
+    d->called = caller != nullptr;
+    if (caller && caller->isAncestorOf(QApplication::focusWidget()))
         d->callerFocus = QApplication::focusWidget();
     const QList<QWidget *> controls = d->client->findChildren<QWidget *>();
     for (QWidget *w : controls) {

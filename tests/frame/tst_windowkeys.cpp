@@ -1,11 +1,16 @@
-// Access keys as the user presses them: in every window of the program,
-// each Alt and letter that a control of the window carries reaches that
-// control (a button is pressed, a prompt gives the focus to its control, a
-// tab is chosen) before the frame's menus; a letter that no control of the
-// window carries opens the frame's menu of that letter, F10 opens the
-// frame's menus always, and two controls with one letter take the focus in
-// turn without being pressed. What a press reached is what the key did: no
-// button acts, each only tells that it was pressed.
+// The keys of the program's windows as the user presses them.
+//
+// Access keys: in every window, each Alt and letter that a control of the
+// window carries reaches that control (a button is pressed, a prompt gives
+// the focus to its control, a tab is chosen) before the frame's menus; a
+// letter that no control of the window carries opens the frame's menu of
+// that letter, F10 opens the frame's menus always, and two controls with one
+// letter take the focus in turn without being pressed. What a press reached
+// is what the key did: no button acts, each only tells that it was pressed.
+//
+// Esc in a window that another one called does what its Cancel or Close
+// does, and closes a dialog that has neither as its close box would; the
+// windows the frame starts stay.
 
 #include "common/Fixture.h"
 
@@ -13,9 +18,6 @@
 #include "core/Procedure.h"
 #include "core/Thread.h"
 #include "frame/Main.h"
-#include "loader/FormaPeople.h"
-#include "loader/UpdateIDCAMPOS.h"
-#include "loader/WinCampos.h"
 #include "people/SeleccionarPeople.h"
 #include "platform/framework/reports/PrintPreviewClass.h"
 #include "platform/framework/windows/FrameRegistry.h"
@@ -34,6 +36,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -58,6 +61,7 @@ enum class Window {
     Preview,
     PagesDialog,
     JumpDialog,
+    DisplayDialog,
     Goto,
 };
 
@@ -76,7 +80,7 @@ QString designName(const QWidget *w)
 
 Q_DECLARE_METATYPE(Window)
 
-class TestAccessKeys : public QObject {
+class TestWindowKeys : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -85,6 +89,8 @@ private slots:
     void cleanup();
     void aKeyReachesWhatTheActiveWindowGivesIt_data();
     void aKeyReachesWhatTheActiveWindowGivesIt();
+    void escDoesWhatCancelOrCloseDoes_data();
+    void escDoesWhatCancelOrCloseDoes();
 
 private:
     QMainWindow *frame() const { return fw::FrameRegistry::frame(); }
@@ -94,6 +100,7 @@ private:
     void openFromFrame(const char *entry);
     void openOnThread(Procedure procedure, int request);
     void openFromPreview(const char *entry);
+    void openFrom(const char *button);
     // Every button of the window tells of its press instead of acting.
     void witnessButtons(QWidget *window);
     QString reached(QWidget *focusBefore) const;
@@ -111,7 +118,7 @@ private:
     QString m_pressed;
 };
 
-void TestAccessKeys::initTestCase()
+void TestWindowKeys::initTestCase()
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_dir = std::make_unique<ScratchDir>();
@@ -122,15 +129,16 @@ void TestAccessKeys::initTestCase()
         addPeople(*t, {{1, "Ana", "Pérez", "F"}, {2, "Luis", "Pérez", "M"}});
         addFieldMap(*t, {{"PEO", 1, 2, "FIRSTNAME"}});
     }
-    QFile file(QStringLiteral("lineas.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("uno\ndos\ntres\n");
-    file.close();
+    for (const auto &[name, lines] : {std::pair{"lineas.txt", "uno\ndos\ntres\n"}, std::pair{"una.txt", "Ana\n"}}) {
+        QFile file(QString::fromLatin1(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
     runMain(*m_first, m_mainDone);
     QVERIFY(frame());
 }
 
-void TestAccessKeys::cleanupTestCase()
+void TestWindowKeys::cleanupTestCase()
 {
     if (frame())
         frame()->close();
@@ -140,7 +148,7 @@ void TestAccessKeys::cleanupTestCase()
     m_dir.reset();
 }
 
-void TestAccessKeys::init()
+void TestWindowKeys::init()
 {
     GLO::ARCTMP.clear();
     m_pressed.clear();
@@ -148,9 +156,12 @@ void TestAccessKeys::init()
     QVERIFY(QTest::qWaitForWindowActive(frame()));
 }
 
-void TestAccessKeys::cleanup()
+void TestWindowKeys::cleanup()
 {
     closeMenus();
+    // Answers left from the test go with it; the script stands in for the user from the start.
+    m_boxes.reset();
+    m_boxes = std::make_unique<BoxScript>();
     if (m_goto)
         m_goto->reject();
     // The newest first: a dialog goes before the window that opened it.
@@ -164,19 +175,19 @@ void TestAccessKeys::cleanup()
     m_thread.reset();
 }
 
-fw::WindowManager *TestAccessKeys::newest() const
+fw::WindowManager *TestWindowKeys::newest() const
 {
     const auto open = fw::WindowManager::openWindows();
     return open.empty() || open.back()->topLevel() == frame() ? nullptr : open.back();
 }
 
-void TestAccessKeys::openFromFrame(const char *entry)
+void TestWindowKeys::openFromFrame(const char *entry)
 {
     frame()->findChild<QAction *>(QString::fromLatin1(entry))->trigger();
     QTRY_VERIFY(newest() && newest()->isOpen());
 }
 
-void TestAccessKeys::openOnThread(Procedure procedure, int request)
+void TestWindowKeys::openOnThread(Procedure procedure, int request)
 {
     m_thread = newThread();
     m_thread->GlobalRequest = static_cast<unsigned char>(request);
@@ -184,15 +195,26 @@ void TestAccessKeys::openOnThread(Procedure procedure, int request)
     QTRY_VERIFY(newest() && newest()->isOpen());
 }
 
-void TestAccessKeys::openFromPreview(const char *entry)
+void TestWindowKeys::openFromPreview(const char *entry)
 {
     open(Window::Preview);
-    auto *preview = dynamic_cast<fw::PrintPreviewClass *>(newest());
+    fw::WindowManager *preview = newest();
     preview->window()->findChild<QAction *>(QString::fromLatin1(entry))->trigger();
     QTRY_VERIFY(newest() != preview && newest()->isOpen());
 }
 
-void TestAccessKeys::open(Window window)
+// The newest window calls another one, as its button does.
+void TestWindowKeys::openFrom(const char *button)
+{
+    fw::WindowManager *caller = newest();
+    auto *b = caller->window()->findChild<QAbstractButton *>(QString::fromLatin1(button));
+    QVERIFY(b);
+    QTRY_VERIFY(b->isEnabled());
+    b->click();
+    QTRY_VERIFY(newest() != caller && newest()->isOpen());
+}
+
+void TestWindowKeys::open(Window window)
 {
     switch (window) {
     case Window::Frame:
@@ -210,19 +232,24 @@ void TestAccessKeys::open(Window window)
         }
         break;
     case Window::RecordForm:
-        openOnThread(&FormaPeople, fw::InsertRecord);
+        GLO::ARCTMP = QStringLiteral("una.txt");
+        openFromFrame("?BROWSEOTROS");
+        openFrom("?BPROCESAR");
         break;
     case Window::FieldMapForm:
-        openOnThread(&UpdateIDCAMPOS, fw::InsertRecord);
+        openFromFrame("?BROWSEOTROS");
+        openFrom("?INSERT");
         break;
     case Window::FieldPicker:
-        openOnThread(&WinCampos, fw::NoRequest);
+        open(Window::FieldMapForm);
+        openFrom("?BCAMPO");
         break;
     case Window::Browse:
         openFromFrame("?BROWSEPEOPLE");
         break;
     case Window::PickerViewing:
-        openOnThread(&SeleccionarPeople, fw::NoRequest);
+        openFromFrame("?BROWSEOTROS");
+        openFrom("?BPEOPLE");
         break;
     case Window::PickerChoosing:
         openOnThread(&SeleccionarPeople, fw::SelectRecord);
@@ -244,6 +271,9 @@ void TestAccessKeys::open(Window window)
         break;
     case Window::JumpDialog:
         openFromPreview("?JUMP");
+        break;
+    case Window::DisplayDialog:
+        openFromPreview("?CHANGEDISPLAY");
         break;
     case Window::Goto: {
         GLO::ARCTMP = QStringLiteral("lineas.txt");
@@ -268,7 +298,7 @@ void TestAccessKeys::open(Window window)
     QTRY_VERIFY(QApplication::focusWidget() && m_window->isAncestorOf(QApplication::focusWidget()));
 }
 
-void TestAccessKeys::witnessButtons(QWidget *window)
+void TestWindowKeys::witnessButtons(QWidget *window)
 {
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
         QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
@@ -277,7 +307,7 @@ void TestAccessKeys::witnessButtons(QWidget *window)
 }
 
 // What the key reached: a menu that opened, a button pressed, or where the focus went.
-QString TestAccessKeys::reached(QWidget *focusBefore) const
+QString TestWindowKeys::reached(QWidget *focusBefore) const
 {
     if (QWidget *popup = QApplication::activePopupWidget())
         return QStringLiteral("menu ") + popup->objectName();
@@ -288,7 +318,7 @@ QString TestAccessKeys::reached(QWidget *focusBefore) const
     return QStringLiteral("nothing");
 }
 
-void TestAccessKeys::closeMenus()
+void TestWindowKeys::closeMenus()
 {
     for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i)
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
@@ -297,7 +327,7 @@ void TestAccessKeys::closeMenus()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 }
 
-void TestAccessKeys::aKeyReachesWhatTheActiveWindowGivesIt_data()
+void TestWindowKeys::aKeyReachesWhatTheActiveWindowGivesIt_data()
 {
     QTest::addColumn<Window>("window");
     QTest::addColumn<QString>("from"); // the control with the focus when the key is pressed; empty: where it is
@@ -407,7 +437,7 @@ void TestAccessKeys::aKeyReachesWhatTheActiveWindowGivesIt_data()
     alt(Window::Goto, "viewer's goto: Alt+C, Cancel", "", Qt::Key_C, "pressed ?CANCEL");
 }
 
-void TestAccessKeys::aKeyReachesWhatTheActiveWindowGivesIt()
+void TestWindowKeys::aKeyReachesWhatTheActiveWindowGivesIt()
 {
     QFETCH(Window, window);
     QFETCH(QString, from);
@@ -437,5 +467,65 @@ void TestAccessKeys::aKeyReachesWhatTheActiveWindowGivesIt()
     QCOMPARE(this->reached(before), reached);
 }
 
-QTEST_MAIN(TestAccessKeys)
-#include "tst_accesskeys.moc"
+void TestWindowKeys::escDoesWhatCancelOrCloseDoes_data()
+{
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<QString>("changed"); // an entry the user typed into first, or none
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QStringList>("asked");
+    const QStringList none;
+    QTest::newRow("record form, nothing changed: closes, and the run ends")
+        << Window::RecordForm << QString() << true << QStringList{"Proceso terminado"};
+    QTest::newRow("record form, a name changed: asks, and No keeps it")
+        << Window::RecordForm << "?PEO:LASTNAME" << false << QStringList{"¿Desea Ud.cancelar?"};
+    QTest::newRow("field-map form: closes") << Window::FieldMapForm << QString() << true << none;
+    QTest::newRow("field picker: closes") << Window::FieldPicker << QString() << true << none;
+    QTest::newRow("people picker: closes") << Window::PickerViewing << QString() << true << none;
+    QTest::newRow("pages to print: closes") << Window::PagesDialog << "?PAGES" << true << none;
+    QTest::newRow("jump to a page: closes") << Window::JumpDialog << "?PAGE" << true << none;
+    QTest::newRow("change the display, without a Cancel: closes") << Window::DisplayDialog << QString() << true << none;
+    QTest::newRow("viewer's goto: closes") << Window::Goto << QString() << true << none;
+    QTest::newRow("the loader stays") << Window::Loader << QString() << false << none;
+    QTest::newRow("the browse stays") << Window::Browse << QString() << false << none;
+    QTest::newRow("the fast load stays") << Window::FastLoad << QString() << false << none;
+    QTest::newRow("the preview stays") << Window::Preview << QString() << false << none;
+}
+
+void TestWindowKeys::escDoesWhatCancelOrCloseDoes()
+{
+    QFETCH(Window, window);
+    QFETCH(QString, changed);
+    QFETCH(bool, closes);
+    QFETCH(QStringList, asked);
+    open(window);
+    QVERIFY(m_window);
+    if (!changed.isEmpty()) {
+        auto *entry = m_window->findChild<QLineEdit *>(changed);
+        QVERIFY(entry);
+        type(entry, QStringLiteral("7"));
+    }
+    m_boxes->clear();
+    m_boxes->answer(rt::BUTTON_NO);
+    fw::WindowManager *before = newest();
+    const QPointer<QWidget> escaped = m_window;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    if (closes) {
+        QTRY_VERIFY(!escaped || !escaped->isVisible());
+        if (window != Window::Goto)
+            QTRY_VERIFY(newest() != before);
+    } else {
+        QTest::qWait(200);
+        QVERIFY(escaped && escaped->isVisible());
+        QCOMPARE(newest(), before);
+    }
+    QCOMPARE(m_boxes->texts(), asked);
+    if (!asked.isEmpty() && !closes) {
+        // The user lets the changes go after all.
+        m_boxes->answer(rt::BUTTON_YES);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!escaped || !escaped->isVisible());
+    }
+}
+
+QTEST_MAIN(TestWindowKeys)
+#include "tst_windowkeys.moc"

@@ -152,6 +152,9 @@ void TestProgram::aDisplayThatCannotBeReachedIsSaidInOneLine_data()
                                              << ":97";
     QTest::newRow("xcb asked for, no DISPLAY") << "xcb" << QString() << "DISPLAY is not set";
     QTest::newRow("a platform that is not installed") << "nosuchplatform" << QString() << "nosuchplatform";
+    // A frame buffer nobody may have: linuxfb starts, but without a screen.
+    QTest::newRow("linuxfb without a frame buffer")
+        << "linuxfb:fb=/dev/traspaso-no-fb" << QString() << "linuxfb: Failed to initialize screen";
 }
 
 void TestProgram::aDisplayThatCannotBeReachedIsSaidInOneLine()

@@ -4,6 +4,7 @@
 // viewer, the people picker it opens, and closing.
 
 #include "loader/support/LoaderFixture.h"
+#include "loader/support/RunningFastLoad.h"
 
 #include "core/Globals.h"
 #include "platform/framework/lists/BrowseModel.h"
@@ -11,6 +12,7 @@
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/FrameRegistry.h"
+#include "platform/runtime/FileDialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -103,6 +105,8 @@ private slots:
     void mapListShowsItsTablesRowsInOrderInBands();
     void mapListStaysReadableWhileAFormIsOpen();
     void chooserPutsTheFileIntoEntryAndViewer();
+    void choosersOfferEveryFileAfterTheTextFiles_data();
+    void choosersOfferEveryFileAfterTheTextFiles();
     void cancelledChooserLetsTheViewerAskForItself();
     void loaderOpenedLaterShowsTheFileChosenLast();
     void mapButtonsRunTheFieldMapForm();
@@ -311,7 +315,7 @@ void TestLoaderWindow::chooserPutsTheFileIntoEntryAndViewer()
     QTRY_COMPARE(entry->text(), chosen);
     QCOMPARE(chooser.asked().size(), 1);
     QCOMPARE(chooser.asked()[0].caption, QStringLiteral("Elegir Archivo"));
-    QCOMPARE(chooser.asked()[0].filter, QStringLiteral("Txt file|*.txt"));
+    QCOMPARE(chooser.asked()[0].filter, QStringLiteral("Txt file|*.txt|Todos los archivos|*"));
     QCOMPARE(chooser.asked()[0].directory, QString());
     QCOMPARE(QDir::currentPath(), before);
     QCOMPARE(GLO::ARCTMP.text(), chosen);
@@ -430,4 +434,31 @@ void TestLoaderWindow::peoplePickerRunsOnTheLoadersThread()
 }
 
 QTEST_MAIN(TestLoaderWindow)
+void TestLoaderWindow::choosersOfferEveryFileAfterTheTextFiles_data()
+{
+    QTest::addColumn<bool>("fastLoad");
+    QTest::newRow("the loader") << false;
+    QTest::newRow("the fast load") << true;
+}
+
+// A .csv or a file without an extension can be chosen too.
+void TestLoaderWindow::choosersOfferEveryFileAfterTheTextFiles()
+{
+    QFETCH(bool, fastLoad);
+    writeFile(QStringLiteral("gente.csv"), "Ana;Perez;F\n");
+    FileChooserScript chooser;
+    chooser.choose(QDir::current().absoluteFilePath(QStringLiteral("gente.csv")));
+    if (fastLoad) {
+        RunningFastLoad window(*m_t);
+        window.press("?BUSCARARCHIVO");
+        QTRY_COMPARE(chooser.asked().size(), 1);
+    } else {
+        RunningLoader loader(*m_t);
+        loader.press("?BUSCARARCHIVO");
+        QTRY_COMPARE(chooser.asked().size(), 1);
+    }
+    QCOMPARE(rt::fileDialogFilters(chooser.asked()[0].filter),
+             (QStringList{"Txt file (*.txt)", "Todos los archivos (*)"}));
+}
+
 #include "tst_loaderwindow.moc"

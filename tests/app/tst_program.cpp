@@ -163,7 +163,7 @@ void TestProgram::aDisplayThatCannotBeReachedIsSaidInOneLine_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("DISPLAY names no server") << QString() << ":97"
                                              << ":97";
-    QTest::newRow("xcb asked for, no DISPLAY") << "xcb" << QString() << "DISPLAY is not set";
+    QTest::newRow("xcb asked for, no DISPLAY") << "xcb" << QString() << "DISPLAY no está definida";
     QTest::newRow("a platform that is not installed") << "nosuchplatform" << QString() << "nosuchplatform";
     // A frame buffer nobody may have: linuxfb starts, but without a screen.
     QTest::newRow("linuxfb without a frame buffer")
@@ -193,7 +193,8 @@ void TestProgram::aDisplayThatCannotBeReachedIsSaidInOneLine()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(err.count(QLatin1Char('\n')), 1);
-    QVERIFY2(err.contains(QStringLiteral("display")) && err.contains(said), qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("traspaso: no hay pantalla donde abrir las ventanas (")) && err.contains(said),
+             qPrintable(err));
     QCOMPARE(dragging(), 1);
     QVERIFY(QDir(m_work.path()).entryList(QDir::Files).isEmpty());
 }

@@ -36,7 +36,7 @@ bool isDisplayNotSet()
 QString reason(const QString &fatal)
 {
     if (isDisplayNotSet())
-        return QStringLiteral("DISPLAY is not set");
+        return QStringLiteral("DISPLAY no está definida");
     // The platform plugin says what went wrong before Qt gives up.
     for (const Held &h : held()) {
         if (h.category.startsWith("qt.qpa"))
@@ -47,7 +47,7 @@ QString reason(const QString &fatal)
 
 [[noreturn]] void endWithoutDisplay(const QString &why)
 {
-    const QString line = QStringLiteral("traspaso: no display to open its windows on (%1).\n").arg(why);
+    const QString line = QStringLiteral("traspaso: no hay pantalla donde abrir las ventanas (%1).\n").arg(why);
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(nullptr);
     // Nothing of the program has started yet: no setting to give back, no table open.
@@ -75,7 +75,7 @@ QString noScreenReason()
         if (h.type != QtDebugMsg && h.type != QtInfoMsg && !h.text.contains(QStringLiteral("XDG_RUNTIME_DIR")))
             return h.text.trimmed();
     }
-    return QStringLiteral("no screen available");
+    return QStringLiteral("ninguna pantalla disponible");
 }
 
 } // namespace

@@ -41,13 +41,20 @@ QString Count(long long n)
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+QString counted(long long n, const QString &one, const QString &many)
+{
+    return Count(n) + QLatin1Char(' ') + (n == 1 || n == -1 ? one : many);
+}
+
 QString checkSummary(const CheckReport &report, const std::vector<MapRow> &map)
 {
     QStringList parts;
-    QString lines = QStringLiteral("%1 líneas").arg(Count(report.lines));
+    QString lines = counted(report.lines, QStringLiteral("línea"), QStringLiteral("líneas"));
     if (report.records != report.lines)
-        lines += QStringLiteral(" (%1 registros)").arg(Count(report.records));
-    lines += report.utf8 ? QStringLiteral(", leídas como UTF-8.") : QStringLiteral(", leídas como Windows-1252.");
+        lines += QStringLiteral(" (%1)").arg(
+            counted(report.records, QStringLiteral("registro"), QStringLiteral("registros")));
+    lines += report.lines == 1 ? QStringLiteral(", leída") : QStringLiteral(", leídas");
+    lines += report.utf8 ? QStringLiteral(" como UTF-8.") : QStringLiteral(" como Windows-1252.");
     parts << lines;
     if (map.empty()) {
         parts << QStringLiteral("El mapa de PEO no tiene filas: cada línea guarda el registro anterior sin cambios.");
@@ -66,7 +73,8 @@ QString checkSummary(const CheckReport &report, const std::vector<MapRow> &map)
                      .arg(Count(report.lines + 1), reason(report.read));
     parts << (report.tally.flaggedLines == 0
                   ? QStringLiteral("Ninguna línea con observaciones.")
-                  : QStringLiteral("%1 líneas con observaciones:").arg(Count(report.tally.flaggedLines)));
+                  : counted(report.tally.flaggedLines, QStringLiteral("línea"), QStringLiteral("líneas"))
+                      + QStringLiteral(" con observaciones:"));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -104,7 +112,8 @@ QString loadProgressText(LoadPhase phase, long long done, long long total, doubl
                              : QStringLiteral("Líneas: %1").arg(Count(done));
     if (seconds > 0.2 && done > 0) {
         const double rate = double(done) / seconds;
-        text += QStringLiteral(" · %1 líneas por segundo").arg(Count(std::llround(rate)));
+        text += QStringLiteral(" · %1 por segundo")
+                    .arg(counted(std::llround(rate), QStringLiteral("línea"), QStringLiteral("líneas")));
         if (total > done)
             text += QStringLiteral(" · faltan %1 s").arg(Count(std::llround(std::ceil(double(total - done) / rate))));
     }

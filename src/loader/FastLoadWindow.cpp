@@ -190,6 +190,7 @@ fw::Level FastLoadWindow::Init()
     m_fileLookup.Init();
     m_fileLookup.ClearOnCancel = false;
     m_fileLookup.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
+    m_fileLookup.addMask(QStringLiteral("Todos los archivos"), QStringLiteral("*"));
     m_fileLookup.WindowTitle = QStringLiteral("Elegir Archivo");
     open();
     // Only the list of the check grows with the window; what is above it

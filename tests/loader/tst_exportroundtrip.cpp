@@ -19,6 +19,7 @@
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/runtime/Cp1252.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -257,15 +259,19 @@ void TestExportRoundTrip::browseExportsLoadBackToThePeopleShown()
     runBrowse(*m_t, browseDone);
     fw::WindowManager *browse = OpenWindow(QStringLiteral("QuickWindow"));
     QVERIFY(browse);
-    auto *list = controlOf<QWidget>(browse, "?BROWSE:1");
+    auto *list = controlOf<QAbstractItemView>(browse, "?BROWSE:1");
     auto *sheet = controlOf<QTabWidget>(browse, "?CURRENTTAB");
+    // A tab chosen reads the list again, and a text typed before that read would be lost.
+    QSignalSpy read(list->model(), &QAbstractItemModel::modelReset);
     QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(tab).center());
     QTRY_COMPARE(sheet->currentIndex(), tab);
+    if (tab != 0)
+        QTRY_VERIFY(!read.isEmpty());
     list->setFocus();
     typeInto(list, typed);
-    QTest::qWait(100);
+    QTRY_COMPARE(list->model()->rowCount(), int(shown.size()));
 
-    QTest::mouseClick(static_cast<QAbstractScrollArea *>(list)->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(10, 10));
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(menu);
     QAction *entry = menu->findChild<QAction *>(QStringLiteral("Export"));

@@ -164,11 +164,26 @@ unsigned ExportFormat::flags(const PEO::RECORD &person) const
 std::array<long long, kSeparators.size()> flaggedBySeparator(std::span<const PEO::RECORD> people,
                                                              std::span<const std::int16_t> fields)
 {
+    // One look at each value for every separator at once: a million people are asked about before each export.
+    constexpr unsigned kLineEndBit = 1u << kSeparators.size();
+    std::array<unsigned, 256> bitOf{};
+    for (std::size_t s = 0; s < kSeparators.size(); ++s)
+        bitOf[static_cast<unsigned char>(kSeparators[s])] = 1u << s;
+    bitOf['\r'] = bitOf['\n'] = kLineEndBit;
     std::array<long long, kSeparators.size()> flagged{};
-    for (std::size_t s = 0; s < kSeparators.size(); ++s) {
-        const ExportFormat format(kSeparators[s], fields);
-        for (const PEO::RECORD &person : people) {
-            if (format.flags(person))
+    char digits[16];
+    for (const PEO::RECORD &person : people) {
+        unsigned found = 0;
+        std::size_t length = fields.empty() ? 0 : fields.size() - 1;
+        for (const std::int16_t field : fields) {
+            const std::string_view value = valueOf(person, field, digits);
+            length += value.size();
+            for (const char c : value)
+                found |= bitOf[static_cast<unsigned char>(c)];
+        }
+        const bool always = (found & kLineEndBit) || length == 0 || length > kRecordLength;
+        for (std::size_t s = 0; s < kSeparators.size(); ++s) {
+            if (always || (found & (1u << s)))
                 ++flagged[s];
         }
     }

@@ -33,6 +33,8 @@ using namespace people;
 using Fields = std::vector<std::int16_t>;
 Q_DECLARE_METATYPE(Fields)
 Q_DECLARE_METATYPE(PEO::RECORD)
+using Counts = std::array<long long, people::kSeparators.size()>;
+Q_DECLARE_METATYPE(Counts)
 
 namespace {
 
@@ -101,6 +103,8 @@ class TestExport : public PeopleSuite {
 private slots:
     void linesFollowTheMap_data();
     void linesFollowTheMap();
+    void flaggedAreCountedForEachSeparator_data();
+    void flaggedAreCountedForEachSeparator();
     void bytesAreThoseOfTheEncoding_data();
     void bytesAreThoseOfTheEncoding();
     void flaggedPeopleAreListedBesideTheFile();
@@ -151,6 +155,25 @@ void TestExport::linesFollowTheMap()
     format.appendLine(out, who);
     QCOMPARE(cp1252::toQString(out.data(), qsizetype(out.size())), line);
     QCOMPARE(format.flags(who), flags);
+}
+
+void TestExport::flaggedAreCountedForEachSeparator_data()
+{
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<Counts>("counts"); // with ":", ";" and "_"
+    QTest::newRow("the names map") << kNames << Counts{2, 4, 2};
+    QTest::newRow("the first name alone: an empty one makes an empty line") << Fields{2} << Counts{2, 1, 2};
+    QTest::newRow("the gender alone: nothing holds a separator") << Fields{4} << Counts{0, 0, 0};
+}
+
+void TestExport::flaggedAreCountedForEachSeparator()
+{
+    QFETCH(Fields, fields);
+    QFETCH(Counts, counts);
+    const std::vector<PEO::RECORD> people = {person(1, "Ana:Luz", "Gil"), person(2, "Eva", "Paz;Ríos"),
+                                             person(3, "Sol_Luna", "Mar;Gil"), person(4, "Luz", "Pé\nrez"),
+                                             person(5, "Ana", "Gil"), person(6, "", "Gil;Paz")};
+    QCOMPARE(flaggedBySeparator(people, fields), counts);
 }
 
 void TestExport::bytesAreThoseOfTheEncoding_data()

@@ -151,53 +151,53 @@ private:
 void ExportWindow::createControls()
 {
     fw::Controls c(*this);
-    c.prompt(QStringLiteral("?PERSONAS:PROMPT"), QStringLiteral("Personas:"), {6, 8, 0, 0});
-    m_what = c.prompt(QStringLiteral("?PERSONAS"), QString(), {60, 8, 234, 18});
+    c.prompt(QStringLiteral("?PERSONAS:PROMPT"), QStringLiteral("Personas:"), {6, 6, 0, 0});
+    m_what = c.prompt(QStringLiteral("?PERSONAS"), QString(), {60, 6, 234, 16});
     m_what->setWordWrap(true);
     m_what->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    c.prompt(QStringLiteral("?LOC:ARCHIVO:PROMPT"), QStringLiteral("&Archivo:"), {6, 32, 0, 0});
-    m_file = c.entry(QStringLiteral("?LOC:ARCHIVO"), {60, 30, 210, 12}, m_fileText, QStringLiteral("@s255"));
+    c.prompt(QStringLiteral("?LOC:ARCHIVO:PROMPT"), QStringLiteral("&Archivo:"), {6, 28, 0, 0});
+    m_file = c.entry(QStringLiteral("?LOC:ARCHIVO"), {60, 26, 210, 12}, m_fileText, QStringLiteral("@s255"));
     fw::Controls::setTip(m_file, QStringLiteral("Archivo a escribir"), QStringLiteral("Archivo de texto a escribir"));
-    m_find = c.button(QStringLiteral("?BUSCARARCHIVO"), QStringLiteral("..."), {274, 29, 20, 14});
+    m_find = c.button(QStringLiteral("?BUSCARARCHIVO"), QStringLiteral("..."), {274, 25, 20, 14});
     fw::Controls::name(m_find, QStringLiteral("Elegir archivo"));
     fw::Controls::setTip(m_find, QStringLiteral("Elegir el archivo"), QStringLiteral("Elegir el archivo a escribir"));
 
-    c.prompt(QStringLiteral("?LOC:SEPARADOR:PROMPT"), QStringLiteral("&Separador:"), {6, 50, 0, 0});
-    m_separator = c.dropList(QStringLiteral("?LOC:SEPARADOR"), {60, 48, 40, 12}, QStringLiteral(":|#:|;|#;|_|#_"),
+    c.prompt(QStringLiteral("?LOC:SEPARADOR:PROMPT"), QStringLiteral("&Separador:"), {6, 44, 0, 0});
+    m_separator = c.dropList(QStringLiteral("?LOC:SEPARADOR"), {60, 42, 40, 12}, QStringLiteral(":|#:|;|#;|_|#_"),
                              m_separatorText);
     m_separator->setFont(fw::windowFont(QStringLiteral("Arial"), 9, true));
     fw::Controls::setTip(m_separator, QStringLiteral("separador"),
                          QStringLiteral("Separador de campos del archivo, el mismo que usará la carga"));
-    c.prompt(QStringLiteral("?LOC:CODIFICACION:PROMPT"), QStringLiteral("C&odificación:"), {116, 50, 0, 0});
-    m_encoding = c.dropList(QStringLiteral("?LOC:CODIFICACION"), {170, 48, 80, 12},
+    c.prompt(QStringLiteral("?LOC:CODIFICACION:PROMPT"), QStringLiteral("C&odificación:"), {116, 44, 0, 0});
+    m_encoding = c.dropList(QStringLiteral("?LOC:CODIFICACION"), {170, 42, 80, 12},
                             QStringLiteral("UTF-8|#U|Windows-1252|#W"), m_encodingText);
     fw::Controls::setTip(m_encoding, QStringLiteral("Codificación del archivo"),
                          QStringLiteral("UTF-8, o Windows-1252 para programas que no leen UTF-8"));
 
     c.prompt(QStringLiteral("?MAPA:PROMPT"), QStringLiteral("&Mapa de campos de PEO (el orden de los valores):"),
-             {6, 68, 0, 0});
+             {6, 60, 0, 0});
     auto *map = new QTreeWidget;
     map->setHeaderLabels({QStringLiteral("Orden"), QStringLiteral("Id."), QStringLiteral("Campo")});
     map->setRootIsDecorated(false);
     map->setEditTriggers(QAbstractItemView::NoEditTriggers);
     map->header()->setStretchLastSection(true);
-    m_mapList = static_cast<QTreeWidget *>(c.place(map, QStringLiteral("?MAPA"), {6, 78, 288, 44}));
+    m_mapList = static_cast<QTreeWidget *>(c.place(map, QStringLiteral("?MAPA"), {6, 70, 288, 36}));
 
-    m_bar = static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESO"), {6, 131, 174, 10}));
+    m_bar = static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESO"), {6, 115, 120, 10}));
     fw::Controls::name(m_bar, QStringLiteral("Progreso de la exportación"));
-    m_export = c.button(QStringLiteral("?BEXPORTAR"), QStringLiteral("&Exportar"), {186, 128, 52, 16});
+    m_export = c.button(QStringLiteral("?BEXPORTAR"), QStringLiteral("&Exportar"), {132, 112, 52, 16});
     fw::Controls::setTip(m_export, QStringLiteral("Escribir las personas en el archivo"),
                          QStringLiteral("Escribir las personas en el archivo, una por línea"));
-    m_stop = c.button(QStringLiteral("?BDETENER"), QStringLiteral("&Detener"), {242, 128, 52, 16});
+    m_stop = c.button(QStringLiteral("?BDETENER"), QStringLiteral("&Detener"), {187, 112, 52, 16});
     fw::Controls::setTip(m_stop, QStringLiteral("Detener sin escribir el archivo"),
                          QStringLiteral("Detener: no se escribe ningún archivo"));
-    m_state = c.prompt(QStringLiteral("?ESTADO"), QString(), {6, 148, 288, 10});
-    m_result = c.prompt(QStringLiteral("?RESULTADO"), QString(), {6, 160, 288, 34});
+    m_state = c.prompt(QStringLiteral("?ESTADO"), QString(), {6, 132, 288, 10});
+    m_result = c.prompt(QStringLiteral("?RESULTADO"), QString(), {6, 144, 288, 34});
     m_result->setWordWrap(true);
     m_result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_close = c.button(QStringLiteral("?CLOSE"), QStringLiteral("C&errar"), {242, 198, 52, 16});
+    m_close = c.button(QStringLiteral("?CLOSE"), QStringLiteral("C&errar"), {242, 112, 52, 16});
     fw::Controls::setTip(m_close, QStringLiteral("Cerrar la ventana"), QStringLiteral("Cerrar la ventana"));
 }
 
@@ -205,7 +205,10 @@ fw::Level ExportWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    createWindow({QStringLiteral("ExportWindow"), kCaption, QSize(300, 218)});
+    fw::WindowSpec spec(QStringLiteral("ExportWindow"), kCaption, QSize(300, 182));
+    // Over the browse it comes from, a step in, rather than where the frame has room for it (often none).
+    spec.position = QPoint(16, 12);
+    createWindow(spec);
     createControls();
     FirstField = m_file;
     m_toolbar.Init(*this);

@@ -387,6 +387,8 @@ void ExportWindow::workEnded()
         }
         m_list.from = QStringLiteral("de la tabla, por Id");
         showWhat();
+        // The entry was grey while the table was read, and the focus went on.
+        select(m_file);
         return;
     }
     const people::ExportOutcome &o = *m_outcome;

@@ -109,7 +109,7 @@ private:
     void launch(Work work, std::function<void(std::stop_token)> job);
     void stopWork();
     void workEnded();
-    void setWorking(bool working);
+    void setWorking(Work work);
     char separator() const { return m_separatorText.isEmpty() ? ';' : m_separatorText.data[0]; }
 
     Thread &m_t;
@@ -128,6 +128,7 @@ private:
     std::atomic<bool> m_workDone{false};
     std::atomic<long long> m_done{0};
     drv::Result m_read;
+    bool m_readStopped = false;
     std::optional<people::ExportOutcome> m_outcome;
     people::ExportRequest m_request;
 
@@ -222,10 +223,13 @@ fw::Level ExportWindow::Init()
     display();
     m_map = traspaso::readFieldMap(m_t, "PEO");
     showMap();
-    setWorking(false);
+    setWorking(Work::None);
     if (m_wholeTable) {
         m_what->setText(QStringLiteral("Leyendo las personas de la tabla…"));
-        launch(Work::Reading, [this](std::stop_token stop) { m_read = readAllPeople(m_list.people, m_done, stop); });
+        launch(Work::Reading, [this](std::stop_token stop) {
+            m_read = readAllPeople(m_list.people, m_done, stop);
+            m_readStopped = stop.stop_requested();
+        });
     } else {
         showWhat();
     }
@@ -252,11 +256,13 @@ void ExportWindow::showWhat()
     m_what->setText(QStringLiteral("%1 %2.").arg(who, m_list.from));
 }
 
-void ExportWindow::setWorking(bool working)
+// While the table is read the user may already choose the file, the separator and the encoding.
+void ExportWindow::setWorking(Work work)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{m_file, m_find, m_separator, m_encoding, m_export})
-        w->setEnabled(!working);
-    m_stop->setEnabled(working);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_file, m_find, m_separator, m_encoding})
+        w->setEnabled(work != Work::Writing);
+    m_export->setEnabled(work == Work::None);
+    m_stop->setEnabled(work != Work::None);
 }
 
 void ExportWindow::launch(Work work, std::function<void(std::stop_token)> job)
@@ -265,7 +271,7 @@ void ExportWindow::launch(Work work, std::function<void(std::stop_token)> job)
     m_work = work;
     m_workDone = false;
     m_done = 0;
-    setWorking(true);
+    setWorking(work);
     setTimer(10);
     m_worker = std::jthread([this, job = std::move(job)](std::stop_token stop) {
         job(std::move(stop));
@@ -286,7 +292,11 @@ void ExportWindow::chooseFile()
 {
     update();
     m_fileLookup.DefaultFile = m_fileText.text();
+    // The table may still be read: its timer waits while the dialog is open.
+    setTimer(0);
     const QString chosen = m_fileLookup.Ask(false);
+    if (m_work != Work::None)
+        setTimer(10);
     if (chosen.isEmpty())
         return;
     m_fileText = chosen;
@@ -376,7 +386,7 @@ void ExportWindow::workEnded()
     const Work ended = std::exchange(m_work, Work::None);
     // What follows may raise a box, whose own loop would let the timer run on.
     setTimer(0);
-    setWorking(false);
+    setWorking(Work::None);
     m_state->clear();
     if (ended == Work::Reading) {
         if (!m_read) {
@@ -385,10 +395,15 @@ void ExportWindow::workEnded()
             m_export->setEnabled(false);
             return;
         }
+        // Part of the table is not the table: nothing to export.
+        if (m_readStopped) {
+            m_list.people.clear();
+            m_what->setText(QStringLiteral("Lectura de la tabla detenida: no hay personas que exportar."));
+            m_export->setEnabled(false);
+            return;
+        }
         m_list.from = QStringLiteral("de la tabla, por Id");
         showWhat();
-        // The entry was grey while the table was read, and the focus went on.
-        select(m_file);
         return;
     }
     const people::ExportOutcome &o = *m_outcome;
@@ -426,8 +441,8 @@ void ExportWindow::workEnded()
 QCoro::Task<fw::Level> ExportWindow::TakeAccepted()
 {
     const fw::Level result = co_await WindowManager::TakeAccepted();
-    // While the work runs only "Detener" and the close act.
-    if (m_work != Work::None && field() != m_stop)
+    // While the people are written only "Detener" and the close act; while they are read, all but "Exportar".
+    if ((m_work == Work::Writing && field() != m_stop) || (m_work != Work::None && field() == m_export))
         co_return result;
     if (field() == m_find)
         chooseFile();

@@ -302,7 +302,7 @@ void TestExportRoundTrip::frameMenuExportsTheActiveBrowseOrTheTable()
     QTRY_VERIFY(OpenWindow(QStringLiteral("ExportWindow")));
     QTRY_COMPARE(controlOf<QLabel>(OpenWindow(QStringLiteral("ExportWindow")), "?PERSONAS")->text(),
                  QStringLiteral("Las 3 personas de la tabla, por Id."));
-    // Read, the table gives the focus back to the file's entry, grey while it was read.
+    // The file's entry keeps the focus while the table is read, and after.
     QTRY_COMPARE(QApplication::focusWidget(), controlOf<QLineEdit>(OpenWindow(QStringLiteral("ExportWindow")), "?LOC:ARCHIVO"));
     const QString all = QDir::current().absoluteFilePath(QStringLiteral("todas.txt"));
     QVERIFY(exportTo(all));

@@ -206,10 +206,10 @@ fw::Level ExportWindow::Init()
 {
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
-    fw::WindowSpec spec(QStringLiteral("ExportWindow"), kCaption, QSize(300, 182));
+    fw::WindowSpec layout(QStringLiteral("ExportWindow"), kCaption, QSize(300, 182));
     // Over the browse it comes from, a step in, rather than where the frame has room for it (often none).
-    spec.position = QPoint(16, 12);
-    createWindow(spec);
+    layout.position = QPoint(16, 12);
+    createWindow(layout);
     createControls();
     FirstField = m_file;
     m_toolbar.Init(*this);

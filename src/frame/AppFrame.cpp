@@ -106,6 +106,8 @@ void AppFrame::buildMenus()
     m_browseOtros = entry(browse, "?BROWSEOTROS", QStringLiteral("Cargar Desde Archivo"), QString());
     m_cargaRapida = entry(browse, "?BROWSERAPIDA", QStringLiteral("Carga &Rápida Desde Archivo..."),
                           QStringLiteral("Cargar un archivo entero de una vez, revisado antes de escribir"));
+    m_exportar = entry(browse, "?BROWSEEXPORTAR", QStringLiteral("&Exportar a Archivo..."),
+                       QStringLiteral("Escribir en un archivo las personas de la lista activa, o todas"));
 
     QMenu *window = menu(bar, "?WINDOWMENU", QStringLiteral("&Window"), QStringLiteral("Create and Arrange windows"));
     connect(entry(window, "?TILE", QStringLiteral("T&ile"), QStringLiteral("Make all open windows visible")),

@@ -26,6 +26,7 @@ public:
     QAction *browseOtros() const { return m_browseOtros; }
     QAction *cargaRapida() const { return m_cargaRapida; }
     QAction *cargasRealizadas() const { return m_cargasRealizadas; }
+    QAction *exportar() const { return m_exportar; }
     QPushButton *cargar() const { return m_cargar; }
 
     // The status text of the focused control, or the given menu text.
@@ -47,6 +48,7 @@ private:
     QAction *m_browseOtros = nullptr;
     QAction *m_cargaRapida = nullptr;
     QAction *m_cargasRealizadas = nullptr;
+    QAction *m_exportar = nullptr;
     QPushButton *m_cargar = nullptr;
     QAction *m_windowListStart = nullptr;
     QMetaObject::Connection m_focusWatch;

@@ -3,6 +3,7 @@
 #include "core/Dictionary.h"
 #include "loader/DuplicateNames.h"
 #include "loader/LineSplit.h"
+#include "loader/BulkJournal.h"
 #include "loader/RecordQueue.h"
 #include "platform/drivers/AsciiFile.h"
 #include "platform/drivers/KeyedBulk.h"
@@ -234,8 +235,16 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
         out.message = fw::failureMessage(fw::TableOperation::OpenForLoad, r);
         return finish(LoadEnd::TableFailed);
     }
+    BulkJournal journal(session);
+    if (drv::Result r = journal.begin(request.path, request.separator, request.fields); !r) {
+        out.failure = r;
+        out.message = fw::failureMessage(fw::TableOperation::OpenForLoad, r);
+        return finish(LoadEnd::TableFailed);
+    }
+    out.journalId = journal.id();
     drv::KeyedBulkInsert bulk(session, table);
-    if (drv::Result r = bulk.begin(kWriterWaitMs); !r) {
+    if (drv::Result r = bulk.begin(kWriterWaitMs, journal.files()); !r) {
+        journal.end(core::LoadEnd::Failed, 0);
         out.failure = r;
         out.message = fw::failureMessage(fw::TableOperation::Transaction, r);
         return finish(LoadEnd::TableFailed);
@@ -286,6 +295,7 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
             }
             out.lastId = batch.records[i].ID;
             ++out.records;
+            journal.note(batch.records[i]);
         }
         if (failed)
             break;
@@ -304,6 +314,11 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     auto fail = [&](LoadEnd end) {
         bulk.rollback();
         flagged.cancel();
+        const bool stopped = end == LoadEnd::Stopped;
+        journal.end(!stopped ? core::LoadEnd::Failed
+                    : progress.closing ? core::LoadEnd::Closed
+                                       : core::LoadEnd::Stopped,
+                    out.lines);
         return finish(end);
     };
     if (failed)
@@ -327,6 +342,11 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
         observer(out.lines);
 
     progress.phase = int(bulk.tableWasEmpty() ? LoadPhase::BuildingKeys : LoadPhase::Committing);
+    if (drv::Result r = journal.complete(out.lines); !r) {
+        out.failure = r;
+        out.message = fw::failureMessage(fw::TableOperation::Insert, r);
+        return fail(LoadEnd::TableFailed);
+    }
     if (drv::Result r = bulk.commit(); !r) {
         out.failure = r;
         out.message = fw::failureMessage(fw::TableOperation::Insert);

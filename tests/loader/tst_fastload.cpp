@@ -45,7 +45,8 @@ LoadOutcome load(const QString &file, const LoadObserver &observer = {}, std::st
 QStringList indexDefinitions()
 {
     return rawQuery(QStringLiteral("PEO.db"),
-                    QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' ORDER BY name"));
+                    QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'PEO' "
+                                   "ORDER BY name"));
 }
 
 // Released from another thread while the test's own thread waits in a table

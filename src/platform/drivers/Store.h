@@ -100,7 +100,9 @@ public:
     StoreBulkInsert(const StoreBulkInsert &) = delete;
     StoreBulkInsert &operator=(const StoreBulkInsert &) = delete;
 
-    virtual Result begin(int timeoutMs) = 0;
+    // alongside: other files of the session, of the loaded file's group, that
+    // the load's transaction takes in too (written through their own handles).
+    virtual Result begin(int timeoutMs, const std::vector<StoreFile *> &alongside) = 0;
     virtual std::optional<std::int64_t> lastAutoNumber() const = 0;
     virtual bool tableWasEmpty() const = 0;
     virtual Result add(const void *image) = 0;

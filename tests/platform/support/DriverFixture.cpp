@@ -35,7 +35,12 @@ TableDef makePeople(const char *label, Journal journal)
 
 const TableDef &People(Journal journal)
 {
-    static const TableDef wal = makePeople("people", Journal::Wal);
+    // The table tst_keyed_home keeps beside it.
+    static const TableDef wal = [] {
+        TableDef d = makePeople("people", Journal::Wal);
+        d.guests = {"NOTAS"};
+        return d;
+    }();
     static const TableDef rollback = makePeople("people", Journal::Rollback);
     return journal == Journal::Wal ? wal : rollback;
 }

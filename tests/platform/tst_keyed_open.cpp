@@ -5,6 +5,7 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/sqlite/KeyedSchema.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>
@@ -71,6 +72,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();

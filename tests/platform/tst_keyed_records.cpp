@@ -3,6 +3,7 @@
 
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QTest>
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<ScratchDir> m_dir;
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();

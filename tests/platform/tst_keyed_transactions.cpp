@@ -3,6 +3,7 @@
 // and rolled back when their session ends.
 
 #include "platform/drivers/KeyedFile.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>
@@ -115,6 +116,8 @@ private:
     std::unique_ptr<ScratchDir> m_dir;
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();

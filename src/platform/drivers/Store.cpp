@@ -1,11 +1,24 @@
 #include "platform/drivers/Store.h"
 
+#include <atomic>
+
 namespace drv {
+
+namespace {
+
+std::atomic<Store *> g_chosen{nullptr};
+
+} // namespace
 
 Store &currentStore()
 {
-    // The SQLite files: the program has no other store to be told of yet.
-    return sqliteStore();
+    Store *chosen = g_chosen.load();
+    return chosen ? *chosen : sqliteStore();
+}
+
+void chooseStore(Store &store)
+{
+    g_chosen.store(&store);
 }
 
 } // namespace drv

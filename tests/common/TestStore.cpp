@@ -1,0 +1,107 @@
+#include "common/TestStore.h"
+
+#include "platform/drivers/Store.h"
+
+#include <QCoreApplication>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+
+namespace teststore {
+
+namespace {
+
+constexpr char kServer[] = "TRASPASO_TEST_SERVER";
+constexpr char kSchema[] = "TRASPASO_TEST_SCHEMA";
+
+QString g_schema;
+
+// A statement on the run's database, outside any schema.
+QString runOnServer(const QByteArray &sql)
+{
+    PGconn *conn = PQconnectdb(server().toUtf8().constData());
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
+    QString error;
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    } else {
+        PGresult *result = PQexec(conn, sql.constData());
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return error;
+}
+
+void choose(const QString &schema)
+{
+    QString why;
+    drv::Store *store = drv::postgresStore(server(), schema, why);
+    if (!store)
+        qFatal("the test server is refused: %s", qPrintable(why));
+    drv::chooseStore(*store);
+}
+
+} // namespace
+
+bool onServer()
+{
+    return !qEnvironmentVariableIsEmpty(kServer);
+}
+
+QString server()
+{
+    return qEnvironmentVariable(kServer);
+}
+
+QString schema()
+{
+    return g_schema.isEmpty() ? qEnvironmentVariable(kSchema) : g_schema;
+}
+
+QString unavailable()
+{
+    if (!onServer())
+        return {};
+    static const QString why = [] {
+        const QString error = runOnServer("SELECT 1");
+        return error.isEmpty() ? QString()
+                               : QStringLiteral("no PostgreSQL server for the tests (%1): the server's cases are "
+                                                "skipped; scripts/test installs one")
+                                     .arg(error);
+    }();
+    return why;
+}
+
+void useTestStore()
+{
+    if (onServer() && !schema().isEmpty())
+        choose(schema());
+}
+
+void beginCase()
+{
+    if (!onServer() || !unavailable().isEmpty())
+        return;
+    static std::atomic<int> cases{0};
+    g_schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++cases);
+    qputenv(kSchema, g_schema.toUtf8());
+    choose(g_schema);
+}
+
+void endCase()
+{
+    if (g_schema.isEmpty())
+        return;
+    // What a case left running (a session still open) does not hold the drop up.
+    runOnServer("SET lock_timeout = 2000; DROP SCHEMA IF EXISTS \"" + g_schema.toUtf8() + "\" CASCADE");
+    g_schema.clear();
+    qunsetenv(kSchema);
+    drv::chooseStore(drv::sqliteStore());
+}
+
+} // namespace teststore

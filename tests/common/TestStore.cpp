@@ -77,6 +77,13 @@ QString unavailable()
     return why;
 }
 
+QString fileName(const char *diskName)
+{
+    if (!onServer())
+        return QString::fromLatin1(diskName) + QStringLiteral(".db");
+    return schema() + QLatin1Char('.') + QString::fromLatin1(diskName).toLower();
+}
+
 void useTestStore()
 {
     if (onServer() && !schema().isEmpty())
@@ -90,6 +97,24 @@ void beginCase()
     static std::atomic<int> cases{0};
     g_schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++cases);
     qputenv(kSchema, g_schema.toUtf8());
+    const QByteArray quoted = "\"" + g_schema.toUtf8() + "\"";
+    const QString error = runOnServer(
+        "CREATE SCHEMA " + quoted + ";"
+        "CREATE FUNCTION " + quoted + ".hex(t text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+        "$$ SELECT upper(encode(convert_to(t, 'UTF8'), 'hex')) $$;"
+        "CREATE FUNCTION " + quoted + ".typeof(v anyelement) RETURNS text LANGUAGE sql IMMUTABLE AS "
+        "$$ SELECT pg_typeof(v)::text $$;"
+        "CREATE FUNCTION " + quoted + ".group_concat_step(a text, v anynonarray, s text) RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN v IS NULL THEN a WHEN a IS NULL THEN v::text "
+        "ELSE a || s || v::text END $$;"
+        "CREATE FUNCTION " + quoted + ".group_concat_step(a text, v anynonarray) RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT " + quoted + ".group_concat_step(a, v, ',') $$;"
+        "CREATE AGGREGATE " + quoted + ".group_concat(anynonarray) (SFUNC = " + quoted
+        + ".group_concat_step, STYPE = text);"
+        "CREATE AGGREGATE " + quoted + ".group_concat(anynonarray, text) (SFUNC = " + quoted
+        + ".group_concat_step, STYPE = text);");
+    if (!error.isEmpty())
+        qFatal("the case's schema cannot be made: %s", qPrintable(error));
     choose(g_schema);
 }
 

@@ -7,7 +7,8 @@
 // connection string of the run's throw-away cluster, on the server. There
 // every ScratchDir also makes a schema of its own for its case and chooses
 // it (and drops it at the end), and Db and rawQuery read that schema, so a
-// case reads the same on both stores. Programs a suite starts inherit the
+// case reads the same on both stores: the schema also has SQLite's hex(),
+// typeof() and group_concat() for the cases' own SQL. Programs a suite starts inherit the
 // choice (useTestStore()).
 namespace teststore {
 
@@ -18,6 +19,9 @@ QString server();
 QString schema();
 // Why the server cannot be used: empty when it can (or the run is the files').
 QString unavailable();
+
+// The store's name for the file of a table: "PEO.db", or "<schema>.peo".
+QString fileName(const char *diskName);
 
 // For a program that a suite starts: works on the store and schema of the
 // suite's current case.

@@ -2,6 +2,7 @@
 // what lands in the SQLite file and what a caller reads back.
 
 #include "platform/drivers/KeyedFile.h"
+#include "platform/drivers/RecordImage.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
 #include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
@@ -153,6 +154,22 @@ private slots:
     void imageRoundTrip()
     {
         QFETCH(QByteArray, image);
+        // The server's text holds no NUL byte: such a record is refused, and nothing is stored.
+        const FieldDef &text = Field(Mixed(), "TEXT");
+        if (teststore::onServer()
+            && fieldBytes(image, text).left(int(textLength(text, image.constData()))).contains('\0')) {
+            fill(Mixed(), {});
+            KeyedSession session;
+            QByteArray record = image;
+            KeyedFile file(session, Mixed(), record.data());
+            VERIFY_OK(file.open());
+            const Result refused = file.add();
+            QVERIFY2(refused.code == DriverError && refused.driverText.contains("NUL"), qPrintable(describe(refused)));
+            std::int64_t count = -1;
+            VERIFY_OK(file.records(count));
+            QCOMPARE(count, 0);
+            return;
+        }
         fill(Mixed(), {image});
 
         KeyedSession session;
@@ -283,7 +300,7 @@ private slots:
         COMPARE_CODE(file.put(), DuplicateKey);
 
         Db db("PEO.db");
-        QCOMPARE(db.text("SELECT group_concat(ID || LASTNAME, ',') FROM (SELECT * FROM PEO ORDER BY rowid)"),
+        QCOMPARE(db.text("SELECT group_concat(ID || LASTNAME, ',') FROM (SELECT * FROM PEO ORDER BY rowid) AS p"),
                  QByteArray("1Ruiz,2Sol"));
     }
 
@@ -311,6 +328,7 @@ private slots:
 
     void queriesUseTheIndex()
     {
+        SQLITE_ONLY("SQLite's query plans");
         QFETCH(const TableDef *, table);
         QFETCH(int, key);
         QFETCH(int, read);

@@ -324,6 +324,9 @@ private slots:
         QFETCH(bool, wal);
         QFETCH(bool, eventLoop);
         QFETCH(bool, blocksWhileReading);
+        // A reader on the server holds nothing a writer waits for.
+        if (teststore::onServer())
+            blocksWhileReading = false;
         const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
         const QString journal = wal ? "wal" : "rollback";
         fillPeople(def, 1, 5);

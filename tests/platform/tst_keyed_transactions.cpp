@@ -239,6 +239,8 @@ private slots:
     {
         QFETCH(Choose, choose);
         QFETCH(int, code);
+        if (QByteArray(QTest::currentDataTag()) == "a group in WAL mode")
+            SQLITE_ONLY("SQLite's journal modes");
         fill(Menus(), {});
         fill(UserMenus(), {});
         fill(People(), {});
@@ -294,7 +296,7 @@ private slots:
             QVERIFY(holder.held());
             const Result r = session.begin({&menus, &links}, 300);
             QVERIFY2(r.code == TransactionFailed, qPrintable(describe(r)));
-            QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
+            QVERIFY2(isLockTimeout(r), qPrintable(describe(r)));
             QVERIFY(!session.inTransaction());
         }
         VERIFY_OK(session.begin({&menus, &links}, 300));

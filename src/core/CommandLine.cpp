@@ -1,5 +1,7 @@
 #include "core/CommandLine.h"
 
+#include "core/ServerChoice.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -64,6 +66,16 @@ std::optional<int> takeCommandLine(int argc, char **argv)
                                                     "(default: the current directory)."),
                                      QStringLiteral("dir"));
     parser.addOption(dataDir);
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("Keep the tables on the PostgreSQL server of the libpq connection "
+                                                   "string <conninfo> (a password goes in ~/.pgpass)."),
+                                    QStringLiteral("conninfo"));
+    parser.addOption(server);
+    const QCommandLineOption copyTo(QStringLiteral("copy-to-server"),
+                                    QStringLiteral("Copy the tables of the data directory into an empty schema on the "
+                                                   "server <conninfo>, and end."),
+                                    QStringLiteral("conninfo"));
+    parser.addOption(copyTo);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -93,7 +105,9 @@ std::optional<int> takeCommandLine(int argc, char **argv)
         }
         QDir::setCurrent(dir);
     }
-    return std::nullopt;
+    if (parser.isSet(copyTo))
+        return copyToServer(parser.value(copyTo));
+    return chooseStoreAtStart(parser.value(server));
 }
 
 } // namespace traspaso

@@ -4,7 +4,8 @@
 
 namespace traspaso {
 
-// The program's command line: traspaso [--data-dir DIR], --help, --version.
+// The program's command line: traspaso [--data-dir DIR] [--server CONNINFO],
+// traspaso --copy-to-server CONNINFO [--data-dir DIR], --help, --version.
 // It is read before the windowing system starts, so each of these works
 // without a display. Returns the exit code when the program ends here:
 // 0 after --help or --version (printed on stdout); 2 after an option or an
@@ -12,7 +13,9 @@ namespace traspaso {
 // that cannot be made or written (one line on stderr). Otherwise returns
 // nothing, and DIR, made if it was missing, is the current directory: the
 // tables and traspaso.INI are relative names. Without --data-dir the
-// program works in the directory where it was started.
+// program works in the directory where it was started. The store is chosen
+// then (core/ServerChoice.h): a server that is refused or cannot be reached
+// ends the program with 1; --copy-to-server ends it after the copy.
 std::optional<int> takeCommandLine(int argc, char **argv);
 
 } // namespace traspaso

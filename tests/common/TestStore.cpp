@@ -3,6 +3,7 @@
 #include "platform/drivers/Store.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <libpq-fe.h>
 
@@ -84,6 +85,39 @@ QString fileName(const char *diskName)
     return schema() + QLatin1Char('.') + QString::fromLatin1(diskName).toLower();
 }
 
+// The first column of every row of a statement on the case's schema.
+QStringList serverValues(const QByteArray &sql)
+{
+    QStringList values;
+    PGconn *conn = PQconnectdb(server().toUtf8().constData());
+    PGresult *result = PQexec(conn, sql.constData());
+    if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+        for (int row = 0; row < PQntuples(result); ++row)
+            values << QString::fromUtf8(PQgetvalue(result, row, 0));
+    }
+    PQclear(result);
+    PQfinish(conn);
+    return values;
+}
+
+bool tableExists(const char *diskName)
+{
+    if (!onServer())
+        return QFileInfo::exists(QString::fromLatin1(diskName) + QStringLiteral(".db"));
+    return serverTables().contains(QString::fromLatin1(diskName).toUpper() + QStringLiteral(".db"));
+}
+
+QStringList serverTables()
+{
+    QStringList tables;
+    if (!onServer())
+        return tables;
+    for (const QString &name : serverValues("SELECT tablename FROM pg_tables WHERE schemaname = '"
+                                            + schema().toUtf8() + "' AND tablename <> 'traspaso_tables' ORDER BY 1"))
+        tables << name.toUpper() + QStringLiteral(".db");
+    return tables;
+}
+
 void useTestStore()
 {
     if (onServer() && !schema().isEmpty())
@@ -102,6 +136,8 @@ void beginCase()
         "CREATE SCHEMA " + quoted + ";"
         "CREATE FUNCTION " + quoted + ".hex(t text) RETURNS text LANGUAGE sql IMMUTABLE AS "
         "$$ SELECT upper(encode(convert_to(t, 'UTF8'), 'hex')) $$;"
+        "CREATE FUNCTION " + quoted + ".ifnull(a anyelement, b anyelement) RETURNS anyelement LANGUAGE sql "
+        "IMMUTABLE AS $$ SELECT coalesce(a, b) $$;"
         "CREATE FUNCTION " + quoted + ".typeof(v anyelement) RETURNS text LANGUAGE sql IMMUTABLE AS "
         "$$ SELECT pg_typeof(v)::text $$;"
         "CREATE FUNCTION " + quoted + ".group_concat_step(a text, v anynonarray, s text) RETURNS text "

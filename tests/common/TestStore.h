@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Which store a suite runs on. CTest runs every store-dependent suite twice:
 // as it is, on the SQLite files, and with TRASPASO_TEST_SERVER set to the
@@ -8,7 +9,7 @@
 // every ScratchDir also makes a schema of its own for its case and chooses
 // it (and drops it at the end), and Db and rawQuery read that schema, so a
 // case reads the same on both stores: the schema also has SQLite's hex(),
-// typeof() and group_concat() for the cases' own SQL. Programs a suite starts inherit the
+// typeof(), ifnull() and group_concat() for the cases' own SQL. Programs a suite starts inherit the
 // choice (useTestStore()).
 namespace teststore {
 
@@ -22,6 +23,12 @@ QString unavailable();
 
 // The store's name for the file of a table: "PEO.db", or "<schema>.peo".
 QString fileName(const char *diskName);
+
+// Whether the store holds the table of that disk name: its file, or its
+// table in the case's schema.
+bool tableExists(const char *diskName);
+// The case's tables on the server, as their files would be named ("PEO.db").
+QStringList serverTables();
 
 // For a program that a suite starts: works on the store and schema of the
 // suite's current case.

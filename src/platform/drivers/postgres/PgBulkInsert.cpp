@@ -15,8 +15,6 @@ namespace {
 
 // How much of the stream is handed to libpq at once.
 constexpr std::size_t kChunk = 256 * 1024;
-// The memory the server may sort an index's entries in while it builds it.
-constexpr char kIndexBuildMemory[] = "'256MB'";
 
 int autoNumberKey(const TableDef &def)
 {
@@ -50,8 +48,6 @@ void PgBulkInsert::prepare()
     const pg::ResultPtr empty =
         conn.exec("SELECT NOT EXISTS (SELECT 1 FROM " + pgsql::tableName(def, schema) + ")");
     m_empty = pg::textAt(empty.get(), 0, 0) == "t";
-    if (m_empty)
-        pgschema::dropKeys(conn, schema, def);
     PGconn *raw = conn.get();
     pg::ResultPtr copy(PQexec(raw, pgsql::copyIn(def, schema, false).c_str()));
     if (!copy || PQresultStatus(copy.get()) != PGRES_COPY_IN)
@@ -139,11 +135,6 @@ Result PgBulkInsert::commit()
         pgcodec::appendCopyTrailer(m_buffer);
         flush();
         endCopy(nullptr);
-        if (m_empty) {
-            pg::PgConnection &conn = m_session.connection();
-            conn.exec(std::string("SET LOCAL maintenance_work_mem = ") + kIndexBuildMemory);
-            pgschema::buildKeys(conn, m_own->schema(), m_file.def());
-        }
         return {};
     });
     if (!r) {

@@ -11,12 +11,12 @@ class PgFile;
 class PgSession;
 
 // A load into a table on the server in one transaction of the file's
-// session, through COPY in its binary form. The table is locked against
-// other writers for the whole load (readers go on seeing it as it was). An
-// empty table's indexes are dropped and built again after the last row,
-// within the same transaction, so that a failure or a lost server leaves
-// them and the table as they were; while they are away, readers of that
-// table wait for the commit.
+// session, through COPY in its binary form, straight into the table and
+// its indexes. The table is locked against other writers for the whole load
+// and readers go on seeing it as it was: an empty table's indexes are not
+// set aside, since dropping them would shut every other station's reader
+// out of the table until the commit. A failure, a stop or a lost server
+// leaves the table as it was.
 class PgBulkInsert final : public StoreBulkInsert {
 public:
     PgBulkInsert(PgSession &session, StoreFile &file);

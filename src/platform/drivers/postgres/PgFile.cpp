@@ -72,16 +72,15 @@ Result PgFile::verify(bool wantWrite, bool checkKeys)
         if (!invalid.empty())
             return fail(KeysInvalid, invalid);
     }
-    if (!wantWrite)
-        return {};
-    if (!inspection.canWrite)
+    if (wantWrite && !inspection.canWrite)
         return fail(AccessDenied, "the table " + m_table + " cannot be written by this role");
     if (!conn.inTransaction()) {
-        // Takes, and gives back at once, what every write takes: refused
-        // while another program's load holds the table.
+        // Takes, and gives back at once, what every write (or read) takes:
+        // refused while another program holds the table against it.
         try {
             conn.exec("BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(m_session->accessCheckMs(), 1))
-                      + "; LOCK TABLE " + pgsql::tableName(def(), m_schema) + " IN ROW EXCLUSIVE MODE; ROLLBACK");
+                      + "; LOCK TABLE " + pgsql::tableName(def(), m_schema)
+                      + (wantWrite ? " IN ROW EXCLUSIVE MODE" : " IN ACCESS SHARE MODE") + "; ROLLBACK");
         } catch (const pg::Error &error) {
             if (!error.connectionLost())
                 conn.exec("ROLLBACK");

@@ -1,7 +1,10 @@
 #include "platform/drivers/postgres/PgSchema.h"
 
 #include "platform/drivers/postgres/PgSql.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Cp1252NoCase.h"
 
+#include <cstdio>
 #include <map>
 
 namespace drv::pgschema {
@@ -23,12 +26,13 @@ std::string columnProblem(pg::PgConnection &conn, const std::string &oid, const 
         std::string type;
         std::string collation;
     };
-    std::vector<Column> expected{{"rowid", "bigint", ""}};
+    std::vector<Column> expected;
     for (const FieldDef &field : def.fields)
         expected.push_back({pgsql::columnName(field), isText(field.type) ? "text" : "integer",
                             isText(field.type) ? "C" : ""});
     for (int index : pgsql::sortKeyFields(def))
         expected.push_back({pgsql::sortKeyName(def.fields[static_cast<std::size_t>(index)]), "bytea", ""});
+    expected.push_back({"rowid", "bigint", ""});
 
     pg::Params params;
     params.addText(oid);
@@ -55,8 +59,93 @@ std::string columnProblem(pg::PgConnection &conn, const std::string &oid, const 
     return {};
 }
 
+// The first code point of UTF-8 text at p, p moved past it (the sort key's
+// code points are below 0x800).
+unsigned codePoint(const std::string &text, std::size_t &p)
+{
+    const auto b = static_cast<unsigned char>(text[p++]);
+    if (b < 0x80)
+        return b;
+    return ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[p++]) & 0x3Fu);
+}
+
+std::string escaped(unsigned cp)
+{
+    char out[8];
+    std::snprintf(out, sizeof out, "\\u%04X", cp);
+    return out;
+}
+
+// nocase_key(text): cp1252::noCaseSortKey of a stored text, byte for byte,
+// made by the server itself: for a row that another program writes without
+// its sort keys, and for checks from psql. translate() maps every character
+// of the code page to its primary and to its secondary, as the tables of
+// the program's own key do.
+std::string noCaseKeyFunction(std::string_view schema)
+{
+    std::string all;
+    std::string primary;
+    std::string secondary;
+    for (int b = 1; b < 256; ++b) {
+        // A letter after it, so that a blank is not taken for padding.
+        const char pair[] = {static_cast<char>(b), 'A'};
+        const std::string key = cp1252::noCaseSortKey(pair, 2);
+        std::size_t p = 0;
+        const unsigned first = codePoint(key, p);
+        unsigned second = 1;
+        const std::size_t split = key.find('\x01');
+        if (split != std::string::npos) {
+            std::size_t q = split + 1;
+            second = codePoint(key, q);
+        }
+        all += escaped(cp1252::toUnicode(static_cast<unsigned char>(b)));
+        primary += escaped(first);
+        secondary += escaped(second);
+    }
+    return "CREATE OR REPLACE FUNCTION " + quote(schema)
+        + ".nocase_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $key$ "
+          "SELECT convert_to(translate(s, E'" + all + "', E'" + primary
+        + "') || CASE WHEN x = '' THEN '' ELSE chr(1) || x END, 'UTF8') FROM (SELECT s, rtrim(translate(s, E'" + all
+        + "', E'" + secondary + "'), chr(1)) AS x FROM (SELECT rtrim(t, ' ') AS s) a) b $key$";
+}
+
+// The sort keys of a row written without them, or whose text was changed
+// without them, made by the server: the program's own writes always bring
+// them, and the triggers' conditions pass those by without a call.
+void createKeyTriggers(pg::PgConnection &conn, std::string_view schema, const TableDef &def)
+{
+    const std::vector<int> keyed = pgsql::sortKeyFields(def);
+    if (keyed.empty())
+        return;
+    std::string onInsert;
+    std::string onUpdate;
+    std::string insertWhen;
+    std::string updateWhen;
+    for (int index : keyed) {
+        const FieldDef &field = def.fields[static_cast<std::size_t>(index)];
+        const std::string text = quote(pgsql::columnName(field));
+        const std::string key = quote(pgsql::sortKeyName(field));
+        onInsert += "IF NEW." + key + " IS NULL THEN NEW." + key + " := nocase_key(NEW." + text + "); END IF; ";
+        const std::string stale =
+            "NEW." + text + " IS DISTINCT FROM OLD." + text + " AND NEW." + key + " IS NOT DISTINCT FROM OLD." + key;
+        onUpdate += "IF " + stale + " THEN NEW." + key + " := nocase_key(NEW." + text + "); END IF; ";
+        insertWhen += (insertWhen.empty() ? "" : " OR ") + std::string("NEW.") + key + " IS NULL";
+        updateWhen += (updateWhen.empty() ? "(" : " OR (") + stale + ")";
+    }
+    const std::string function = quote(schema) + "." + quote(pgsql::bareName(def) + "_keys");
+    conn.exec("CREATE FUNCTION " + function + "() RETURNS trigger LANGUAGE plpgsql SET search_path = " + quote(schema)
+              + " AS $body$ BEGIN IF TG_OP = 'INSERT' THEN " + onInsert + "ELSE " + onUpdate
+              + "END IF; RETURN NEW; END $body$");
+    const std::string table = pgsql::tableName(def, schema);
+    conn.exec("CREATE TRIGGER " + quote(pgsql::bareName(def) + "_keys_insert") + " BEFORE INSERT ON " + table
+              + " FOR EACH ROW WHEN (" + insertWhen + ") EXECUTE FUNCTION " + function + "()");
+    conn.exec("CREATE TRIGGER " + quote(pgsql::bareName(def) + "_keys_update") + " BEFORE UPDATE ON " + table
+              + " FOR EACH ROW WHEN (" + updateWhen + ") EXECUTE FUNCTION " + function + "()");
+}
+
 void createCatalogue(pg::PgConnection &conn, std::string_view schema)
 {
+    conn.exec(noCaseKeyFunction(schema));
     conn.exec("CREATE TABLE IF NOT EXISTS " + pgsql::catalogueName(schema)
               + " (name text PRIMARY KEY, application_id integer NOT NULL, layout integer NOT NULL)");
     // One channel per schema, the table in the payload: one LISTEN hears them all.
@@ -156,6 +245,7 @@ Inspection make(pg::PgConnection &conn, std::string_view schema, const TableDef 
     if (withKeys)
         buildKeys(conn, schema, def);
     conn.exec(pgsql::createTrigger(def, schema));
+    createKeyTriggers(conn, schema, def);
     pg::Params entry;
     entry.addText(pgsql::bareName(def));
     entry.addInt(kApplicationId);

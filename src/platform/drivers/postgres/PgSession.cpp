@@ -3,13 +3,27 @@
 #include "platform/drivers/postgres/PgBulkInsert.h"
 #include "platform/drivers/postgres/PgErrors.h"
 #include "platform/drivers/postgres/PgFile.h"
+#include "platform/drivers/postgres/PgSchema.h"
 #include "platform/drivers/postgres/PgSql.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace drv {
 
 namespace {
+
+// The second number of a table's write lock (the first is ours): the same
+// in every program.
+std::int32_t lockNumber(const std::string &name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return static_cast<std::int32_t>(hash);
+}
 
 // Sessions live on the thread that made them. Never freed: a session that
 // outlives the thread's own objects must still find the list when it goes.
@@ -108,6 +122,7 @@ Result PgSession::begin(const std::vector<StoreFile *> &files, int timeoutMs, bo
     if (files.empty())
         return fail(TransactionFailed, "a transaction needs at least one file");
     std::string tables;
+    std::vector<std::int32_t> locks;
     std::string group;
     for (std::size_t i = 0; i < files.size(); ++i) {
         PgFile *file = own(files[i]);
@@ -122,13 +137,22 @@ Result PgSession::begin(const std::vector<StoreFile *> &files, int timeoutMs, bo
         if (file->isReadOnly())
             return fail(AccessDenied, "a file of the transaction is open read-only");
         tables += (tables.empty() ? "" : ", ") + pgsql::tableName(file->def(), schema());
+        locks.push_back(lockNumber(schema() + "." + pgsql::bareName(file->def())));
     }
+    // Always taken in the same order: two programs never wait for each other's.
+    std::sort(locks.begin(), locks.end());
+    locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
+    std::string lockCalls;
+    for (std::int32_t lock : locks)
+        lockCalls += (lockCalls.empty() ? "SELECT " : ", ") + std::string("pg_advisory_xact_lock(")
+            + std::to_string(pgschema::kApplicationId) + ", " + std::to_string(lock) + ")";
     closeAllPgReads();
     Result result = pgGuarded(
         [&]() -> Result {
             m_conn.begin();
             // Waits at most timeoutMs for a load that holds a table.
             m_conn.setTransactionLockTimeout(std::max(timeoutMs, 1));
+            m_conn.exec(lockCalls);
             m_conn.exec("LOCK TABLE " + tables + (exclusive ? " IN SHARE ROW EXCLUSIVE MODE" : " IN ROW EXCLUSIVE MODE"));
             m_conn.setTransactionLockTimeout(std::max(m_busyMs, 1));
             return {};

@@ -12,7 +12,10 @@ class PgFile;
 
 // A logical thread's connection to the server, shared by all its handles,
 // and its transactions: one transaction of the server over the files of one
-// group, their tables locked against a load meanwhile.
+// group. Its begin() takes each file's write lock (an advisory lock of the
+// transaction, named after the table), so that writers in transactions take
+// turns as they do on the SQLite files: a number read as the highest in one
+// stays the highest until its commit.
 class PgSession final : public StoreSession {
 public:
     explicit PgSession(const pg::Server &server);

@@ -11,10 +11,11 @@
 // always parameters.
 //
 // A table file is one table named after the disk name in lower case, so
-// that psql finds it unquoted: a column "rowid" (the record's position), a
-// column per field (integer, or text in UTF-8 byte order), and beside every
-// text field of a case-insensitive key a bytea column "<field>:nocase"
-// holding cp1252::noCaseSortKey of it, which that key indexes.
+// that psql finds it unquoted: a column per field, named after it in lower
+// case (integer, or text in UTF-8 byte order), then for every text field of
+// a case-insensitive key a bytea column "<field>:nocase" holding
+// cp1252::noCaseSortKey of it, which that key indexes, and last "rowid",
+// the record's position.
 namespace drv::pgsql {
 
 std::string lower(std::string_view name);

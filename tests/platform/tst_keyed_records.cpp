@@ -133,6 +133,11 @@ private slots:
         putNumber(all, Field(def, "L"), std::numeric_limits<qint32>::min());
         QTest::newRow("all 256 byte values, undefined code points, extremes") << all;
 
+        QByteArray noNul = all;
+        for (int i = 0; i < 255; ++i)
+            noNul[text.offset + i] = static_cast<char>(i + 1);
+        QTest::newRow("every byte but NUL") << noNul;
+
         QByteArray padded = blank(def);
         putText(padded, text, "  a b");
         putText(padded, name, "");
@@ -154,21 +159,15 @@ private slots:
     void imageRoundTrip()
     {
         QFETCH(QByteArray, image);
-        // The server's text holds no NUL byte: such a record is refused, and nothing is stored.
+        // The server's text holds no NUL byte: there a text reads back up to its first one, padded.
         const FieldDef &text = Field(Mixed(), "TEXT");
-        if (teststore::onServer()
-            && fieldBytes(image, text).left(int(textLength(text, image.constData()))).contains('\0')) {
-            fill(Mixed(), {});
-            KeyedSession session;
-            QByteArray record = image;
-            KeyedFile file(session, Mixed(), record.data());
-            VERIFY_OK(file.open());
-            const Result refused = file.add();
-            QVERIFY2(refused.code == DriverError && refused.driverText.contains("NUL"), qPrintable(describe(refused)));
-            std::int64_t count = -1;
-            VERIFY_OK(file.records(count));
-            QCOMPARE(count, 0);
-            return;
+        QByteArray expected = image;
+        if (teststore::onServer()) {
+            const int length = int(textLength(text, image.constData()));
+            const int nul = fieldBytes(image, text).left(length).indexOf('\0');
+            if (nul >= 0)
+                expected.replace(int(text.offset) + nul, text.size - nul,
+                                 QByteArray(text.size - nul, text.type == FieldType::String ? ' ' : '\0'));
         }
         fill(Mixed(), {image});
 
@@ -178,7 +177,7 @@ private slots:
         VERIFY_OK(file.open());
         file.set(-1);
         VERIFY_OK(file.next());
-        QCOMPARE(record.toHex(), image.toHex());
+        QCOMPARE(record.toHex(), expected.toHex());
         COMPARE_CODE(file.next(), NoMoreRecords);
     }
 

@@ -12,17 +12,18 @@ namespace drv::pgcodec {
 
 namespace {
 
-void checkNoNul(const FieldDef &field, const char *text, std::size_t size)
+// The server's text holds no NUL byte: a text is stored up to its first
+// one, which is where every reader of the program ends it too.
+std::size_t storedLength(const FieldDef &field, const char *image)
 {
-    if (std::memchr(text, 0, size))
-        throw pg::Error("22021", std::string("the text of ") + field.label
-                                     + " holds a NUL byte, which the server cannot store");
+    const std::size_t n = textLength(field, image);
+    const void *nul = std::memchr(image + field.offset, 0, n);
+    return nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - (image + field.offset)) : n;
 }
 
 std::string utf8Of(const FieldDef &field, const char *image)
 {
-    const std::size_t n = textLength(field, image);
-    checkNoNul(field, image + field.offset, n);
+    const std::size_t n = storedLength(field, image);
     std::string out;
     out.reserve(n + n / 2);
     cp1252::appendUtf8(out, image + field.offset, n);
@@ -31,7 +32,7 @@ std::string utf8Of(const FieldDef &field, const char *image)
 
 std::string sortKeyOf(const FieldDef &field, const char *image)
 {
-    return cp1252::noCaseSortKey(image + field.offset, textLength(field, image));
+    return cp1252::noCaseSortKey(image + field.offset, storedLength(field, image));
 }
 
 void appendInt16(std::string &out, std::uint16_t v)
@@ -110,12 +111,7 @@ KeyValues keyFromImage(const TableDef &def, const KeyDef &key, const char *image
             value.bytes = sortKeyOf(field, image);
         } else {
             value.kind = KeyValue::Kind::Text;
-            const std::size_t n = textLength(field, image);
-            // A search for a text the server cannot hold compares as the text up to its NUL.
-            const void *nul = std::memchr(image + field.offset, 0, n);
-            cp1252::appendUtf8(value.bytes, image + field.offset,
-                               nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - (image + field.offset))
-                                   : n);
+            cp1252::appendUtf8(value.bytes, image + field.offset, storedLength(field, image));
         }
         values.push_back(std::move(value));
     }
@@ -169,8 +165,7 @@ void appendCopyRecord(std::string &out, const TableDef &def, const char *image, 
             appendInt32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(readNumber(field, image))));
             continue;
         }
-        const std::size_t n = textLength(field, image);
-        checkNoNul(field, image + field.offset, n);
+        const std::size_t n = storedLength(field, image);
         const std::size_t lengthAt = out.size();
         appendInt32(out, 0);
         cp1252::appendUtf8(out, image + field.offset, n);

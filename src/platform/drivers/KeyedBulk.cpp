@@ -48,4 +48,9 @@ bool KeyedBulkInsert::active() const
     return d->active();
 }
 
+std::optional<std::int64_t> KeyedBulkInsert::refusedRecord() const
+{
+    return d->refusedRecord();
+}
+
 } // namespace drv

@@ -102,6 +102,8 @@ public:
     virtual Result commit() = 0;
     virtual Result rollback() = 0;
     virtual bool active() const = 0;
+    // See KeyedBulkInsert::refusedRecord(); a store that refuses a record at its add() has none.
+    virtual std::optional<std::int64_t> refusedRecord() const { return std::nullopt; }
 };
 
 // A store's watch on one table file, behind TableChanges.

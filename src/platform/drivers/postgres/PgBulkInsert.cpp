@@ -8,6 +8,7 @@
 #include "platform/drivers/postgres/PgSql.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace drv {
 
@@ -23,6 +24,28 @@ int autoNumberKey(const TableDef &def)
             return k;
     }
     return -1;
+}
+
+// The row of the COPY that an error's context names ("COPY peo, line 4990"),
+// counted from 1; the server counts binary rows as lines too.
+std::optional<std::int64_t> copyRow(const PGresult *result)
+{
+    const char *context = result ? PQresultErrorField(result, PG_DIAG_CONTEXT) : nullptr;
+    if (!context)
+        return std::nullopt;
+    const std::string_view text(context);
+    const std::size_t copy = text.rfind("COPY ");
+    if (copy == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t line = text.find(", line ", copy);
+    if (line == std::string_view::npos)
+        return std::nullopt;
+    std::int64_t row = 0;
+    const char *first = text.data() + line + 7;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), row);
+    if (ec != std::errc() || end == first || row < 1)
+        return std::nullopt;
+    return row;
 }
 
 } // namespace
@@ -66,7 +89,7 @@ void PgBulkInsert::flush()
     if (PQputCopyData(raw, m_buffer.data(), static_cast<int>(m_buffer.size())) != 1) {
         m_copying = false;
         pg::ResultPtr result(PQgetResult(raw));
-        conn.fail(result.get());
+        failCopy(result.get());
     }
     m_buffer.clear();
 }
@@ -81,7 +104,7 @@ void PgBulkInsert::endCopy(const char *failure)
     PGconn *raw = conn.get();
     if (PQputCopyEnd(raw, failure) != 1) {
         pg::ResultPtr result(PQgetResult(raw));
-        conn.fail(result.get());
+        failCopy(result.get());
     }
     pg::ResultPtr bad;
     while (PGresult *next = PQgetResult(raw)) {
@@ -90,7 +113,13 @@ void PgBulkInsert::endCopy(const char *failure)
             bad = std::move(result);
     }
     if (bad && !failure)
-        conn.fail(bad.get());
+        failCopy(bad.get());
+}
+
+void PgBulkInsert::failCopy(const PGresult *result)
+{
+    m_refused = copyRow(result);
+    m_session.connection().fail(result);
 }
 
 Result PgBulkInsert::begin(int timeoutMs)

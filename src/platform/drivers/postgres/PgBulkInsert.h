@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/drivers/Store.h"
+#include "platform/drivers/postgres/PgClient.h"
 
 #include <optional>
 #include <string>
@@ -29,17 +30,21 @@ public:
     Result commit() override;
     Result rollback() override;
     bool active() const override { return m_active; }
+    std::optional<std::int64_t> refusedRecord() const override { return m_refused; }
 
 private:
     void prepare();
     void flush();
     void endCopy(const char *failure);
+    // Throws the server's verdict on the COPY, keeping the row it names.
+    [[noreturn]] void failCopy(const PGresult *result);
 
     PgSession &m_session;
     StoreFile &m_file;
     PgFile *m_own = nullptr;
     std::string m_buffer;
     std::optional<std::int64_t> m_last;
+    std::optional<std::int64_t> m_refused;
     bool m_empty = false;
     bool m_active = false;
     bool m_copying = false;

@@ -325,7 +325,7 @@ void TestFastLoad::killedLoadLeavesTheTableAsItWas()
     }
     QVERIFY2(said.contains("loading"), said.constData());
     // Into an empty table the rows outgrow the page cache: the load's pages are in the log.
-    if (empty)
+    if (empty && !teststore::onServer())
         QVERIFY(QFileInfo(QStringLiteral("PEO.db-wal")).size() > 1000000);
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(5000));

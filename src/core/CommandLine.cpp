@@ -1,6 +1,7 @@
 #include "core/CommandLine.h"
 
 #include "core/ServerChoice.h"
+#include "core/TableCheck.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -76,6 +77,10 @@ std::optional<int> takeCommandLine(int argc, char **argv)
                                                    "server <conninfo>, and end."),
                                     QStringLiteral("conninfo"));
     parser.addOption(copyTo);
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Revisa cada tabla, reconstruye la clave que encuentre mal y termina "
+                                                  "(0: todas bien)."));
+    parser.addOption(check);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -107,7 +112,11 @@ std::optional<int> takeCommandLine(int argc, char **argv)
     }
     if (parser.isSet(copyTo))
         return copyToServer(parser.value(copyTo));
-    return chooseStoreAtStart(parser.value(server));
+    if (const std::optional<int> ended = chooseStoreAtStart(parser.value(server)))
+        return ended;
+    if (parser.isSet(check))
+        return checkTables(stdout);
+    return std::nullopt;
 }
 
 } // namespace traspaso

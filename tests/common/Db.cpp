@@ -29,11 +29,12 @@ QStringList serverRows(PGconn *conn, const QByteArray &sql)
 
 } // namespace
 
-Db::Db(const QString &file, bool create)
+Db::Db(const QString &file, bool create, Collation collation)
 {
     if (teststore::onServer()) {
         Q_UNUSED(file);
         Q_UNUSED(create);
+        Q_UNUSED(collation);
         m_server = PQconnectdb(teststore::server().toUtf8().constData());
         m_opened = PQstatus(m_server) == CONNECTION_OK;
         PQsetNoticeProcessor(
@@ -46,7 +47,7 @@ Db::Db(const QString &file, bool create)
     m_opened = sqlite3_open_v2(file.toUtf8().constData(), &db,
                                SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr)
         == SQLITE_OK;
-    if (m_opened)
+    if (m_opened && collation == Collation::Ours)
         drv::registerNoCaseCollation(db);
 }
 

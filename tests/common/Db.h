@@ -11,14 +11,16 @@
 struct pg_conn;
 
 // A plain connection to a table file, as the sqlite3 tool would have (with
-// our collation), to read back what landed on disk or to damage a file. On
-// the server's run (common/TestStore.h) it is a connection to the case's
-// schema, as psql would have, and the statements run there: the SQL both
-// stores understand reads the same (table and column names in any case, a
-// record's position as rowid).
+// our collation, or without it as a tool that does not load it), to read
+// back what landed on disk or to damage a file. On the server's run
+// (common/TestStore.h) it is a connection to the case's schema, as psql
+// would have, and the statements run there: the SQL both stores understand
+// reads the same (table and column names in any case, a record's position
+// as rowid).
 struct Db {
+    enum class Collation { Ours, None };
     sqlite3 *db = nullptr;
-    explicit Db(const QString &file, bool create = false);
+    explicit Db(const QString &file, bool create = false, Collation collation = Collation::Ours);
     ~Db();
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;

@@ -5,6 +5,7 @@
 
 #include "support/LoaderFixture.h"
 
+#include "common/BoxScript.h"
 #include "common/Db.h"
 #include "common/TestStore.h"
 #include "core/Dictionary.h"
@@ -100,6 +101,7 @@ private slots:
     void twoLoadersOnTwoConnectionsNumberEveryRecordOnce();
     void watcherSeesALoadOfAnotherProgram();
     void connectionLostInTheMiddleOfALoadLeavesTheTableAsItWas();
+    void connectionsLostInTheMiddleOfAnAutomaticRunAreMadeAgain();
     void copyToServerMovesTheFolderAndKeepsItsOrders();
 };
 
@@ -229,6 +231,38 @@ void TestServer::connectionLostInTheMiddleOfALoadLeavesTheTableAsItWas()
     const LoadOutcome again = load(QStringLiteral("otra.txt"));
     QCOMPARE(again.end, LoadEnd::Done);
     QCOMPARE(storedPeople().size(), 5);
+}
+
+// Every connection of the program to the case's schema is ended while an
+// automatic run stores its lines one by one (as a restart of the server
+// ends them): the run connects again and goes on, without a hang or a
+// question, and the table holds every line once and whole.
+void TestServer::connectionsLostInTheMiddleOfAnAutomaticRunAreMadeAgain()
+{
+    addNamesMap(*m_t);
+    BoxScript boxes;
+    writeFile(QStringLiteral("gente.txt"), peopleLines(150));
+    RunningLoader loader(*m_t);
+    loader.setFileName(QStringLiteral("gente.txt"));
+    loader.choose("?GLO:OPERACION", QStringLiteral("A"));
+    loader.press("?BPROCESAR");
+    const auto count = [] {
+        const QStringList n = rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM peo"));
+        return n.size() == 1 ? n[0].toInt() : 0;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return teststore::tableExists("PEO") && count() >= 20; }, 30000));
+    const QStringList ended =
+        rawQuery(QStringLiteral("PEO.db"),
+                 QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE pid <> "
+                                "pg_backend_pid() AND application_name = 'traspaso' AND query LIKE '%%\"%1\"%%'")
+                     .arg(teststore::schema()));
+    QVERIFY2(ended.value(0).toInt() >= 1, qPrintable(ended.join(QLatin1Char(','))));
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.shown().isEmpty(), 60000);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Proceso terminado")});
+    const QStringList rows = storedPeople();
+    QCOMPARE(rows.size(), 150);
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i], QStringLiteral("%1|Nombre%1|Apellido%1|%2").arg(i + 1).arg((i + 1) % 2 ? "F" : "M"));
 }
 
 // traspaso --copy-to-server takes the folder's SQLite files into an empty

@@ -53,7 +53,7 @@ std::optional<int> chooseStoreAtStart(const QString &server)
     if (!store)
         return 1;
     if (const drv::Result r = store->check(); !r) {
-        say(stderr, QStringLiteral("traspaso: the server cannot be reached: %1\n").arg(reason(r)));
+        say(stderr, QStringLiteral("traspaso: no se puede llegar al servidor: %1\n").arg(reason(r)));
         return 1;
     }
     drv::chooseStore(*store);
@@ -70,11 +70,11 @@ int copyToServer(const QString &server)
                                                     &Dct::USXMN()};
     std::vector<std::int64_t> copied;
     if (const drv::Result r = drv::copyFilesToServer(*store, tables, copied); !r) {
-        say(stderr, QStringLiteral("traspaso: nothing was copied: %1\n").arg(reason(r)));
+        say(stderr, QStringLiteral("traspaso: no se copió nada: %1\n").arg(reason(r)));
         return 1;
     }
     for (std::size_t i = 0; i < tables.size(); ++i)
-        say(stdout, QStringLiteral("%1: %2 rows copied\n").arg(QString::fromLatin1(tables[i]->diskName)).arg(copied[i]));
+        say(stdout, QStringLiteral("%1: %2 filas copiadas\n").arg(QString::fromLatin1(tables[i]->diskName)).arg(copied[i]));
     return 0;
 }
 

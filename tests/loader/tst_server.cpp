@@ -113,9 +113,9 @@ void TestServer::serverThatCannotBeUsedEndsTheProgramAtStart_data()
     const QString nowhere = QStringLiteral("host=/nonexistent/traspaso dbname=traspaso");
     const QString withPassword = teststore::server() + QStringLiteral(" password=s3cret");
     QTest::newRow("no server there") << QStringList{QStringLiteral("--server"), nowhere} << QByteArray()
-                                     << QStringLiteral("cannot be reached");
+                                     << QStringLiteral("no se puede llegar al servidor");
     QTest::newRow("no server there, from the INI file")
-        << QStringList() << "[Database]\nServer=" + nowhere.toUtf8() + "\n" << QStringLiteral("cannot be reached");
+        << QStringList() << "[Database]\nServer=" + nowhere.toUtf8() + "\n" << QStringLiteral("no se puede llegar al servidor");
     QTest::newRow("a password in the string") << QStringList{QStringLiteral("--server"), withPassword} << QByteArray()
                                               << QStringLiteral(".pgpass");
     QTest::newRow("a password in a URI")
@@ -127,7 +127,7 @@ void TestServer::serverThatCannotBeUsedEndsTheProgramAtStart_data()
         << QStringList{QStringLiteral("--copy-to-server"), withPassword} << QByteArray() << QStringLiteral(".pgpass");
     QTest::newRow("a string libpq cannot read")
         << QStringList{QStringLiteral("--server"), QStringLiteral("host='unclosed")} << QByteArray()
-        << QStringLiteral("cannot be read");
+        << QStringLiteral("no se puede leer");
 }
 
 // One line on stderr, exit code 1, before any window; the password never said back.
@@ -293,7 +293,7 @@ void TestServer::copyToServerMovesTheFolderAndKeepsItsOrders()
     const QStringList args{QStringLiteral("--copy-to-server"), target, QStringLiteral("--data-dir"), m_cwd->path()};
     const Run copied = runProgram(args);
     QCOMPARE(copied.exitCode, 0);
-    QVERIFY2(copied.out.contains("PEO: 8 rows copied\n"), copied.out.constData());
+    QVERIFY2(copied.out.contains("PEO: 8 filas copiadas\n"), copied.out.constData());
     QCOMPARE(copied.err, QByteArray());
 
     QString why;
@@ -308,7 +308,7 @@ void TestServer::copyToServerMovesTheFolderAndKeepsItsOrders()
 
     const Run again = runProgram(args);
     QCOMPARE(again.exitCode, 1);
-    QVERIFY2(again.err.startsWith("traspaso: nothing was copied"), again.err.constData());
+    QVERIFY2(again.err.startsWith("traspaso: no se copió nada"), again.err.constData());
 
     Db db(QStringLiteral("PEO.db"));
     QCOMPARE(db.text("SELECT count(*) FROM pg_namespace WHERE nspname = 'public'"), QByteArray("1"));

@@ -9,9 +9,9 @@ namespace drv::pg {
 namespace {
 
 constexpr char kPasswordHere[] =
-    "the server's connection string holds a password; a password belongs in ~/.pgpass, in the file "
-    "that PGPASSFILE names, or in a service of pg_service.conf (service=traspaso), never on the "
-    "command line or in traspaso.INI";
+    "la cadena de conexión del servidor lleva una contraseña; la contraseña va en ~/.pgpass, en el "
+    "archivo que indique PGPASSFILE o en un servicio de pg_service.conf (service=traspaso), nunca en "
+    "la línea de órdenes ni en traspaso.INI";
 
 bool isUri(std::string_view text)
 {
@@ -148,7 +148,7 @@ ParsedServer parseServer(std::string_view text, std::string_view schemaDefault)
     std::optional<std::string> schema;
     const std::optional<std::string> stripped = isUri(text) ? stripUri(text, schema) : stripKeywords(text, schema);
     if (!stripped) {
-        parsed.error = "the server's connection string cannot be read (a value is not closed or a \"=\" is missing)";
+        parsed.error = "la cadena de conexión del servidor no se puede leer (un valor sin cerrar o un \"=\" que falta)";
         return parsed;
     }
     char *why = nullptr;
@@ -158,7 +158,7 @@ ParsedServer parseServer(std::string_view text, std::string_view schemaDefault)
         PQfreemem(why);
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
             reason.pop_back();
-        parsed.error = "the server's connection string cannot be read: " + reason;
+        parsed.error = "la cadena de conexión del servidor no se puede leer: " + reason;
         return parsed;
     }
     bool password = false;
@@ -174,11 +174,11 @@ ParsedServer parseServer(std::string_view text, std::string_view schemaDefault)
     parsed.server.conninfo = *stripped;
     parsed.server.schema = schema ? *schema : !schemaDefault.empty() ? std::string(schemaDefault) : kDefaultSchema;
     if (parsed.server.schema.empty())
-        parsed.error = "the server's schema has no name";
+        parsed.error = "el esquema del servidor no tiene nombre";
     else if (parsed.server.schema.size() > kMaxName)
-        parsed.error = "the server's schema name is longer than the 63 bytes a name can have there";
+        parsed.error = "el nombre del esquema del servidor pasa de los 63 bytes que admite un nombre allí";
     else if (parsed.server.schema.find('\0') != std::string::npos)
-        parsed.error = "the server's schema name holds a NUL byte";
+        parsed.error = "el nombre del esquema del servidor lleva un byte NUL";
     return parsed;
 }
 

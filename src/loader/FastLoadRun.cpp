@@ -21,6 +21,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace loader {
 
@@ -284,12 +285,20 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     // The writing half, here: the batches into the table as they come.
     bool failed = false;
     RecordBatch batch;
+    // The line of each record, for a store that tells of a refused record only later.
+    std::vector<long long> recordLines;
+    auto refusedLine = [&](long long otherwise) {
+        const std::optional<std::int64_t> refused = bulk.refusedRecord();
+        return refused && *refused <= std::int64_t(recordLines.size()) ? recordLines[std::size_t(*refused - 1)]
+                                                                        : otherwise;
+    };
     while (!failed && queue.pop(batch)) {
         for (std::size_t i = 0; i < batch.records.size(); ++i) {
+            recordLines.push_back(batch.lines[i]);
             if (drv::Result r = bulk.add(&batch.records[i]); !r) {
                 out.failure = r;
                 out.message = fw::failureMessage(fw::TableOperation::Insert, r);
-                out.failedLine = batch.lines[i];
+                out.failedLine = refusedLine(batch.lines[i]);
                 failed = true;
                 break;
             }
@@ -349,6 +358,7 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     }
     if (drv::Result r = bulk.commit(); !r) {
         out.failure = r;
+        out.failedLine = refusedLine(0);
         out.message = fw::failureMessage(fw::TableOperation::Insert);
         return fail(LoadEnd::TableFailed);
     }

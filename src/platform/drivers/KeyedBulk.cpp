@@ -51,4 +51,9 @@ bool KeyedBulkInsert::active() const
     return d->active();
 }
 
+std::optional<std::int64_t> KeyedBulkInsert::refusedRecord() const
+{
+    return d->refusedRecord();
+}
+
 } // namespace drv

@@ -60,6 +60,10 @@ public:
     Result commit();
     Result rollback();
     bool active() const;
+    // After an add() or commit() that failed: the record the table refused,
+    // counted from 1 in this load's add() calls, when the store streams the
+    // records and told of it after that record's own add() had returned.
+    std::optional<std::int64_t> refusedRecord() const;
 
 private:
     std::unique_ptr<StoreBulkInsert> d;

@@ -1,6 +1,9 @@
 #include "platform/support/DriverFixture.h"
 
+#include "common/TestStore.h"
 #include "platform/drivers/KeyedFile.h"
+
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QtEndian>
@@ -121,6 +124,13 @@ QByteArray contents(const QString &file)
 void load(QByteArray &record, const QByteArray &image)
 {
     std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
+}
+
+bool isLockTimeout(const Result &r)
+{
+    if (teststore::onServer())
+        return r.driverText.contains(QLatin1String("SQLSTATE 55P03"));
+    return (r.driverCode & 0xFF) == SQLITE_BUSY;
 }
 
 QString describe(const Result &r)

@@ -9,6 +9,9 @@ namespace {
 // As the managers wait for other writers, before a transaction starts.
 constexpr int kWriterWaitMs = 2000;
 constexpr int kNumberAttempts = 3;
+// Rows of runs written together: a server's COPY of the load stops for each
+// write of another table, so writes come in few, larger steps.
+constexpr std::size_t kRowsPerWrite = 64;
 
 } // namespace
 
@@ -104,13 +107,28 @@ void BulkJournal::writeRun()
 {
     if (m_runRow.CUANTOS == 0 || !m_runsWritten)
         return;
-    m_runsWritten = m_runs.add();
+    m_filled.push_back(m_runRow);
+    m_runRow.CUANTOS = 0;
+    if (m_filled.size() >= kRowsPerWrite)
+        writeFilled();
+}
+
+void BulkJournal::writeFilled()
+{
+    for (const CARGASREG::RECORD &row : m_filled) {
+        if (!m_runsWritten)
+            break;
+        m_runRow = row;
+        m_runsWritten = m_runs.add();
+    }
+    m_filled.clear();
     m_runRow.CUANTOS = 0;
 }
 
 drv::Result BulkJournal::complete(long long lines)
 {
     writeRun();
+    writeFilled();
     if (!m_runsWritten)
         return m_runsWritten;
     return rewrite([&](CARGAS::RECORD &row) {
@@ -123,6 +141,7 @@ drv::Result BulkJournal::complete(long long lines)
 drv::Result BulkJournal::end(core::LoadEnd end, long long lines)
 {
     m_stored = core::IdRanges();
+    m_filled.clear();
     m_runRow.CUANTOS = 0;
     return rewrite([&](CARGAS::RECORD &row) {
         row.LINEAS = std::int32_t(lines);

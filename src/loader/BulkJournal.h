@@ -29,7 +29,7 @@ public:
     // The tables the load's transaction takes in, once begun.
     std::vector<drv::KeyedFile *> files();
     // A record the load adds, as it adds it: its identifier and digest go
-    // into the load's runs, written as each row of them fills. A failure is
+    // into the load's runs, written a few rows at a time as they fill. A failure is
     // kept for complete() to tell.
     void note(const PEO::RECORD &record);
     // In the load's transaction: the runs of identifiers, and the row completed.
@@ -43,10 +43,12 @@ private:
     drv::Result numberAndAdd();
     drv::Result rewrite(const std::function<void(CARGAS::RECORD &)> &change);
     void writeRun();
+    void writeFilled();
 
     drv::KeyedSession &m_session;
     CARGAS::RECORD m_row;
-    CARGASREG::RECORD m_runRow; // the row of the run being filled
+    CARGASREG::RECORD m_runRow;              // the row of the run being filled
+    std::vector<CARGASREG::RECORD> m_filled; // rows filled, not yet written
     drv::KeyedFile m_loads;
     drv::KeyedFile m_runs;
     core::IdRanges m_stored;

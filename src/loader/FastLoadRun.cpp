@@ -353,6 +353,8 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     progress.phase = int(bulk.tableWasEmpty() ? LoadPhase::BuildingKeys : LoadPhase::Committing);
     if (drv::Result r = journal.complete(out.lines); !r) {
         out.failure = r;
+        // A server tells of a refused record at the journal's write, which ends the load's COPY.
+        out.failedLine = refusedLine(0);
         out.message = fw::failureMessage(fw::TableOperation::Insert, r);
         return fail(LoadEnd::TableFailed);
     }

@@ -134,6 +134,7 @@ struct Reader {
                 }
                 record.ID = std::int32_t(next++);
                 batch.records.push_back(record);
+                batch.texts.add(&record);
                 batch.lines.push_back(number);
                 if (batch.records.size() < std::size_t(kBatch))
                     return true;
@@ -177,7 +178,7 @@ struct Reader {
 } // namespace
 
 LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
-                        const LoadObserver &observer)
+                        const LoadObserver &observer, const LoadEnded &ended)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
@@ -191,6 +192,8 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
             out.firstId = out.lastId = 0;
             out.buffer = request.buffer;
         }
+        if (ended)
+            ended(out);
         return out;
     };
     progress.phase = int(LoadPhase::Opening);
@@ -242,7 +245,7 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     RecordBatch batch;
     while (!failed && queue.pop(batch)) {
         for (std::size_t i = 0; i < batch.records.size(); ++i) {
-            if (drv::Result r = bulk.add(&batch.records[i]); !r) {
+            if (drv::Result r = bulk.add(&batch.records[i], batch.texts.of(i)); !r) {
                 out.failure = r;
                 out.message = fw::failureMessage(fw::TableOperation::Insert, r);
                 out.failedLine = batch.lines[i];

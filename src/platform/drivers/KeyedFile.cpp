@@ -139,6 +139,11 @@ Result KeyedFile::records(std::int64_t &count)
     return d->records(count);
 }
 
+Result KeyedFile::rewriteCount(std::int64_t &count)
+{
+    return d->rewriteCount(count);
+}
+
 Result KeyedFile::add()
 {
     return d->add();

@@ -66,7 +66,11 @@ class StoreSession;
 // - A table file is <diskName>.db in the current directory, holding one
 //   table named after the disk name, a column per field (text as UTF-8), an
 //   index per key under the collation W1252_ES_NOCASE, and our marks
-//   (application_id, user_version). The position is the rowid.
+//   (application_id, user_version). The position is the rowid, and a new
+//   record takes the highest one so far plus one. The count of rewrites is
+//   a table of one row, <diskName>_rewrites, that two triggers of the table
+//   raise on every UPDATE and DELETE, whoever makes them; a file made
+//   before it is given one when it is next opened for writing.
 // - A burst of reads is one SQLite statement that keeps stepping; closing
 //   the reads resets it, and the next read seeks again from the key values
 //   and rowid of the last record read.
@@ -116,6 +120,14 @@ public:
     Result get(RecordPosition position);
     RecordPosition position() const; // of the record last read or written
     Result records(std::int64_t &count);
+    // How many times a record of the file has been changed or removed, by
+    // any program, as the file itself counts them: a reader that finds the
+    // count as it was, and as many records as it read before plus those
+    // after the last position it read, knows that the file has only had
+    // records added since, each at a higher position. -1 when the store
+    // keeps no such count. Like records(), it sees the file as the burst of
+    // reads under way does.
+    Result rewriteCount(std::int64_t &count);
 
     // Writing. put() refuses with RecordChanged when the stored record is no
     // longer the one that was read; remove() deletes the record last read.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,12 @@ public:
     virtual Result get(RecordPosition position) = 0;
     virtual RecordPosition position() const = 0;
     virtual Result records(std::int64_t &count) = 0;
+    // KeyedFile::rewriteCount(); by default the store keeps no such count.
+    virtual Result rewriteCount(std::int64_t &count)
+    {
+        count = -1;
+        return {};
+    }
 
     virtual Result add() = 0;
     virtual Result put() = 0;
@@ -99,6 +106,15 @@ public:
     virtual std::optional<std::int64_t> lastAutoNumber() const = 0;
     virtual bool tableWasEmpty() const = 0;
     virtual Result add(const void *image) = 0;
+    // The same record with its texts made already, as the file keeps them:
+    // texts[i] is field i in UTF-8 without its padding (a number's entry is
+    // not read). A store that takes them as they are saves the thread that
+    // writes converting them; by default the image is added as add() does.
+    virtual Result addConverted(const void *image, std::span<const std::string_view> texts)
+    {
+        (void)texts;
+        return add(image);
+    }
     virtual Result commit() = 0;
     virtual Result rollback() = 0;
     virtual bool active() const = 0;

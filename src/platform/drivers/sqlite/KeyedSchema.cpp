@@ -88,6 +88,7 @@ Inspection create(sqlite3 *db, std::string_view schema, const TableDef &def)
         sql::exec(db, keyedsql::createTable(def, schema));
         for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
             sql::exec(db, keyedsql::createIndex(def, schema, key));
+        countRewrites(db, schema, def);
         sql::exec(db, "PRAGMA " + quote(schema) + ".application_id = " + std::to_string(kApplicationId));
         sql::exec(db, "PRAGMA " + quote(schema) + ".user_version = " + std::to_string(kFormatVersion));
         transaction.commit();
@@ -137,6 +138,31 @@ void rebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
     sql::WriteScope scope(db);
     dropKeys(db, schema, def);
     buildKeys(db, schema, def);
+    scope.commit();
+}
+
+bool countsRewrites(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    sql::StmtPtr stmt = sql::prepare(db, "SELECT count(*) FROM " + quote(schema)
+                                             + ".sqlite_schema WHERE (type = 'table' AND name = ?1) OR (type = "
+                                               "'trigger' AND tbl_name = ?2 AND name IN (?3, ?4))");
+    const std::string table = keyedsql::rewritesTableName(def);
+    const std::string changed = std::string(def.diskName) + "_changed";
+    const std::string removed = std::string(def.diskName) + "_removed";
+    sql::check(db, sqlite3_bind_text(stmt.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT));
+    sql::check(db, sqlite3_bind_text(stmt.get(), 2, def.diskName, -1, SQLITE_STATIC));
+    sql::check(db, sqlite3_bind_text(stmt.get(), 3, changed.c_str(), -1, SQLITE_TRANSIENT));
+    sql::check(db, sqlite3_bind_text(stmt.get(), 4, removed.c_str(), -1, SQLITE_TRANSIENT));
+    return sql::Step(db, stmt.get()) && sqlite3_column_int(stmt.get(), 0) == 3;
+}
+
+void countRewrites(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    sql::WriteScope scope(db);
+    sql::exec(db, keyedsql::createRewritesTable(def, schema));
+    sql::exec(db, keyedsql::startRewriteCount(def, schema));
+    sql::exec(db, keyedsql::createRewriteTrigger(def, schema, false));
+    sql::exec(db, keyedsql::createRewriteTrigger(def, schema, true));
     scope.commit();
 }
 

@@ -257,4 +257,34 @@ std::string writeProbe(const TableDef &def, std::string_view schema)
     return "DELETE FROM " + tableName(def, schema) + " WHERE 0";
 }
 
+std::string rewritesTableName(const TableDef &def)
+{
+    return std::string(def.diskName) + "_rewrites";
+}
+
+std::string createRewritesTable(const TableDef &def, std::string_view schema)
+{
+    return "CREATE TABLE IF NOT EXISTS " + quote(schema) + "." + quote(rewritesTableName(def)) + "(n INTEGER NOT NULL)";
+}
+
+std::string startRewriteCount(const TableDef &def, std::string_view schema)
+{
+    const std::string table = quote(schema) + "." + quote(rewritesTableName(def));
+    return "INSERT INTO " + table + " SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM " + table + ")";
+}
+
+std::string createRewriteTrigger(const TableDef &def, std::string_view schema, bool onDelete)
+{
+    // A trigger's table and the tables of its body are those of its own schema, named bare.
+    const std::string name = std::string(def.diskName) + (onDelete ? "_removed" : "_changed");
+    return "CREATE TRIGGER IF NOT EXISTS " + quote(schema) + "." + quote(name) + " AFTER "
+        + (onDelete ? "DELETE" : "UPDATE") + " ON " + quote(def.diskName) + " BEGIN UPDATE "
+        + quote(rewritesTableName(def)) + " SET n = n + 1; END";
+}
+
+std::string selectRewrites(const TableDef &def, std::string_view schema)
+{
+    return "SELECT n FROM " + quote(schema) + "." + quote(rewritesTableName(def));
+}
+
 } // namespace drv::keyedsql

@@ -168,9 +168,23 @@ Result SqliteFile::verify(bool wantWrite, bool checkKeys)
             sql::exec(db(), keyedsql::writeProbe(def(), m_schema));
         }
     }
-    if (wantWrite)
+    if (wantWrite) {
         schema::setJournalMode(db(), m_schema, def());
+        adoptRewriteCount();
+    }
     return {};
+}
+
+void SqliteFile::adoptRewriteCount()
+{
+    if (m_connection->inTransaction())
+        return;
+    try {
+        if (!schema::countsRewrites(db(), m_schema, def()))
+            schema::countRewrites(db(), m_schema, def());
+    } catch (const sql::Error &) {
+        // Another writer has the file: the count is made at a later open.
+    }
 }
 
 bool SqliteFile::nobodyCanWrite() const
@@ -203,6 +217,7 @@ void SqliteFile::detach()
     m_remove.reset();
     m_byRowid.reset();
     m_count.reset();
+    m_rewrites.reset();
     m_connection->release(def().diskName);
     if (m_session)
         m_session->dropIfIdle(m_connection);
@@ -385,6 +400,29 @@ Result SqliteFile::records(std::int64_t &count)
         sql::ResetOnExit reset(stmt);
         if (sql::Step(db(), stmt))
             count = sqlite3_column_int64(stmt, 0);
+        return {};
+    });
+}
+
+Result SqliteFile::rewriteCount(std::int64_t &count)
+{
+    count = -1;
+    if (!m_open)
+        return fail(FileNotOpen);
+    // A file made before the count was kept has none to read until it is opened for writing.
+    if (!m_rewrites) {
+        sqlite3_stmt *raw = nullptr;
+        const std::string sql = keyedsql::selectRewrites(def(), m_schema);
+        if (sqlite3_prepare_v3(db(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return {};
+        }
+        m_rewrites.reset(raw);
+    }
+    return guarded([&]() -> Result {
+        sql::ResetOnExit reset(m_rewrites.get());
+        if (sql::Step(db(), m_rewrites.get()))
+            count = sqlite3_column_int64(m_rewrites.get(), 0);
         return {};
     });
 }

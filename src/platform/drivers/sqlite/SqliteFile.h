@@ -41,6 +41,7 @@ public:
     Result get(RecordPosition position) override;
     RecordPosition position() const override { return m_position; }
     Result records(std::int64_t &count) override;
+    Result rewriteCount(std::int64_t &count) override;
 
     Result add() override;
     Result put() override;
@@ -64,6 +65,8 @@ private:
     // lies beside it.
     bool nobodyCanWrite() const;
     Result verify(bool wantWrite, bool checkKeys); // throws sql::Error
+    // Gives a file made before rewrites were counted its count, when it can.
+    void adoptRewriteCount();
     void detach();
     // Before any write: no read of this thread may hold the file.
     void closeReadsForWrite();
@@ -95,6 +98,7 @@ private:
     sql::StmtPtr m_remove;
     sql::StmtPtr m_byRowid;
     sql::StmtPtr m_count;
+    sql::StmtPtr m_rewrites;
 };
 
 } // namespace drv

@@ -158,6 +158,7 @@ void BrowseModel::ensureRecordSize(const BrowseRow &row)
 
 void BrowseModel::putRecord(std::size_t held, const QByteArray &record)
 {
+    ++m_generation;
     // Rows that bring only their texts hold no image.
     if (m_recordSize <= 0)
         return;
@@ -176,6 +177,7 @@ std::unique_ptr<BrowseModel::Extra> BrowseModel::extraOf(const BrowseRow &row) c
 
 void BrowseModel::insertHeld(std::size_t held, const std::vector<BrowseRow> &rows, std::size_t first, std::size_t count)
 {
+    ++m_generation;
     const auto size = std::size_t(m_recordSize);
     m_images.insert(m_images.begin() + std::ptrdiff_t(held * size), count * size, '\0');
     m_positions.insert(m_positions.begin() + std::ptrdiff_t(held), count, 0);
@@ -192,6 +194,7 @@ void BrowseModel::insertHeld(std::size_t held, const std::vector<BrowseRow> &row
 
 void BrowseModel::eraseHeld(std::size_t held, std::size_t count)
 {
+    ++m_generation;
     const auto size = std::size_t(m_recordSize);
     m_images.erase(m_images.begin() + std::ptrdiff_t(held * size),
                    m_images.begin() + std::ptrdiff_t((held + count) * size));
@@ -329,6 +332,7 @@ void BrowseModel::clear()
     if (m_positions.empty() && !m_filtered)
         return;
     beginResetModel();
+    ++m_generation;
     m_images.clear();
     m_positions.clear();
     m_extras.clear();
@@ -349,6 +353,7 @@ void BrowseModel::rowsChanged(int first, int last)
 
 void BrowseModel::beginLoad()
 {
+    ++m_generation;
     beginResetModel();
     // Given back, not kept: a table read again may be much smaller.
     std::vector<char>().swap(m_images);
@@ -371,6 +376,7 @@ void BrowseModel::appendLoaded(const BrowseRow &row)
 
 void BrowseModel::reorderLoaded(const std::vector<int> &order)
 {
+    ++m_generation;
     const std::size_t n = m_positions.size();
     if (order.size() != n || n == 0)
         return;
@@ -412,6 +418,28 @@ void BrowseModel::endLoad(const Predicate &keep)
         m_shown = passing(keep);
         m_filtered = true;
     }
+    endResetModel();
+}
+
+bool BrowseModel::imagesOnly() const
+{
+    return std::none_of(m_extras.begin(), m_extras.end(), [](const auto &e) { return bool(e); });
+}
+
+void BrowseModel::replaceHeld(HeldRows &rows, int recordSize, const Predicate &keep)
+{
+    beginResetModel();
+    ++m_generation;
+    m_recordSize = recordSize;
+    m_images.swap(rows.images);
+    m_positions.swap(rows.positions);
+    std::vector<std::unique_ptr<Extra>>(m_positions.size()).swap(m_extras);
+    m_editing = -1;
+    m_filtered = bool(keep);
+    if (keep)
+        m_shown = passing(keep);
+    else
+        std::vector<int>().swap(m_shown);
     endResetModel();
 }
 

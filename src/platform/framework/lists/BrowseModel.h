@@ -33,6 +33,14 @@ struct BrowseRow {
     QByteArray record;
 };
 
+// The record images and positions of held rows, side by side, in the list's
+// order: what a read of the whole table made elsewhere hands the model.
+struct HeldRows {
+    std::vector<char> images;
+    std::vector<drv::RecordPosition> positions;
+    std::size_t size() const { return positions.size(); }
+};
+
 // The row queue of a list as a table model: one row per queue entry, the
 // columns of the list's format.
 //
@@ -117,6 +125,17 @@ public:
     using Placement = std::function<int(const char *record, drv::RecordPosition position)>;
     int moveHeld(int index, const Placement &placeOf, const Predicate &keep);
 
+    // Whether every held row shows its record image alone, without texts or
+    // colours of its own: then HeldRows say all of them.
+    bool imagesOnly() const;
+    HeldRows copyHeld() const { return {m_images, m_positions}; }
+    // The held rows become these, images of recordSize bytes, shown where
+    // keep passes them (all for an empty predicate); the list hears of it
+    // once. The rows held before go back in rows.
+    void replaceHeld(HeldRows &rows, int recordSize, const Predicate &keep);
+    // Grows by one whenever the held rows change, whatever the change.
+    quint64 generation() const { return m_generation; }
+
     // The row being edited in place: its editable columns take an editor,
     // the others show their text greyed. -1 for none.
     void setEditing(int index, std::vector<bool> editableColumns);
@@ -158,6 +177,7 @@ private:
     std::vector<int> m_shown; // held rows shown, ascending, while filtered
     int m_editing = -1;
     std::vector<bool> m_editable;
+    quint64 m_generation = 0;
 };
 
 } // namespace fw

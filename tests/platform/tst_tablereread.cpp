@@ -18,7 +18,7 @@ namespace {
 
 using Outcome = fw::TableReread::Outcome;
 
-Outcome reread(int key, fw::HeldRows previous, const fw::ReadBasis &basis)
+Outcome reread(int key, std::shared_ptr<const fw::HeldRows> previous, const fw::ReadBasis &basis)
 {
     std::atomic<bool> done = false;
     fw::TableReread read(People(), key, std::move(previous), basis, [&done] { done = true; });
@@ -36,7 +36,7 @@ QList<qint32> ids(const fw::HeldRows &rows)
 }
 
 // Another program's writes, on a session of its own.
-using Writes = std::function<void(KeyedFile &file, QByteArray &record)>;
+using Writes = std::function<void(KeyedSession &session, KeyedFile &file, QByteArray &record)>;
 
 void removeId(KeyedFile &file, QByteArray &record, qint32 id)
 {
@@ -79,22 +79,40 @@ private slots:
         QTest::addColumn<bool>("addedOnly");
         QTest::addColumn<QList<qint32>>("order");
         const QList<qint32> before{2, 1, 3}; // Gomez, Lopez, Ruiz
-        QTest::newRow("nothing") << 1 << Writes([](KeyedFile &, QByteArray &) { }) << true << before;
+        QTest::newRow("nothing") << 1 << Writes([](KeyedSession &, KeyedFile &, QByteArray &) { }) << true << before;
         QTest::newRow("one added amid the others")
-            << 1 << Writes([](KeyedFile &f, QByteArray &r) { add(f, r, Person(4, "Martin")); }) << true
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { add(f, r, Person(4, "Martin")); }) << true
             << QList<qint32>{2, 1, 4, 3};
         QTest::newRow("added under keys that are there, after them")
-            << 1 << Writes([](KeyedFile &f, QByteArray &r) {
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) {
                    add(f, r, Person(5, "LOPEZ"));
                    add(f, r, Person(4, "Alba"));
                    add(f, r, Person(6, "lopez"));
                })
             << true << QList<qint32>{4, 2, 1, 5, 6, 3};
         QTest::newRow("one the key leaves out added")
-            << 0 << Writes([](KeyedFile &f, QByteArray &r) { add(f, r, Person(0, "Nadie")); }) << true
+            << 0 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { add(f, r, Person(0, "Nadie")); }) << true
             << QList<qint32>{1, 2, 3};
+        QTest::newRow("added, then changed, as a form adds")
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) {
+                   add(f, r, Person(4, ""));
+                   putText(r, Field(People(), "LASTNAME"), "Martin");
+                   VERIFY_OK(f.put());
+               })
+            << true << QList<qint32>{2, 1, 4, 3};
+        QTest::newRow("added, then changed more often than the file keeps")
+            << 1 << Writes([](KeyedSession &s, KeyedFile &f, QByteArray &r) {
+                   add(f, r, Person(4, "Martin"));
+                   VERIFY_OK(s.begin({&f}, 1000));
+                   for (int i = 0; i <= 1024; ++i) {
+                       putText(r, Field(People(), "FIRSTNAME"), QByteArray::number(i));
+                       VERIFY_OK(f.put());
+                   }
+                   VERIFY_OK(s.commit());
+               })
+            << false << QList<qint32>{2, 1, 4, 3};
         QTest::newRow("one changed")
-            << 1 << Writes([](KeyedFile &f, QByteArray &r) {
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) {
                    f.set(-1);
                    QVERIFY(f.next());
                    putText(r, Field(People(), "LASTNAME"), "Zapata");
@@ -102,9 +120,9 @@ private slots:
                })
             << false << QList<qint32>{2, 3, 1};
         QTest::newRow("one removed")
-            << 1 << Writes([](KeyedFile &f, QByteArray &r) { removeId(f, r, 2); }) << false << QList<qint32>{1, 3};
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { removeId(f, r, 2); }) << false << QList<qint32>{1, 3};
         QTest::newRow("the last removed and one added: as many as before")
-            << 1 << Writes([](KeyedFile &f, QByteArray &r) {
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) {
                    removeId(f, r, 3);
                    add(f, r, Person(4, "Alba"));
                })
@@ -128,15 +146,18 @@ private slots:
             QByteArray record = blank(People());
             KeyedFile file(session, People(), record.data());
             VERIFY_OK(file.open());
-            writes(file, record);
+            writes(session, file, record);
         }
-        Outcome again = reread(key, std::move(first.rows), first.basis);
+        QVERIFY(first.rows);
+        Outcome again = reread(key, first.rows, first.basis);
         QVERIFY(again.ok);
         QCOMPARE(again.addedOnly, addedOnly);
-        QCOMPARE(ids(again.rows), order);
+        // None added: the rows held before stand.
+        const fw::HeldRows &rows = again.rows ? *again.rows : *first.rows;
+        QCOMPARE(ids(rows), order);
         const Outcome fresh = reread(key, {}, {});
-        QCOMPARE(again.rows.images, fresh.rows.images);
-        QCOMPARE(again.rows.positions, fresh.rows.positions);
+        QCOMPARE(rows.images, fresh.rows->images);
+        QCOMPARE(rows.positions, fresh.rows->positions);
         QCOMPARE(again.basis.records, fresh.basis.records);
         QCOMPARE(again.basis.last, fresh.basis.last);
     }
@@ -145,7 +166,7 @@ private slots:
     {
         const Outcome outcome = reread(1, {}, {});
         QVERIFY(!outcome.ok);
-        QCOMPARE(outcome.rows.size(), 0u);
+        QVERIFY(!outcome.rows);
     }
 };
 

@@ -144,6 +144,11 @@ Result KeyedFile::rewriteCount(std::int64_t &count)
     return d->rewriteCount(count);
 }
 
+Result KeyedFile::rewrittenSince(std::int64_t count, RecordPosition &lowest)
+{
+    return d->rewrittenSince(count, lowest);
+}
+
 Result KeyedFile::add()
 {
     return d->add();

@@ -67,10 +67,11 @@ class StoreSession;
 //   table named after the disk name, a column per field (text as UTF-8), an
 //   index per key under the collation W1252_ES_NOCASE, and our marks
 //   (application_id, user_version). The position is the rowid, and a new
-//   record takes the highest one so far plus one. The count of rewrites is
-//   a table of one row, <diskName>_rewrites, that two triggers of the table
-//   raise on every UPDATE and DELETE, whoever makes them; a file made
-//   before it is given one when it is next opened for writing.
+//   record takes the highest one so far plus one. The rewrites are a table,
+//   <diskName>_rewrites, of the latest 1024 rows changed or deleted (their
+//   number in turn and their rowid), that two triggers of the table add to
+//   on every UPDATE and DELETE, whoever makes them; a file made before it
+//   is given one when it is next opened for writing.
 // - A burst of reads is one SQLite statement that keeps stepping; closing
 //   the reads resets it, and the next read seeks again from the key values
 //   and rowid of the last record read.
@@ -121,13 +122,16 @@ public:
     RecordPosition position() const; // of the record last read or written
     Result records(std::int64_t &count);
     // How many times a record of the file has been changed or removed, by
-    // any program, as the file itself counts them: a reader that finds the
-    // count as it was, and as many records as it read before plus those
-    // after the last position it read, knows that the file has only had
-    // records added since, each at a higher position. -1 when the store
-    // keeps no such count. Like records(), it sees the file as the burst of
-    // reads under way does.
+    // any program, as the file itself counts them; -1 when the store keeps
+    // no such count. rewrittenSince() gives the lowest position among the
+    // records changed or removed after the count was count: 0 for none, -1
+    // when the file no longer tells (too many since). A reader that finds
+    // none at or below the last position it read, and as many records as it
+    // read before plus those after that position, knows that the records it
+    // read are as they were. Like records(), they see the file as the burst
+    // of reads under way does.
     Result rewriteCount(std::int64_t &count);
+    Result rewrittenSince(std::int64_t count, RecordPosition &lowest);
 
     // Writing. put() refuses with RecordChanged when the stored record is no
     // longer the one that was read; remove() deletes the record last read.

@@ -49,10 +49,16 @@ public:
     virtual Result get(RecordPosition position) = 0;
     virtual RecordPosition position() const = 0;
     virtual Result records(std::int64_t &count) = 0;
-    // KeyedFile::rewriteCount(); by default the store keeps no such count.
+    // KeyedFile::rewriteCount() and rewrittenSince(); by default the store keeps no such count.
     virtual Result rewriteCount(std::int64_t &count)
     {
         count = -1;
+        return {};
+    }
+    virtual Result rewrittenSince(std::int64_t count, RecordPosition &lowest)
+    {
+        (void)count;
+        lowest = -1;
         return {};
     }
 

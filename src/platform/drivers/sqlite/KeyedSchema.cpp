@@ -160,7 +160,6 @@ void countRewrites(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     sql::WriteScope scope(db);
     sql::exec(db, keyedsql::createRewritesTable(def, schema));
-    sql::exec(db, keyedsql::startRewriteCount(def, schema));
     sql::exec(db, keyedsql::createRewriteTrigger(def, schema, false));
     sql::exec(db, keyedsql::createRewriteTrigger(def, schema, true));
     scope.commit();

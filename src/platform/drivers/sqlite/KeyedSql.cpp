@@ -264,27 +264,30 @@ std::string rewritesTableName(const TableDef &def)
 
 std::string createRewritesTable(const TableDef &def, std::string_view schema)
 {
-    return "CREATE TABLE IF NOT EXISTS " + quote(schema) + "." + quote(rewritesTableName(def)) + "(n INTEGER NOT NULL)";
-}
-
-std::string startRewriteCount(const TableDef &def, std::string_view schema)
-{
-    const std::string table = quote(schema) + "." + quote(rewritesTableName(def));
-    return "INSERT INTO " + table + " SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM " + table + ")";
+    return "CREATE TABLE IF NOT EXISTS " + quote(schema) + "." + quote(rewritesTableName(def))
+        + "(n INTEGER PRIMARY KEY, position INTEGER NOT NULL)";
 }
 
 std::string createRewriteTrigger(const TableDef &def, std::string_view schema, bool onDelete)
 {
     // A trigger's table and the tables of its body are those of its own schema, named bare.
     const std::string name = std::string(def.diskName) + (onDelete ? "_removed" : "_changed");
+    const std::string log = quote(rewritesTableName(def));
     return "CREATE TRIGGER IF NOT EXISTS " + quote(schema) + "." + quote(name) + " AFTER "
-        + (onDelete ? "DELETE" : "UPDATE") + " ON " + quote(def.diskName) + " BEGIN UPDATE "
-        + quote(rewritesTableName(def)) + " SET n = n + 1; END";
+        + (onDelete ? "DELETE" : "UPDATE") + " ON " + quote(def.diskName) + " BEGIN INSERT INTO " + log
+        + "(position) VALUES (OLD.rowid); DELETE FROM " + log + " WHERE n <= (SELECT max(n) FROM " + log + ") - "
+        + std::to_string(kRewritesKept) + "; END";
 }
 
 std::string selectRewrites(const TableDef &def, std::string_view schema)
 {
-    return "SELECT n FROM " + quote(schema) + "." + quote(rewritesTableName(def));
+    return "SELECT coalesce(max(n), 0) FROM " + quote(schema) + "." + quote(rewritesTableName(def));
+}
+
+std::string selectRewrittenSince(const TableDef &def, std::string_view schema)
+{
+    return "SELECT min(n), min(position) FROM " + quote(schema) + "." + quote(rewritesTableName(def))
+        + " WHERE n > ?1";
 }
 
 } // namespace drv::keyedsql

@@ -218,6 +218,7 @@ void SqliteFile::detach()
     m_byRowid.reset();
     m_count.reset();
     m_rewrites.reset();
+    m_rewrittenSince.reset();
     m_connection->release(def().diskName);
     if (m_session)
         m_session->dropIfIdle(m_connection);
@@ -410,21 +411,49 @@ Result SqliteFile::rewriteCount(std::int64_t &count)
     if (!m_open)
         return fail(FileNotOpen);
     // A file made before the count was kept has none to read until it is opened for writing.
-    if (!m_rewrites) {
-        sqlite3_stmt *raw = nullptr;
-        const std::string sql = keyedsql::selectRewrites(def(), m_schema);
-        if (sqlite3_prepare_v3(db(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(raw);
-            return {};
-        }
-        m_rewrites.reset(raw);
-    }
+    if (!preparedIfThere(m_rewrites, keyedsql::selectRewrites(def(), m_schema)))
+        return {};
     return guarded([&]() -> Result {
         sql::ResetOnExit reset(m_rewrites.get());
         if (sql::Step(db(), m_rewrites.get()))
             count = sqlite3_column_int64(m_rewrites.get(), 0);
         return {};
     });
+}
+
+Result SqliteFile::rewrittenSince(std::int64_t count, RecordPosition &lowest)
+{
+    lowest = -1;
+    if (!m_open)
+        return fail(FileNotOpen);
+    if (!preparedIfThere(m_rewrittenSince, keyedsql::selectRewrittenSince(def(), m_schema)))
+        return {};
+    return guarded([&]() -> Result {
+        sqlite3_stmt *stmt = m_rewrittenSince.get();
+        sql::ResetOnExit reset(stmt);
+        sql::check(db(), sqlite3_bind_int64(stmt, 1, count));
+        if (!sql::Step(db(), stmt))
+            return {};
+        if (sqlite3_column_type(stmt, 0) == SQLITE_NULL)
+            lowest = 0;
+        // Only when the log still holds the first rewrite after the count.
+        else if (sqlite3_column_int64(stmt, 0) == count + 1)
+            lowest = sqlite3_column_int64(stmt, 1);
+        return {};
+    });
+}
+
+bool SqliteFile::preparedIfThere(sql::StmtPtr &stmt, const std::string &text)
+{
+    if (stmt)
+        return true;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v3(db(), text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    stmt.reset(raw);
+    return true;
 }
 
 Result SqliteFile::add()

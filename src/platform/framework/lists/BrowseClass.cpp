@@ -290,7 +290,7 @@ int BrowseClass::asideKey() const
     return currentKey();
 }
 
-void BrowseClass::takeRows(HeldRows &rows)
+void BrowseClass::takeRows(std::shared_ptr<HeldRows> &rows)
 {
     const int row = currentChoice();
     const drv::RecordPosition position = row >= 0 ? m_model.position(row) : 0;

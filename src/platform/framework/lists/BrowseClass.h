@@ -122,7 +122,7 @@ public:
     int asideKey() const;
     // The held rows become those, read elsewhere in the same order, keeping
     // the highlighted record highlighted.
-    void takeRows(HeldRows &rows);
+    void takeRows(std::shared_ptr<HeldRows> &rows);
     // After a write of this list's own: not a change to follow.
     void ownWrite();
     // Read, with no read under way, no procedure it called holding the
@@ -205,11 +205,13 @@ public:
     int TabAction = EIPAction::Prompted;
     int FocusLossAction = EIPAction::Always;
     int DeleteAction = EIPAction::Prompted;
-    // The list follows its table: when another thread or program has
-    // written to it, the list reads again about this often, keeping the
-    // highlighted record and the filter, and never while a row is edited.
+    // The list follows its table: it looks about this often whether another
+    // thread or program has written to it, and reads again when one has,
+    // keeping the highlighted record and the filter, and never while a row
+    // is edited. (A look asks the file one number; a list that holds its
+    // whole table reads it on a thread of its own.)
     bool FollowChanges = false;
-    int FollowIntervalMs = 1000;
+    int FollowIntervalMs = 250;
     int AskProcedure = 0; // update procedure number, for the window's Run
     int PrintProcedure = 0;
 

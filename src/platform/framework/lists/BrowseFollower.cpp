@@ -91,7 +91,7 @@ bool BrowseFollower::readAside()
     const bool asRead = m_basis.valid() && m_basisRows == model.generation();
     m_asideRows = model.generation();
     m_aside = std::make_unique<TableReread>(
-        m_browse.file().Table(), key, asRead ? model.copyHeld() : HeldRows{}, asRead ? m_basis : ReadBasis{},
+        m_browse.file().Table(), key, asRead ? model.sharedHeld() : nullptr, asRead ? m_basis : ReadBasis{},
         [this] { QMetaObject::invokeMethod(&m_timer, [this] { takeReadAside(); }, Qt::QueuedConnection); });
     return true;
 }
@@ -114,7 +114,8 @@ void BrowseFollower::takeReadAside()
         m_pending = true;
         return;
     }
-    m_browse.takeRows(outcome.rows);
+    if (outcome.rows)
+        m_browse.takeRows(outcome.rows);
     setBasis(outcome.basis);
 }
 

@@ -29,6 +29,15 @@ bool look(drv::KeyedFile &file, ReadBasis &basis)
     return true;
 }
 
+// No record up to the basis's last has been changed or removed since.
+bool untouched(drv::KeyedFile &file, const ReadBasis &basis, const ReadBasis &now)
+{
+    if (now.rewrites == basis.rewrites)
+        return true;
+    drv::RecordPosition lowest = -1;
+    return now.rewrites > basis.rewrites && file.rewrittenSince(basis.rewrites, lowest) && lowest > basis.last;
+}
+
 bool same(const ReadBasis &a, const ReadBasis &b)
 {
     return a.records == b.records && a.rewrites == b.rewrites;
@@ -98,7 +107,7 @@ HeldRows merged(const KeyOrder &order, const HeldRows &earlier, const HeldRows &
 
 } // namespace
 
-TableReread::TableReread(const drv::TableDef &def, int key, HeldRows previous, ReadBasis basis,
+TableReread::TableReread(const drv::TableDef &def, int key, std::shared_ptr<const HeldRows> previous, ReadBasis basis,
                          std::function<void()> finished)
     : m_def(def), m_key(key), m_previous(std::move(previous)), m_basis(basis), m_finished(std::move(finished))
 {
@@ -125,22 +134,24 @@ void TableReread::run(const std::stop_token &stop)
 
     ReadBasis before;
     ReadBasis after;
-    if (m_basis.valid() && look(file, before) && before.rewrites == m_basis.rewrites
+    if (m_basis.valid() && look(file, before) && untouched(file, m_basis, before)
         && before.records >= m_basis.records) {
         FileRead added;
         // Nothing changed between the two looks, and the records after the
         // last one read make up the whole growth: the rest is as it was.
         if (readAfter(file, order, m_basis.last, stop, added) && look(file, after) && same(before, after)
             && before.records == m_basis.records + added.records) {
-            m_outcome.rows = added.rows.size() == 0 ? std::move(m_previous)
-                                                    : merged(order, m_previous, sorted(order, added.rows, size), size);
+            if (added.rows.size() > 0)
+                m_outcome.rows = std::make_shared<HeldRows>(
+                    merged(order, m_previous ? *m_previous : HeldRows{}, sorted(order, added.rows, size), size));
+            m_previous.reset();
             m_outcome.basis = {before.records, before.rewrites, std::max(m_basis.last, added.last)};
             m_outcome.addedOnly = true;
             m_outcome.ok = true;
             return;
         }
     }
-    m_previous = {};
+    m_previous.reset();
     if (stop.stop_requested())
         return;
     const bool looked = look(file, before);
@@ -149,7 +160,7 @@ void TableReread::run(const std::stop_token &stop)
         return;
     if (looked && look(file, after) && same(before, after) && before.records == all.records)
         m_outcome.basis = {before.records, before.rewrites, all.last};
-    m_outcome.rows = sorted(order, all.rows, size);
+    m_outcome.rows = std::make_shared<HeldRows>(sorted(order, all.rows, size));
     m_outcome.ok = true;
 }
 

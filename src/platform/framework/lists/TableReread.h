@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace fw {
@@ -19,22 +20,23 @@ struct ReadBasis {
 
 // A read of a list's whole table on a thread and a connection of its own,
 // in the order of one key, for a list that holds every record. When the
-// table has only had records added since the basis (the file counts the
-// same rewrites, and as many more records as lie after the basis's last
-// position), only those are read and merged into the rows held before;
-// otherwise the whole table is read and sorted.
+// records read at the basis are as they were (none up to the basis's last
+// position changed or removed since, and the records after it make up all
+// the growth), only those after it are read and merged into the rows held
+// before; otherwise the whole table is read and sorted.
 class TableReread {
 public:
     struct Outcome {
         bool ok = false;
-        bool addedOnly = false; // only the records added were read
-        HeldRows rows;          // in the key's order
+        bool addedOnly = false;         // only the records added were read
+        std::shared_ptr<HeldRows> rows; // in the key's order; null when they are the previous ones
+
         ReadBasis basis;        // what was read; invalid when it could not be told
     };
 
     // previous: the rows held now, in the key's order, as read at basis.
     // finished is called on the reading thread when the outcome is ready.
-    TableReread(const drv::TableDef &def, int key, HeldRows previous, ReadBasis basis,
+    TableReread(const drv::TableDef &def, int key, std::shared_ptr<const HeldRows> previous, ReadBasis basis,
                 std::function<void()> finished);
     // Stops the read, and waits for it.
     ~TableReread();
@@ -50,7 +52,7 @@ private:
 
     const drv::TableDef &m_def;
     const int m_key;
-    HeldRows m_previous;
+    std::shared_ptr<const HeldRows> m_previous;
     const ReadBasis m_basis;
     std::function<void()> m_finished;
     Outcome m_outcome;

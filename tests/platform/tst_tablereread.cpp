@@ -1,6 +1,7 @@
-// A list's table read again on a thread of its own: what another writer did
-// since the list read it decides whether only the records added are read,
-// and either way the rows come out exactly as a whole fresh read gives them.
+// A list's table read again on a thread of its own: where the file tells
+// what another writer added, changed and removed since the list read it,
+// only those records are read, and either way the rows come out exactly as
+// a whole fresh read gives them.
 
 #include "platform/drivers/KeyedFile.h"
 #include "platform/framework/lists/TableReread.h"
@@ -50,6 +51,19 @@ void removeId(KeyedFile &file, QByteArray &record, qint32 id)
     QFAIL("no such person");
 }
 
+void changeLast(KeyedFile &file, QByteArray &record, qint32 id, const QByteArray &last)
+{
+    file.set(-1);
+    while (file.next()) {
+        if (idOf(record) == id) {
+            putText(record, Field(People(), "LASTNAME"), last);
+            VERIFY_OK(file.put());
+            return;
+        }
+    }
+    QFAIL("no such person");
+}
+
 void add(KeyedFile &file, QByteArray &record, const QByteArray &image)
 {
     load(record, image);
@@ -76,20 +90,21 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<Writes>("writes");
-        QTest::addColumn<bool>("addedOnly");
+        QTest::addColumn<bool>("partial");
         QTest::addColumn<QList<qint32>>("order");
         const QList<qint32> before{2, 1, 3}; // Gomez, Lopez, Ruiz
         QTest::newRow("nothing") << 1 << Writes([](KeyedSession &, KeyedFile &, QByteArray &) { }) << true << before;
         QTest::newRow("one added amid the others")
             << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { add(f, r, Person(4, "Martin")); }) << true
             << QList<qint32>{2, 1, 4, 3};
-        QTest::newRow("added under keys that are there, after them")
+        QTest::newRow("added first, last, and under keys that are there, after them")
             << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) {
                    add(f, r, Person(5, "LOPEZ"));
                    add(f, r, Person(4, "Alba"));
                    add(f, r, Person(6, "lopez"));
+                   add(f, r, Person(7, "Zapata"));
                })
-            << true << QList<qint32>{4, 2, 1, 5, 6, 3};
+            << true << QList<qint32>{4, 2, 1, 5, 6, 3, 7};
         QTest::newRow("one the key leaves out added")
             << 0 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { add(f, r, Person(0, "Nadie")); }) << true
             << QList<qint32>{1, 2, 3};
@@ -118,27 +133,33 @@ private slots:
                    putText(r, Field(People(), "LASTNAME"), "Zapata");
                    VERIFY_OK(f.put());
                })
-            << false << QList<qint32>{2, 3, 1};
+            << true << QList<qint32>{2, 3, 1};
+        QTest::newRow("changed to the key of a record after it")
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { changeLast(f, r, 3, "gomez"); }) << true
+            << QList<qint32>{2, 3, 1};
+        QTest::newRow("changed to the key of a record before it")
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { changeLast(f, r, 2, "LOPEZ"); }) << true
+            << QList<qint32>{1, 2, 3};
         QTest::newRow("one removed")
-            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { removeId(f, r, 2); }) << false << QList<qint32>{1, 3};
+            << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) { removeId(f, r, 2); }) << true << QList<qint32>{1, 3};
         QTest::newRow("the last removed and one added: as many as before")
             << 1 << Writes([](KeyedSession &, KeyedFile &f, QByteArray &r) {
                    removeId(f, r, 3);
                    add(f, r, Person(4, "Alba"));
                })
-            << false << QList<qint32>{4, 2, 1};
+            << true << QList<qint32>{4, 2, 1};
     }
 
     void readAgainAfterAnotherWrote()
     {
         QFETCH(int, key);
         QFETCH(Writes, writes);
-        QFETCH(bool, addedOnly);
+        QFETCH(bool, partial);
         QFETCH(QList<qint32>, order);
         fill(People(), {Person(1, "Lopez"), Person(2, "Gomez"), Person(3, "Ruiz")});
         Outcome first = reread(key, {}, {});
         QVERIFY(first.ok);
-        QVERIFY(!first.addedOnly);
+        QVERIFY(!first.partial);
         QVERIFY(first.basis.valid());
         QCOMPARE(first.basis.records, 3);
         {
@@ -151,7 +172,7 @@ private slots:
         QVERIFY(first.rows);
         Outcome again = reread(key, first.rows, first.basis);
         QVERIFY(again.ok);
-        QCOMPARE(again.addedOnly, addedOnly);
+        QCOMPARE(again.partial, partial);
         // None added: the rows held before stand.
         const fw::HeldRows &rows = again.rows ? *again.rows : *first.rows;
         QCOMPARE(ids(rows), order);

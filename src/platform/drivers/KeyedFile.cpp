@@ -144,9 +144,9 @@ Result KeyedFile::rewriteCount(std::int64_t &count)
     return d->rewriteCount(count);
 }
 
-Result KeyedFile::rewrittenSince(std::int64_t count, RecordPosition &lowest)
+Result KeyedFile::rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told)
 {
-    return d->rewrittenSince(count, lowest);
+    return d->rewrittenSince(count, positions, told);
 }
 
 Result KeyedFile::add()

@@ -123,15 +123,14 @@ public:
     Result records(std::int64_t &count);
     // How many times a record of the file has been changed or removed, by
     // any program, as the file itself counts them; -1 when the store keeps
-    // no such count. rewrittenSince() gives the lowest position among the
-    // records changed or removed after the count was count: 0 for none, -1
-    // when the file no longer tells (too many since). A reader that finds
-    // none at or below the last position it read, and as many records as it
-    // read before plus those after that position, knows that the records it
-    // read are as they were. Like records(), they see the file as the burst
-    // of reads under way does.
+    // no such count. rewrittenSince() gives the positions of the records
+    // changed or removed after the count was count, ascending, each once;
+    // told is false when the file no longer tells them all (too many since).
+    // A reader that reads those records again, and those after the last
+    // position it read, has the file as it is now. Like records(), they see
+    // the file as the burst of reads under way does.
     Result rewriteCount(std::int64_t &count);
-    Result rewrittenSince(std::int64_t count, RecordPosition &lowest);
+    Result rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told);
 
     // Writing. put() refuses with RecordChanged when the stored record is no
     // longer the one that was read; remove() deletes the record last read.

@@ -55,10 +55,11 @@ public:
         count = -1;
         return {};
     }
-    virtual Result rewrittenSince(std::int64_t count, RecordPosition &lowest)
+    virtual Result rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told)
     {
         (void)count;
-        lowest = -1;
+        positions.clear();
+        told = false;
         return {};
     }
 

@@ -286,8 +286,9 @@ std::string selectRewrites(const TableDef &def, std::string_view schema)
 
 std::string selectRewrittenSince(const TableDef &def, std::string_view schema)
 {
-    return "SELECT min(n), min(position) FROM " + quote(schema) + "." + quote(rewritesTableName(def))
-        + " WHERE n > ?1";
+    const std::string log = quote(schema) + "." + quote(rewritesTableName(def));
+    return "SELECT position, (SELECT min(n) FROM " + log + " WHERE n > ?1) FROM " + log
+        + " WHERE n > ?1 GROUP BY position ORDER BY position";
 }
 
 } // namespace drv::keyedsql

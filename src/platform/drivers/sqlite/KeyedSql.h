@@ -51,7 +51,7 @@ std::string rewritesTableName(const TableDef &def);
 // The statements that make it, each a no-op where its object is there.
 std::string createRewritesTable(const TableDef &def, std::string_view schema);
 std::string createRewriteTrigger(const TableDef &def, std::string_view schema, bool onDelete);
-// The count so far; the first count and the lowest position after ?1.
+// The count so far; the positions rewritten after ?1, each with the first count after ?1.
 std::string selectRewrites(const TableDef &def, std::string_view schema);
 std::string selectRewrittenSince(const TableDef &def, std::string_view schema);
 

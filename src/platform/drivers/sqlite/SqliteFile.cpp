@@ -421,9 +421,10 @@ Result SqliteFile::rewriteCount(std::int64_t &count)
     });
 }
 
-Result SqliteFile::rewrittenSince(std::int64_t count, RecordPosition &lowest)
+Result SqliteFile::rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told)
 {
-    lowest = -1;
+    positions.clear();
+    told = false;
     if (!m_open)
         return fail(FileNotOpen);
     if (!preparedIfThere(m_rewrittenSince, keyedsql::selectRewrittenSince(def(), m_schema)))
@@ -432,13 +433,14 @@ Result SqliteFile::rewrittenSince(std::int64_t count, RecordPosition &lowest)
         sqlite3_stmt *stmt = m_rewrittenSince.get();
         sql::ResetOnExit reset(stmt);
         sql::check(db(), sqlite3_bind_int64(stmt, 1, count));
-        if (!sql::Step(db(), stmt))
-            return {};
-        if (sqlite3_column_type(stmt, 0) == SQLITE_NULL)
-            lowest = 0;
-        // Only when the log still holds the first rewrite after the count.
-        else if (sqlite3_column_int64(stmt, 0) == count + 1)
-            lowest = sqlite3_column_int64(stmt, 1);
+        // Every one only when the log still holds the first rewrite after the count.
+        told = true;
+        while (sql::Step(db(), stmt)) {
+            told = told && sqlite3_column_int64(stmt, 1) == count + 1;
+            positions.push_back(sqlite3_column_int64(stmt, 0));
+        }
+        if (!told)
+            positions.clear();
         return {};
     });
 }

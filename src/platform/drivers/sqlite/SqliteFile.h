@@ -42,7 +42,7 @@ public:
     RecordPosition position() const override { return m_position; }
     Result records(std::int64_t &count) override;
     Result rewriteCount(std::int64_t &count) override;
-    Result rewrittenSince(std::int64_t count, RecordPosition &lowest) override;
+    Result rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told) override;
 
     Result add() override;
     Result put() override;

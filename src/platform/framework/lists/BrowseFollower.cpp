@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <thread>
+
 namespace fw {
 
 BrowseFollower::BrowseFollower(BrowseClass &browse) : m_browse(browse)
@@ -114,8 +116,11 @@ void BrowseFollower::takeReadAside()
         m_pending = true;
         return;
     }
-    if (outcome.rows)
+    if (outcome.rows) {
         m_browse.takeRows(outcome.rows);
+        // The rows held before are given back on a thread of their own: a large table's take a while.
+        std::thread([old = std::move(outcome.rows)]() mutable { old.reset(); }).detach();
+    }
     setBasis(outcome.basis);
 }
 

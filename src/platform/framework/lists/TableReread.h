@@ -19,16 +19,16 @@ struct ReadBasis {
 };
 
 // A read of a list's whole table on a thread and a connection of its own,
-// in the order of one key, for a list that holds every record. When the
-// records read at the basis are as they were (none up to the basis's last
-// position changed or removed since, and the records after it make up all
-// the growth), only those after it are read and merged into the rows held
-// before; otherwise the whole table is read and sorted.
+// in the order of one key, for a list that holds every record. Where the
+// file tells which records were changed or removed since the basis, only
+// those and the records after the basis's last position are read, and
+// merged into the rows held before; otherwise the whole table is read and
+// sorted.
 class TableReread {
 public:
     struct Outcome {
         bool ok = false;
-        bool addedOnly = false;         // only the records added were read
+        bool partial = false;           // only the records added and rewritten since were read
         std::shared_ptr<HeldRows> rows; // in the key's order; null when they are the previous ones
 
         ReadBasis basis;        // what was read; invalid when it could not be told

@@ -211,7 +211,7 @@ public:
     // is edited. (A look asks the file one number; a list that holds its
     // whole table reads it on a thread of its own.)
     bool FollowChanges = false;
-    int FollowIntervalMs = 250;
+    int FollowIntervalMs = 100;
     int AskProcedure = 0; // update procedure number, for the window's Run
     int PrintProcedure = 0;
 

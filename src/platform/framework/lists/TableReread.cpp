@@ -149,13 +149,23 @@ HeldRows merged(const KeyOrder &order, const HeldRows &earlier, const std::vecto
     for (std::size_t b = 0; b < added.size(); ++b) {
         const char *image = added.images.data() + b * size;
         const drv::RecordPosition at = added.positions[b];
-        // After every earlier row that comes before this one.
+        auto before = [&](std::size_t i) {
+            const int c = order.compare(earlier.images.data() + i * size, image);
+            return c < 0 || (c == 0 && earlier.positions[i] < at);
+        };
+        // After every earlier row that comes before this one: found in
+        // steps that double from the last place, then halve, so that a few
+        // rows added cost a few searches and many cost a walk.
         std::size_t low = from;
-        std::size_t high = earlier.size();
+        std::size_t step = 1;
+        while (low + step <= earlier.size() && before(low + step - 1)) {
+            low += step;
+            step *= 2;
+        }
+        std::size_t high = std::min(low + step - 1, earlier.size());
         while (low < high) {
             const std::size_t mid = low + (high - low) / 2;
-            const int c = order.compare(earlier.images.data() + mid * size, image);
-            if (c < 0 || (c == 0 && earlier.positions[mid] < at))
+            if (before(mid))
                 low = mid + 1;
             else
                 high = mid;

@@ -59,8 +59,8 @@ std::string columnProblem(sqlite3 *db, std::string_view schema, const TableDef &
     return {};
 }
 
-// Empty when the schema holds nothing but the table and an index of each of
-// its keys, by their names (SQLite's own objects aside).
+// Empty when the schema holds nothing but the table, an index of each of
+// its keys and the log of rewrites, by their names (SQLite's own objects aside).
 std::string objectProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     sql::StmtPtr objects = sql::prepare(db,
@@ -72,6 +72,11 @@ std::string objectProblem(sqlite3 *db, std::string_view schema, const TableDef &
         const std::string name = columnText(objects.get(), 1);
         const std::string table = columnText(objects.get(), 2);
         if (type == "table" && name == def.diskName)
+            continue;
+        // The log of rewrites and its triggers, as a dump of one of ours holds them.
+        const std::string disk = def.diskName;
+        if ((type == "table" && name == keyedsql::rewritesTableName(def))
+            || (type == "trigger" && table == disk && (name == disk + "_changed" || name == disk + "_removed")))
             continue;
         bool isKey = false;
         for (std::size_t key = 0; key < def.keys.size(); ++key) {

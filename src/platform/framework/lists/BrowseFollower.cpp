@@ -92,17 +92,21 @@ bool BrowseFollower::readAside()
     // Rows changed since they were read (the list's own writes) are no basis to add to.
     const bool asRead = m_basis.valid() && m_basisRows == model.generation();
     m_asideRows = model.generation();
+    // A read that ended before a stop may still have its report on the way: only the latest one's counts.
+    const quint64 serial = ++m_asideSerial;
     m_aside = std::make_unique<TableReread>(
         m_browse.file().Table(), key, asRead ? model.sharedHeld() : nullptr, asRead ? m_basis : ReadBasis{},
-        [this] { QMetaObject::invokeMethod(&m_timer, [this] { takeReadAside(); }, Qt::QueuedConnection); });
+        [this, serial] {
+            QMetaObject::invokeMethod(&m_timer, [this, serial] { takeReadAside(serial); }, Qt::QueuedConnection);
+        });
     return true;
 }
 
-void BrowseFollower::takeReadAside()
+void BrowseFollower::takeReadAside(quint64 serial)
 {
-    const std::unique_ptr<TableReread> done = std::move(m_aside);
-    if (!done)
+    if (serial != m_asideSerial || !m_aside)
         return;
+    const std::unique_ptr<TableReread> done = std::move(m_aside);
     TableReread::Outcome &outcome = done->outcome();
     if (!outcome.ok) {
         // The table could not be read there: the window's own read reports why.

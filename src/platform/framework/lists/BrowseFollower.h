@@ -61,7 +61,7 @@ private:
     bool mayReadNow() const;
     // Starts a read aside; false for a list that cannot take one.
     bool readAside();
-    void takeReadAside();
+    void takeReadAside(quint64 serial);
 
     BrowseClass &m_browse;
     std::unique_ptr<drv::TableChanges> m_changes;
@@ -71,6 +71,7 @@ private:
     ReadBasis m_basis;      // of the rows held, while they are as read
     quint64 m_basisRows = 0; // the model's generation the basis belongs to
     quint64 m_asideRows = 0; // the model's generation the read aside started from
+    quint64 m_asideSerial = 0;
     // Last: the read reports through the timer, so it ends first.
     std::unique_ptr<TableReread> m_aside;
 };

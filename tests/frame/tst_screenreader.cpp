@@ -203,9 +203,9 @@ void TestScreenReader::theFrameAndTheWindowsItStartsNameEveryControl()
 
     const auto childCount = [] { return int(fw::WindowManager::openWindows().size()); };
     const int before = childCount();
-    for (const char *entry : {"?BROWSEPEOPLE", "?BROWSEOTROS", "?BROWSERAPIDA"})
+    for (const char *entry : {"?BROWSEPEOPLE", "?BROWSEOTROS", "?BROWSERAPIDA", "?BROWSECARGAS"})
         frame()->findChild<QAction *>(QString::fromLatin1(entry))->trigger();
-    QTRY_COMPARE(childCount(), before + 3);
+    QTRY_COMPARE(childCount(), before + 4);
     QCOMPARE(unnamed(frame()), QStringList());
 
     for (fw::WindowManager *w : fw::WindowManager::openWindows()) {
@@ -360,7 +360,8 @@ void TestScreenReader::everyListsPopupIsReadWithItsEntries_data()
     QTest::addColumn<QString>("closeWith");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("the people browse") << Procedure(&Browsepeople) << 0 << "?BROWSE:1"
-                                       << "?CLOSE" << QStringList{"Agregar", "Cambiar", "Borrar", "Imprime"};
+                                       << "?CLOSE"
+                                       << QStringList{"Agregar", "Cambiar", "Borrar", "Imprime", "-", "Exportar a Archivo..."};
     QTest::newRow("the people picker, choosing")
         << Procedure(&SeleccionarPeople) << int(fw::SelectRecord) << "?BROWSE:1"
         << "?CLOSE" << QStringList{"Elegir"};

@@ -92,7 +92,9 @@ struct FileCheck {
 //   is not enforced, every handle lets others read and write. Handles,
 //   sessions and programs work on one file at once, each handle in its own
 //   order and place. Writes are durable when they return. A transaction
-//   spans the files of one group (TableDef::group), all or nothing.
+//   spans the files of one group (TableDef::group), all or nothing; a table
+//   kept in another's file (TableDef::home) is of its home's group, and a
+//   transaction over the two is all or nothing whatever the journal mode.
 // - Codes: open() of a missing file FileNotFound, without making it; a file
 //   the store cannot read (not one of its files, damaged, truncated)
 //   DriverError with the store's own code and text; a file that is not this
@@ -114,11 +116,14 @@ struct FileCheck {
 //   table named after the disk name, a column per field (text as UTF-8), an
 //   index per key under the collation W1252_ES_NOCASE, and our marks
 //   (application_id, user_version). The position is the rowid, and a new
-//   record takes the highest one so far plus one. The rewrites are a table,
-//   <diskName>_rewrites, of the latest 1024 rows changed or deleted (their
-//   number in turn and their rowid), that two triggers of the table add to
-//   on every UPDATE and DELETE, whoever makes them; a file made before it
-//   is given one when it is next opened for writing.
+//   record takes the highest one so far plus one. A table with a home is a
+//   second table of the home's file, under its own disk name, made there on
+//   its first read-write open (a file made for it gets its home's table
+//   first); the two share the session's connection. The rewrites are a
+//   table, <diskName>_rewrites, of the latest 1024 rows changed or deleted
+//   (their number in turn and their rowid), that two triggers of the table
+//   add to on every UPDATE and DELETE, whoever makes them; a file made
+//   before it is given one when it is next opened for writing.
 // - A burst of reads is one SQLite statement that keeps stepping; closing
 //   the reads resets it, and the next read seeks again from the key values
 //   and rowid of the last record read.

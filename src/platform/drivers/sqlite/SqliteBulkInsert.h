@@ -23,7 +23,7 @@ public:
     SqliteBulkInsert(SqliteSession &session, StoreFile &file);
     ~SqliteBulkInsert() override;
 
-    Result begin(int timeoutMs) override;
+    Result begin(int timeoutMs, const std::vector<StoreFile *> &alongside) override;
     std::optional<std::int64_t> lastAutoNumber() const override { return m_last; }
     bool tableWasEmpty() const override { return m_empty; }
     Result add(const void *image) override;

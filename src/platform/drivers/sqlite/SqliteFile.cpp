@@ -85,7 +85,7 @@ bool SqliteFile::choose(int key)
 
 void SqliteFile::closeReadsForWrite()
 {
-    closeReadsOfFile(def().diskName);
+    closeReadsOfFile(fileOwner(def()).diskName);
 }
 
 // What every write needs first; onRecord: it acts on the record last read or written.
@@ -154,10 +154,13 @@ Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach
 Result SqliteFile::verify(bool wantWrite, bool checkKeys)
 {
     schema::Inspection inspection = schema::inspect(db(), m_schema, def());
-    if (inspection.state == schema::State::Empty) {
-        // A file without any schema is one whose creation was cut short.
+    if (inspection.state == schema::State::Empty || inspection.state == schema::State::Missing) {
+        // A file without any schema is one whose creation was cut short; a
+        // table kept in another's file may not be made there yet.
         if (!wantWrite)
-            return fail(FileNotFound, "the file is empty: its creation did not finish");
+            return fail(FileNotFound, inspection.state == schema::State::Empty
+                                          ? "the file is empty: its creation did not finish"
+                                          : "the table is not in its file yet");
         schema::create(db(), m_schema, def());
         inspection = schema::inspect(db(), m_schema, def());
     }
@@ -207,7 +210,7 @@ void SqliteFile::adoptRewriteCount()
 
 bool SqliteFile::nobodyCanWrite() const
 {
-    if (def().group && *def().group)
+    if (fileOwner(def()).group && *fileOwner(def()).group)
         return false; // files of a group share a connection that other files write through
     const std::string file = tableFileName(def());
     for (const char *companion : {"-wal", "-shm", "-journal"}) {
@@ -237,7 +240,7 @@ void SqliteFile::detach()
     m_count.reset();
     m_rewrites.reset();
     m_rewrittenSince.reset();
-    m_connection->release(def().diskName);
+    m_connection->release(fileOwner(def()).diskName);
     if (m_session)
         m_session->dropIfIdle(m_connection);
     m_connection.reset();
@@ -345,6 +348,10 @@ Result SqliteFile::check(FileCheck &report)
             switch (inspection.state) {
             case schema::State::Empty:
                 report.state = FileCheck::State::Empty;
+                return {};
+            case schema::State::Missing:
+                // Kept in its home's file, which holds it once it is first written.
+                report.state = FileCheck::State::Missing;
                 return {};
             case schema::State::Foreign:
                 report.state = FileCheck::State::NotOurs;
@@ -479,59 +486,6 @@ Result SqliteFile::records(std::int64_t &count)
             count = sqlite3_column_int64(stmt, 0);
         return {};
     });
-}
-
-Result SqliteFile::rewriteCount(std::int64_t &count)
-{
-    count = -1;
-    if (!m_open)
-        return fail(FileNotOpen);
-    // A file made before the count was kept has none to read until it is opened for writing.
-    if (!preparedIfThere(m_rewrites, keyedsql::selectRewrites(def(), m_schema)))
-        return {};
-    return guarded([&]() -> Result {
-        sql::ResetOnExit reset(m_rewrites.get());
-        if (sql::Step(db(), m_rewrites.get()))
-            count = sqlite3_column_int64(m_rewrites.get(), 0);
-        return {};
-    });
-}
-
-Result SqliteFile::rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told)
-{
-    positions.clear();
-    told = false;
-    if (!m_open)
-        return fail(FileNotOpen);
-    if (!preparedIfThere(m_rewrittenSince, keyedsql::selectRewrittenSince(def(), m_schema)))
-        return {};
-    return guarded([&]() -> Result {
-        sqlite3_stmt *stmt = m_rewrittenSince.get();
-        sql::ResetOnExit reset(stmt);
-        sql::check(db(), sqlite3_bind_int64(stmt, 1, count));
-        // Every one only when the log still holds the first rewrite after the count.
-        told = true;
-        while (sql::Step(db(), stmt)) {
-            told = told && sqlite3_column_int64(stmt, 1) == count + 1;
-            positions.push_back(sqlite3_column_int64(stmt, 0));
-        }
-        if (!told)
-            positions.clear();
-        return {};
-    });
-}
-
-bool SqliteFile::preparedIfThere(sql::StmtPtr &stmt, const std::string &text)
-{
-    if (stmt)
-        return true;
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v3(db(), text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return false;
-    }
-    stmt.reset(raw);
-    return true;
 }
 
 Result SqliteFile::add()

@@ -9,11 +9,22 @@
 // Each measurement runs in a fresh process of its own (this program started
 // again), so that peak memory belongs to what is measured.
 //
+// - following the table while another process writes it, measured by a
+//   timer on the GUI thread that ticks every 2 ms: the longest stall (the
+//   longest time between two ticks), the share of the time stalled (in gaps
+//   of more than 20 ms) and the delay from the writer's commit to the list
+//   showing the change; for one person added, for a fast load of as many
+//   people again, and for a writer that adds people one commit each, back
+//   to back, as an automatic run does.
+//
 //   bench_browse [people=1000000] [runs=3]
 #include "BenchSupport.h"
 #include "Measure.h"
+#include "Names.h"
 
+#include "core/TableManagers.h"
 #include "core/Thread.h"
+#include "loader/FastLoadRun.h"
 #include "people/Browsepeople.h"
 #include "platform/drivers/sqlite/W1252Collation.h"
 #include "platform/framework/lists/BrowseView.h"
@@ -21,6 +32,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +40,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -40,23 +53,6 @@
 #include <vector>
 
 namespace {
-
-// Last names with the letters of Spanish names, thousands of them, in many
-// people each; first names all different.
-std::vector<std::string> lastNames()
-{
-    static const char *const heads[] = {"Gar",    "Ló",   "Mar", "Gó",  "Pé", "Sán", "Dí",  "Ru",
-                                        "Hernán", "Jimé", "Mu",  "Ál",  "Ro", "Na",  "Ñu",  "Or",
-                                        "Ca",     "Ve",   "Zu",  "Ibá", "Be", "Fe",  "Qui", "Ú"};
-    static const char *const middles[] = {"", "ci", "ra", "no", "ñe", "li", "me", "ta", "vi", "dri", "güe"};
-    static const char *const tails[] = {"a", "ez", "dez", "ino", "os", "ón", "illa", "uz", "al", "ero", "iz", "ana"};
-    std::vector<std::string> out;
-    for (const char *h : heads)
-        for (const char *m : middles)
-            for (const char *t : tails)
-                out.push_back(std::string(h) + m + t);
-    return out;
-}
 
 // --- In a process of its own -------------------------------------------------------
 
@@ -147,6 +143,112 @@ int browseChild(int argc, char **argv)
     return 0;
 }
 
+// --- Following the table while another process writes ----------------------------
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Another process's writes: "one" person, "many" people one commit each,
+// or a fast "load" of a file. Prints the time of its (last) commit.
+int writerChild(const char *mode, long count, long firstId)
+{
+    QApplication app(*new int(1), new char *[1]{const_cast<char *>("writer")});
+    auto first = startFirstThread();
+    auto t = std::make_unique<Thread>(0);
+    qint64 committed = 0;
+    if (std::strcmp(mode, "load") == 0) {
+        writePeopleFile(QStringLiteral("more.txt"), count, firstId);
+        loader::LoadRequest request;
+        request.path = QStringLiteral("more.txt");
+        request.fields = {1, 2, 3, 4};
+        request.flaggedPath = loader::flaggedLinesPath(request.path);
+        request.expectedLines = count;
+        loader::LoadProgress progress;
+        loader::runFastLoad(request, progress, {}, {}, [&](const loader::LoadOutcome &) { committed = nowMs(); });
+    } else {
+        t->Relate.people->open();
+        for (long i = 0; i < count; ++i) {
+            t->Access.people->primeRecord();
+            t->PEO.ID = std::int32_t(firstId + i);
+            t->PEO.FIRSTNAME = "Otra";
+            t->PEO.LASTNAME = "Persona";
+            t->PEO.GENDER = "F";
+            if (t->Access.people->insert() != fw::Benign)
+                return 1;
+            committed = nowMs();
+        }
+        t->Relate.people->close();
+    }
+    std::printf("%lld\n", committed);
+    std::fflush(stdout);
+    t.reset();
+    first.reset();
+    return 0;
+}
+
+// Opens the browse, then has a writer add people and times the GUI thread
+// until the list shows them all.
+int followChild(int argc, char **argv, const char *mode, long count, long firstId)
+{
+    QApplication app(argc, argv);
+    auto first = startFirstThread();
+    auto t = std::make_unique<Thread>(0);
+    std::optional<QCoro::Task<>> task;
+    task.emplace(Browsepeople(*t));
+    fw::WindowManager *w = fw::WindowManager::openWindows().back();
+    auto *list = w->window()->findChild<fw::BrowseView *>(QStringLiteral("?BROWSE:1"));
+    list->setFocus();
+    // Settled: the list read, its first follow done.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 2500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const int before = list->model()->rowCount();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    qint64 stalled = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 at = clock.elapsed();
+        const qint64 gap = at - lastTick;
+        longest = std::max(longest, gap);
+        if (gap > 20)
+            stalled += gap;
+        lastTick = at;
+    });
+    ticks.start(2);
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--writer"), QLatin1String(mode), QString::number(count), QString::number(firstId)});
+    qint64 shown = 0;
+    while (clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!shown && list->model()->rowCount() >= before + count)
+            shown = nowMs();
+        if (shown && writer.state() == QProcess::NotRunning)
+            break;
+    }
+    const double seconds = clock.elapsed() / 1000.0;
+    ticks.stop();
+    writer.waitForFinished(-1);
+    const qint64 committed = writer.readAllStandardOutput().trimmed().toLongLong();
+    std::printf("%lld %.3f %lld %d %d\n", longest, 100.0 * stalled / (seconds * 1000), shown ? shown - committed : -1,
+                before, list->model()->rowCount());
+    std::fflush(stdout);
+    w->window()->findChild<QPushButton *>(QStringLiteral("?CLOSE"))->click();
+    while (!task->isReady())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    t.reset();
+    first.reset();
+    return 0;
+}
+
 QList<QByteArray> runChild(const QStringList &arguments)
 {
     QProcess p;
@@ -162,6 +264,10 @@ int main(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], "--raw") == 0)
         return rawChild(argv[2]);
     offscreenWithoutDisplay();
+    if (argc > 4 && std::strcmp(argv[1], "--writer") == 0)
+        return writerChild(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+    if (argc > 4 && std::strcmp(argv[1], "--follow") == 0)
+        return followChild(argc, argv, argv[2], std::atol(argv[3]), std::atol(argv[4]));
     if (argc > 1 && std::strcmp(argv[1], "--browse") == 0)
         return browseChild(argc, argv);
 
@@ -180,7 +286,7 @@ int main(int argc, char **argv)
         auto t = std::make_unique<Thread>(0);
         QElapsedTimer setup;
         setup.start();
-        const std::vector<std::string> lasts = lastNames();
+        const std::vector<std::string> &lasts = lastNames();
         std::uint64_t seed = 12345;
         fillPeople(*t, people, [&](long) -> std::string_view {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -219,6 +325,37 @@ int main(int argc, char **argv)
                  QStringLiteral("ORDER BY LASTNAME COLLATE %1, rowid").arg(QLatin1String(drv::kNoCaseCollation))})[0]
                 .toDouble());
     }
+    // Following: each run on a copy of the table, which the writers grow.
+    struct Follow {
+        const char *mode;
+        long count;
+        const char *what;
+        std::vector<double> longest, share, delay;
+    };
+    std::vector<Follow> follows = {{"one", 1, "one person added by another process", {}, {}, {}},
+                                   {"load", people, "a fast load of as many again by another process", {}, {}, {}},
+                                   {"many", 300, "300 people, one commit each, back to back", {}, {}, {}}};
+    const QString home = QDir::currentPath();
+    for (int i = 0; i < runs; ++i) {
+        for (Follow &f : follows) {
+            QDir(home).mkpath(QStringLiteral("follow"));
+            const QString copy = home + QStringLiteral("/follow/PEO.db");
+            QFile::remove(copy);
+            QFile::copy(home + QStringLiteral("/PEO.db"), copy);
+            QDir::setCurrent(home + QStringLiteral("/follow"));
+            const QList<QByteArray> out = runChild({QStringLiteral("--follow"), QLatin1String(f.mode),
+                                                    QString::number(f.count), QString::number(people + 1)});
+            QDir::setCurrent(home);
+            if (out.size() < 5) {
+                std::printf("the follow did not report: %s\n", out.join(' ').constData());
+                return 1;
+            }
+            f.longest.push_back(out[0].toDouble());
+            f.share.push_back(out[1].toDouble());
+            f.delay.push_back(out[2].toDouble());
+        }
+    }
+
     std::printf("%ld people, median of %d runs; the list held %s rows, raw %s\n", people, runs, b[3].constData(),
                 r[3].constData());
     auto line = [](const char *what, double ours, double ref, const char *unit) {
@@ -234,5 +371,12 @@ int main(int argc, char **argv)
     std::printf(
         "filter keystroke \"e\": %.1f ms (%s rows), then \"z\": %.1f ms (%s rows), Backspace: %.1f ms (%s rows)\n",
         median(e), b[9].constData(), median(z), b[10].constData(), median(back), b[11].constData());
+    std::printf("following the table (aims: longest stall <= 50 ms, change shown within 1500 ms of its commit)\n");
+    for (const Follow &f : follows) {
+        const bool met = median(f.longest) <= 50 && median(f.delay) >= 0 && median(f.delay) <= 1500;
+        std::printf("  %-50s longest stall %6.0f ms (worst %4.0f)  stalled %5.1f%%  delay %6.0f ms (worst %5.0f)  %s\n",
+                    f.what, median(f.longest), *std::max_element(f.longest.begin(), f.longest.end()), median(f.share),
+                    median(f.delay), *std::max_element(f.delay.begin(), f.delay.end()), met ? "aim met" : "aim NOT met");
+    }
     return 0;
 }

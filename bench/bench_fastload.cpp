@@ -1,20 +1,29 @@
-// The fast load, each figure side by side with its reference in one run:
-// - the check of a file (three pieces of mixed lengths, a quarter of the
-//   lines with accented letters, UTF-8) against a plain memchr scan of the
-//   same bytes for line ends and separators: lines per second and the ratio;
-// - the load of a file of "id;first;last;gender" lines into an empty PEO,
-//   end to end, against `sqlite3 .import` of the same file into a table of
-//   the same columns and indexes; the shell knows no collation of ours, so
-//   the reference's last-name index takes the nearest built-in one, NOCASE;
-// - the same into a PEO that already holds as many people;
+// The fast load, each figure beside its references, in paired rounds (the
+// fast load, then each reference, again and again; medians of the rounds):
+// - the check of a file against a plain memchr scan of the same bytes for
+//   line ends and separators: lines per second and the ratio;
+// - the load of a file of "id;first;last;gender" lines (realistic names:
+//   more than 10,000 last names, a quarter of them accented; UTF-8) into an
+//   empty PEO, end to end, against
+//     `sqlite3 .import` into the bare table, then CREATE INDEX for both keys,
+//     `sqlite3 .import` into the table with its indexes,
+//     the floor: fastload_floor, one prepared statement in one transaction
+//     and the indexes built after, records parsed in memory beforehand,
+//     the program's own schema and collation;
+//   the shell knows no collation of ours, so its last-name index takes the
+//   nearest built-in one, NOCASE, which compares less than ours does: the
+//   shell's figures are, if anything, in its favour;
+// - the same load into a PEO that already holds as many people, against
+//   `sqlite3 .import` into the same full table;
 // - the peak resident memory of a load in a process of its own, for files
 //   of growing length.
-// Best of several rounds, taken turn about.
 //
-//   bench_fastload [lines=1000000] [rounds=3]
+//   bench_fastload [lines=1000000] [rounds=5]
 //   bench_fastload --load <file> <lines>   one load into PEO.db of the current
 //                                          directory as it is, for a profiler
+//   bench_fastload --write <file> <lines>  the file of names the rounds load
 #include "Measure.h"
+#include "Names.h"
 
 #include "core/Dictionary.h"
 #include "core/Records.h"
@@ -29,51 +38,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-const char *const kFirst[] = {"Ana",    "Luis",        "Pedro", "Carmen", "Francisco",
-                              "Isabel", "Juan Carlos", "Rosa",  "Manuel", "Dolores"};
-const char *const kFirstAccented[] = {"José", "María", "Ángel", "Begoña", "Íñigo", "Raúl", "Sofía", "Jesús"};
-const char *const kLast[] = {"Garcia",  "Lopez", "Martinez Soto", "Gomez",    "Perez de la Fuente",
-                             "Sanchez", "Diaz",  "Ruiz",          "Hernandez"};
-const char *const kLastAccented[] = {"Muñoz", "Farías", "García Márquez", "Ibáñez", "Peña", "Rodríguez", "Núñez Yáñez"};
-
-// Lines of names; withIds puts a running identifier in front, from firstId on.
-void writeFile(const QString &name, long n, bool withIds, long firstId = 1)
-{
-    std::string bytes;
-    bytes.reserve(std::size_t(n) * 32);
-    std::uint32_t seed = 12345;
-    auto rnd = [&seed](std::size_t m) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % m;
-    };
-    for (long i = 0; i < n; ++i) {
-        const bool accented = i % 4 == 0;
-        if (withIds) {
-            bytes += std::to_string(firstId + i);
-            bytes += ';';
-        }
-        bytes += accented ? kFirstAccented[rnd(std::size(kFirstAccented))] : kFirst[rnd(std::size(kFirst))];
-        bytes += ';';
-        bytes += accented ? kLastAccented[rnd(std::size(kLastAccented))] : kLast[rnd(std::size(kLast))];
-        bytes += ';';
-        bytes += rnd(2) ? 'F' : 'M';
-        bytes += '\n';
-    }
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-        std::abort();
-}
 
 // The reference of the check: the file read in blocks, every line end and separator found.
 long long memchrScan(const QString &name)
@@ -104,6 +78,14 @@ void removeTable(const QString &file)
         QFile::remove(file + QLatin1String(suffix));
 }
 
+// A fresh copy of a table file made earlier (checkpointed: one file).
+void copyTable(const QString &from, const QString &to)
+{
+    removeTable(to);
+    if (!QFile::copy(from, to))
+        std::abort();
+}
+
 void makeEmptyPeople()
 {
     removeTable(QStringLiteral("PEO.db"));
@@ -130,25 +112,32 @@ loader::LoadOutcome load(const QString &file, long lines)
     return out;
 }
 
-// The reference's table: the same columns, the same indexes, NOCASE for ours.
-const char *const kReferenceSchema = "PRAGMA journal_mode=WAL;\n"
-                                     "CREATE TABLE PEO(ID INTEGER, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);\n"
-                                     "CREATE UNIQUE INDEX PEO_KeyId ON PEO(ID) WHERE ID <> 0;\n"
-                                     "CREATE INDEX PEO_KeyLastName ON PEO(LASTNAME COLLATE NOCASE);\n";
+// The references' table: the same columns, NOCASE for our collation; the
+// indexes apart, to be made before the rows or after them.
+const char *const kReferenceTable = "PRAGMA journal_mode=WAL;\n"
+                                    "CREATE TABLE PEO(ID INTEGER, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT);\n";
+const char *const kReferenceIndexes = "CREATE UNIQUE INDEX PEO_KeyId ON PEO(ID) WHERE ID <> 0;\n"
+                                      "CREATE INDEX PEO_KeyLastName ON PEO(LASTNAME COLLATE NOCASE);\n";
 
-void sqlite3Shell(const QString &db, const QByteArray &script)
+QByteArray runProgram(const QString &program, const QStringList &arguments, const QByteArray &input = {})
 {
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {db});
+    p.start(program, arguments);
     if (!p.waitForStarted())
         std::abort();
-    p.write(script);
+    p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(-1);
     if (p.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().left(500).constData());
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), p.readAllStandardError().left(500).constData());
         std::abort();
     }
+    return p.readAllStandardOutput();
+}
+
+void sqlite3Shell(const QString &db, const QByteArray &script)
+{
+    runProgram(QStringLiteral("sqlite3"), {db}, script);
 }
 
 QByteArray importScript(const QString &file)
@@ -161,6 +150,15 @@ double seconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+template <typename F>
+double timed(F &&f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return seconds(t);
+}
+
 // In a process of its own: the load of `file` into an empty PEO, then the peak resident memory.
 int rssChild(const QString &file, long lines)
 {
@@ -171,17 +169,51 @@ int rssChild(const QString &file, long lines)
     return 0;
 }
 
-struct Pair {
-    double ours = 1e9;
-    double reference = 1e9;
+// Figures of the rounds, by name, in the order they were taken.
+struct Rounds {
+    std::map<std::string, std::vector<double>> seconds;
+    std::vector<std::string> order;
+    void add(const std::string &what, double s)
+    {
+        if (!seconds.count(what))
+            order.push_back(what);
+        seconds[what].push_back(s);
+    }
+    double median(const std::string &what) const { return ::median(seconds.at(what)); }
+    // The median of each round's a against that round's b: a slow stretch of
+    // the shared machine weighs on both.
+    double pairedRatio(const std::string &a, const std::string &b) const
+    {
+        std::vector<double> r;
+        const auto &x = seconds.at(a), &y = seconds.at(b);
+        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
+            r.push_back(x[i] / y[i]);
+        return ::median(r);
+    }
+    void print(long lines) const
+    {
+        for (const std::string &what : order) {
+            std::printf("  %-44s", what.c_str());
+            for (const double s : seconds.at(what))
+                std::printf(" %6.3f", s);
+            const double m = median(what);
+            std::printf("   median %6.3f s (%8.0f lines/s)\n", m, double(lines) / m);
+        }
+    }
 };
 
-void report(const char *what, long n, const Pair &p)
+const std::string kOurs = "fast load, end to end";
+const std::string kOursCommitted = "fast load, to the commit";
+const std::string kImportIndex = "sqlite3 .import, then CREATE INDEX";
+const std::string kImportIndexed = "sqlite3 .import into the indexed table";
+const std::string kFloor = "floor, with the copy of its log";
+const std::string kFloorCommitted = "floor, to the commit";
+const std::string kOursFull = "fast load into the full table";
+const std::string kImportFull = "sqlite3 .import into the full table";
+
+void ratio(const char *what, double figure, const char *aim)
 {
-    std::printf("%s\n", what);
-    std::printf("  fast load      %8.3f s  (%10.0f lines/s)\n", p.ours, double(n) / p.ours);
-    std::printf("  sqlite3 import %8.3f s  (%10.0f lines/s)\n", p.reference, double(n) / p.reference);
-    std::printf("  ratio (import time / fast load time) %.2f\n", p.reference / p.ours);
+    std::printf("  %-66s %5.2f   %s\n", what, figure, aim);
 }
 
 } // namespace
@@ -191,110 +223,116 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--rss") == 0)
         return rssChild(QString::fromLocal8Bit(argv[2]), std::atol(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
+        writePeopleFile(QString::fromLocal8Bit(argv[2]), std::atol(argv[3]));
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[1], "--load") == 0) {
-        QElapsedTimer t;
-        t.start();
-        load(QString::fromLocal8Bit(argv[2]), std::atol(argv[3]));
-        std::printf("%.3f s\n", seconds(t));
+        std::printf("%.3f s\n", timed([&] { load(QString::fromLocal8Bit(argv[2]), std::atol(argv[3])); }));
         return 0;
     }
 
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const QString floorProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/fastload_floor");
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    std::printf("%ld lines, best of %d rounds; working in %s\n", n, rounds, qPrintable(dir.path()));
+    std::printf("%ld lines, %d paired rounds, medians; working in %s\n", n, rounds, qPrintable(dir.path()));
+    std::printf("names: %zu distinct last names, %zu of them accented; %zu first names\n", lastNames().size(),
+                accentedCount(lastNames()), firstNames().size());
+
+    const QString file = QStringLiteral("people.txt");
+    writePeopleFile(file, n);
 
     // The check.
     {
-        const QString file = QStringLiteral("names.txt");
-        writeFile(file, n, false);
-        const std::int16_t fields[] = {2, 3, 4};
-        Pair p;
+        const std::int16_t fields[] = {1, 2, 3, 4};
+        Rounds check;
         long long sink = 0;
         for (int r = 0; r < rounds; ++r) {
-            QElapsedTimer t;
-            t.start();
-            sink += memchrScan(file);
-            p.reference = std::min(p.reference, seconds(t));
-            loader::WorkProgress progress;
-            t.restart();
-            const loader::CheckReport c = loader::checkFile(file, ';', fields, progress, {});
-            p.ours = std::min(p.ours, seconds(t));
-            if (c.lines != n)
-                std::abort();
-            sink += c.tally.flaggedLines;
+            check.add("check", timed([&] {
+                          loader::WorkProgress progress;
+                          const loader::CheckReport c = loader::checkFile(file, ';', fields, progress, {});
+                          if (c.lines != n)
+                              std::abort();
+                          sink += c.tally.flaggedLines;
+                      }));
+            check.add("memchr scan", timed([&] { sink += memchrScan(file); }));
         }
         std::printf("check of %ld lines (%lld bytes)\n", n, QFile(file).size());
-        std::printf("  check          %8.3f s  (%10.0f lines/s)\n", p.ours, double(n) / p.ours);
-        std::printf("  memchr scan    %8.3f s  (%10.0f lines/s)\n", p.reference, double(n) / p.reference);
-        std::printf("  ratio (check speed / scan speed) %.2f   (checksum %lld)\n", p.reference / p.ours, sink);
+        check.print(n);
+        ratio("check speed / scan speed", check.pairedRatio("memchr scan", "check"), "");
+        std::printf("  (checksum %lld)\n", sink);
     }
 
-    const QString file = QStringLiteral("people.txt");
-    writeFile(file, n, true);
-    const QString reference = QStringLiteral("reference.db");
-
-    // Into an empty table.
-    Pair empty;
-    for (int r = 0; r < rounds; ++r) {
-        makeEmptyPeople();
-        QElapsedTimer t;
-        t.start();
-        load(file, n);
-        empty.ours = std::min(empty.ours, seconds(t));
-
-        removeTable(reference);
-        sqlite3Shell(reference, kReferenceSchema);
-        t.restart();
-        sqlite3Shell(reference, importScript(file));
-        empty.reference = std::min(empty.reference, seconds(t));
-    }
-    report("load into an empty PEO, end to end", n, empty);
-
-    // Into a table that holds as many people already: for the reference,
-    // people whose identifiers the file's do not repeat.
-    Pair full;
+    // The tables each round starts from, made once.
+    makeEmptyPeople();
+    QFile::copy(QStringLiteral("PEO.db"), QStringLiteral("empty.db"));
+    removeTable(QStringLiteral("bare.db"));
+    sqlite3Shell(QStringLiteral("bare.db"), kReferenceTable);
+    removeTable(QStringLiteral("indexed.db"));
+    sqlite3Shell(QStringLiteral("indexed.db"), QByteArray(kReferenceTable) + kReferenceIndexes);
     {
+        // As many people before, whose identifiers the file's do not repeat.
         const QString earlier = QStringLiteral("earlier.txt");
-        writeFile(earlier, n, true, n + 1);
-        makeEmptyPeople();
+        writePeopleFile(earlier, n, n + 1);
         load(earlier, n);
-        // Every write left in the log goes into the file, which is then copied for each round.
         sqlite3Shell(QStringLiteral("PEO.db"), "PRAGMA wal_checkpoint(TRUNCATE);\n");
         QFile::copy(QStringLiteral("PEO.db"), QStringLiteral("full.db"));
-        removeTable(reference);
-        sqlite3Shell(reference, kReferenceSchema);
-        sqlite3Shell(reference, importScript(earlier) + "PRAGMA wal_checkpoint(TRUNCATE);\n");
-        QFile::copy(reference, QStringLiteral("full-reference.db"));
+        copyTable(QStringLiteral("indexed.db"), QStringLiteral("reference.db"));
+        sqlite3Shell(QStringLiteral("reference.db"), importScript(earlier) + "PRAGMA wal_checkpoint(TRUNCATE);\n");
+        QFile::copy(QStringLiteral("reference.db"), QStringLiteral("full-reference.db"));
         QFile::remove(earlier);
     }
-    for (int r = 0; r < rounds; ++r) {
-        removeTable(QStringLiteral("PEO.db"));
-        QFile::copy(QStringLiteral("full.db"), QStringLiteral("PEO.db"));
-        QElapsedTimer t;
-        t.start();
-        load(file, n);
-        full.ours = std::min(full.ours, seconds(t));
 
-        removeTable(reference);
-        QFile::copy(QStringLiteral("full-reference.db"), reference);
-        t.restart();
-        sqlite3Shell(reference, importScript(file));
-        full.reference = std::min(full.reference, seconds(t));
+    Rounds load1;
+    const QString reference = QStringLiteral("reference.db");
+    for (int r = 0; r < rounds; ++r) {
+        copyTable(QStringLiteral("empty.db"), QStringLiteral("PEO.db"));
+        loader::LoadOutcome out;
+        load1.add(kOurs, timed([&] { out = load(file, n); }));
+        load1.add(kOursCommitted, out.seconds);
+
+        copyTable(QStringLiteral("bare.db"), reference);
+        load1.add(kImportIndex, timed([&] { sqlite3Shell(reference, importScript(file) + kReferenceIndexes); }));
+
+        copyTable(QStringLiteral("indexed.db"), reference);
+        load1.add(kImportIndexed, timed([&] { sqlite3Shell(reference, importScript(file)); }));
+
+        copyTable(QStringLiteral("empty.db"), QStringLiteral("floor.db"));
+        const QList<QByteArray> floor = runProgram(floorProgram, {file, QStringLiteral("floor.db")}).trimmed().split(' ');
+        load1.add(kFloor, floor.value(0).toDouble() + floor.value(1).toDouble());
+        load1.add(kFloorCommitted, floor.value(0).toDouble());
+
+        copyTable(QStringLiteral("full.db"), QStringLiteral("PEO.db"));
+        load1.add(kOursFull, timed([&] { load(file, n); }));
+
+        copyTable(QStringLiteral("full-reference.db"), reference);
+        load1.add(kImportFull, timed([&] { sqlite3Shell(reference, importScript(file)); }));
+        std::printf("round %d of %d done\n", r + 1, rounds);
+        std::fflush(stdout);
     }
-    report("load into a PEO already holding as many people", n, full);
+    std::printf("loads of %ld lines, each round's seconds (empty PEO, then a PEO holding %ld people)\n", n, n);
+    load1.print(n);
+    std::printf("ratios, medians of the rounds' own\n");
+    ratio("fast load time / floor time (both with the copy of the log)", load1.pairedRatio(kOurs, kFloor),
+          "aim <= 1.00");
+    ratio("fast load time / floor time (both to the commit)", load1.pairedRatio(kOursCommitted, kFloorCommitted), "");
+    ratio("import-then-index time / fast load time", load1.pairedRatio(kImportIndex, kOurs), "aim >= 1.30");
+    ratio("import into the indexed table time / fast load time", load1.pairedRatio(kImportIndexed, kOurs), "");
+    ratio("into a full table: import time / fast load time", load1.pairedRatio(kImportFull, kOursFull),
+          "aim >= 1.10");
 
     // Peak memory, each load in a fresh process.
     std::printf("peak resident memory of a load into an empty PEO (a process of its own)\n");
     for (const long lines : {n / 8, n / 4, n / 2, n, 2 * n}) {
         const QString part = QStringLiteral("rss-%1.txt").arg(lines);
-        writeFile(part, lines, true);
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss"), part, QString::number(lines)});
-        child.waitForFinished(-1);
-        const QList<QByteArray> kib = child.readAllStandardOutput().trimmed().split(' ');
+        writePeopleFile(part, lines);
+        const QList<QByteArray> kib = runProgram(QCoreApplication::applicationFilePath(),
+                                                 {QStringLiteral("--rss"), part, QString::number(lines)})
+                                          .trimmed()
+                                          .split(' ');
         if (kib.size() == 2)
             std::printf("  %9ld lines: %7lld KiB before the load, %7lld KiB at its peak\n", lines, kib[0].toLongLong(),
                         kib[1].toLongLong());

@@ -1,11 +1,15 @@
 // Splitting lines and assigning their pieces to the people record, against a
 // plain memchr scan that only finds the separators of the same bytes: lines
-// per second for both and the ratio, best of several rounds taken turn about.
-// A last figure shows the same split through the loader's routine, which
-// walks the field map in its table for every line.
+// per second for each and the ratio, the median of rounds taken turn about.
+// The split is timed twice, as the platform does it (16 bytes at a time
+// where it can) and with one memchr per piece as it did before, and the
+// records the two make are compared line by line. A last figure shows the
+// same split through the loader's routine, which walks the field map in its
+// table for every line.
 //
-//   bench_split [lines=1000000] [rounds=7] [tableLines=20000]
+//   bench_split [lines=1000000] [rounds=9] [tableLines=20000]
 #include "BenchSupport.h"
+#include "Measure.h"
 
 #include "core/Globals.h"
 #include "core/TableManagers.h"
@@ -104,16 +108,31 @@ std::uint64_t scanSeparators(const Lines &l)
     return sum;
 }
 
+const std::int16_t kFields[] = {2, 3, 4};
+
+template <loader::SplitScan Scan>
 std::uint64_t splitAndAssign(const Lines &l, PEO::RECORD &record)
 {
-    static const std::int16_t fields[] = {2, 3, 4};
     std::uint64_t sum = 0;
     for (const std::string_view line : l.lines) {
-        loader::splitAndAssign(record, loader::clipLine(line), ';', fields);
+        loader::splitAndAssignBy<Scan>(record, loader::clipLine(line), ';', kFields);
         sum += std::uint8_t(record.FIRSTNAME.data[0]) + std::uint8_t(record.LASTNAME.data[1])
             + std::uint8_t(record.GENDER.data[0]);
     }
     return sum;
+}
+
+// Lines whose records differ between the two scans.
+long differingRecords(const Lines &l)
+{
+    long differ = 0;
+    PEO::RECORD a, b;
+    for (const std::string_view line : l.lines) {
+        loader::splitAndAssignBy<loader::SplitScan::Memchr>(a, loader::clipLine(line), ';', kFields);
+        loader::splitAndAssign(b, loader::clipLine(line), ';', kFields);
+        differ += std::memcmp(&a, &b, sizeof a) != 0;
+    }
+    return differ;
 }
 
 template <typename F>
@@ -154,7 +173,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
     const long tableLines = argc > 3 ? std::atol(argv[3]) : 20000;
 
     auto first = startFirstThread();
@@ -166,18 +185,43 @@ int main(int argc, char **argv)
 
     std::uint64_t sink = 0;
     PEO::RECORD record;
-    std::vector<double> ours, scan;
+    std::vector<double> vector, before, scan;
     for (int r = 0; r < rounds; ++r) {
         scan.push_back(seconds([&] { return scanSeparators(lines); }, sink));
-        ours.push_back(seconds([&] { return splitAndAssign(lines, record); }, sink));
+        vector.push_back(seconds([&] { return splitAndAssign<loader::kSplitScan>(lines, record); }, sink));
+        before.push_back(seconds([&] { return splitAndAssign<loader::SplitScan::Memchr>(lines, record); }, sink));
     }
-    const double o = *std::min_element(ours.begin(), ours.end());
-    const double s = *std::min_element(scan.begin(), scan.end());
-    std::printf("%ld lines, %zu with accented letters, %zu bytes; best of %d rounds\n", n, accented, lines.bytes.size(),
-                rounds);
-    std::printf("split and assign   %12.0f lines/s  (%7.2f ms)\n", double(n) / o, o * 1e3);
-    std::printf("memchr scan        %12.0f lines/s  (%7.2f ms)\n", double(n) / s, s * 1e3);
-    std::printf("ratio (split / scan speed) %.2f\n", s / o);
+    std::printf("%ld lines, %zu with accented letters, %zu bytes; median of %d rounds taken turn about\n", n, accented,
+                lines.bytes.size(), rounds);
+    auto figures = [](const char *what, const std::vector<double> &s) {
+        std::printf("%-28s", what);
+        for (const double v : s)
+            std::printf(" %6.2f", v * 1e3);
+        std::printf("  ms\n");
+    };
+    figures("memchr scan, each round", scan);
+    figures("split, each round", vector);
+    figures("split by memchr, each round", before);
+    // Each round's split against the scan run just before it: a stretch
+    // when the shared machine is slow weighs on both alike.
+    std::vector<double> ratio, ratioBefore;
+    for (std::size_t r = 0; r < scan.size(); ++r) {
+        ratio.push_back(scan[r] / vector[r]);
+        ratioBefore.push_back(scan[r] / before[r]);
+    }
+    std::printf("%-28s", "ratio, each round");
+    for (const double x : ratio)
+        std::printf(" %6.2f", x);
+    std::printf("\n");
+    const double v = median(vector), b = median(before), s = median(scan);
+    const char *scanName = loader::kSplitScan == loader::SplitScan::Sse2 ? "16 bytes at a time (SSE2)" : "memchr";
+    std::printf("split and assign, %-26s %12.0f lines/s  (%7.2f ms)\n", scanName, double(n) / v, v * 1e3);
+    std::printf("split and assign, one memchr a piece %9.0f lines/s  (%7.2f ms)\n", double(n) / b, b * 1e3);
+    std::printf("memchr scan                          %9.0f lines/s  (%7.2f ms)\n", double(n) / s, s * 1e3);
+    std::printf("ratio (split / scan speed), median of the rounds' ratios %.2f (aim 0.50); of the medians %.2f\n",
+                median(ratio), s / v);
+    std::printf("the same by one memchr a piece: %.2f; of the medians %.2f\n", median(ratioBefore), s / b);
+    std::printf("records that differ between the two splits: %ld of %ld lines\n", differingRecords(lines), n);
 
     const double table = throughTheTable(*first, lines, tableLines);
     std::printf("ASIGNARVALORES through the field-map table: %.0f lines/s over %ld lines\n", double(tableLines) / table,

@@ -148,6 +148,7 @@ struct Reader {
                 }
                 record.ID = std::int32_t(next++);
                 batch.records.push_back(record);
+                batch.texts.add(&record);
                 batch.lines.push_back(number);
                 if (batch.records.size() < std::size_t(kBatch))
                     return true;
@@ -195,7 +196,7 @@ struct Reader {
 } // namespace
 
 LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
-                        const LoadObserver &observer)
+                        const LoadObserver &observer, const LoadEnded &ended)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
@@ -210,6 +211,8 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
             out.firstId = out.lastId = 0;
             out.buffer = request.buffer;
         }
+        if (ended)
+            ended(out);
         return out;
     };
     progress.phase = int(LoadPhase::Opening);
@@ -295,7 +298,7 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     while (!failed && queue.pop(batch)) {
         for (std::size_t i = 0; i < batch.records.size(); ++i) {
             recordLines.push_back(batch.lines[i]);
-            if (drv::Result r = bulk.add(&batch.records[i]); !r) {
+            if (drv::Result r = bulk.add(&batch.records[i], batch.texts.of(i)); !r) {
                 out.failure = r;
                 out.message = fw::failureMessage(fw::TableOperation::Insert, r);
                 out.failedLine = refusedLine(batch.lines[i]);

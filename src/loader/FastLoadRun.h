@@ -72,6 +72,10 @@ struct LoadProgress : WorkProgress {
 
 // Called on the worker after every batch of lines, with the lines done so far.
 using LoadObserver = std::function<void(long long lines)>;
+// Called on the worker once with the outcome, as soon as it is known: the
+// table's own work after the commit (SQLite copying its log into the file)
+// follows, before runFastLoad returns the same outcome.
+using LoadEnded = std::function<void(const LoadOutcome &outcome)>;
 
 // The whole text file into the people table in one transaction, each line
 // split along the map into a record carried on from line to line (a short
@@ -87,7 +91,7 @@ using LoadObserver = std::function<void(long long lines)>;
 // The load leaves its row in the journal of loads (see BulkJournal): its
 // identifiers and figures are written in its transaction.
 LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
-                        const LoadObserver &observer = {});
+                        const LoadObserver &observer = {}, const LoadEnded &ended = {});
 
 // Where the flagged lines of a loaded file go: beside the table files (the
 // current directory), named after the file.

@@ -72,6 +72,8 @@ private:
     void stopWork();
     void showProgress();
     void workEnded();
+    // On the worker: the work is done, whatever the worker does after it.
+    void workFinished();
     void checkEnded();
     void loadEnded();
     void setWorking(bool working);
@@ -277,11 +279,17 @@ void FastLoadWindow::launch(Work work, std::function<void(std::stop_token)> job)
     setTimer(20);
     m_worker = std::jthread([this, job = std::move(job)](std::stop_token stop) {
         job(std::move(stop));
-        m_workDone = true;
-        // The window hears of the end at once, not at its next look at the progress.
-        QMetaObject::invokeMethod(
-            this, [this] { post(fw::Event::Timer); }, Qt::QueuedConnection);
+        workFinished();
     });
+}
+
+void FastLoadWindow::workFinished()
+{
+    if (m_workDone.exchange(true))
+        return;
+    // The window hears of the end at once, not at its next look at the progress.
+    QMetaObject::invokeMethod(
+        this, [this] { post(fw::Event::Timer); }, Qt::QueuedConnection);
 }
 
 // A check ends within a few thousand lines, a load with a roll back: a short wait.
@@ -358,7 +366,12 @@ void FastLoadWindow::startLoad()
     m_loadProgress.done = 0;
     m_loadProgress.closing = false;
     launch(Work::Load, [this, load](std::stop_token stop) {
-        m_loadOutcome = loader::runFastLoad(load, m_loadProgress, std::move(stop));
+        // Told as soon as the outcome is known, while the table finishes its own work.
+        loader::runFastLoad(load, m_loadProgress, std::move(stop), {},
+                            [this](const loader::LoadOutcome &outcome) {
+                                m_loadOutcome = outcome;
+                                workFinished();
+                            });
     });
 }
 
@@ -380,10 +393,11 @@ void FastLoadWindow::showProgress()
     m_stopButton->setEnabled(phase == loader::LoadPhase::Opening || phase == loader::LoadPhase::Loading);
 }
 
+// What the work left is complete once it is done; the worker itself may
+// still be finishing (a load's table copying its log), and is joined when
+// the next work starts or the window goes.
 void FastLoadWindow::workEnded()
 {
-    if (m_worker.joinable())
-        m_worker.join();
     const Work ended = std::exchange(m_work, Work::None);
     // The end may raise a box, whose own loop would let the timer run on.
     setTimer(0);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/Dictionary.h"
 #include "core/Records.h"
+#include "platform/drivers/KeyedBulk.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -10,14 +12,17 @@
 
 namespace loader {
 
-// Records of consecutive lines, with the line each came from.
+// Records of consecutive lines, with the line each came from and their
+// texts as the table keeps them, made by the thread that reads.
 struct RecordBatch {
     std::vector<PEO::RECORD> records;
     std::vector<long long> lines;
+    drv::StoredTexts texts{Dct::people()};
     void clear()
     {
         records.clear();
         lines.clear();
+        texts.clear();
     }
 };
 

@@ -1,10 +1,16 @@
 // Cutting a line into the people record along the map's field numbers,
-// without a table: what each field holds afterwards, padding included.
+// without a table: what each field holds afterwards, padding included; the
+// pieces handed out where the separators fall at the edges of the blocks the
+// splitter compares at once; and a million lines split the way the loads
+// split them and by one memchr a piece, giving the same records.
 #include "loader/LineSplit.h"
 
 #include <QTest>
 
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +33,29 @@ QByteArray padded(const QByteArray &text, int width)
     return text.leftJustified(width, ' ', true);
 }
 
+// A line of `length` letters with separators at the given places (from 0).
+QByteArray lineWithSeparators(int length, std::initializer_list<int> at)
+{
+    QByteArray line(length, 'x');
+    for (int i = 0; i < length; ++i)
+        line[i] = char('a' + i % 26);
+    for (const int i : at)
+        line[i] = ';';
+    return line;
+}
+
+// "field=piece" for each piece handed out, split with the scan given.
+template <loader::SplitScan Scan>
+QList<QByteArray> piecesOf(const QByteArray &line, char separator, const std::vector<std::int16_t> &rows)
+{
+    QList<QByteArray> seen;
+    loader::splitLine<Scan>({line.constData(), std::size_t(line.size())}, separator, rows,
+                            [&](int field, std::string_view piece) {
+                                seen << QByteArray::number(field) + '=' + QByteArray(piece.data(), qsizetype(piece.size()));
+                            });
+    return seen;
+}
+
 } // namespace
 
 class tst_LineSplit : public QObject {
@@ -36,6 +65,7 @@ private slots:
     void splitAndAssign();
     void piecesHandedOut_data();
     void piecesHandedOut();
+    void aMillionLinesSplitAsByMemchr();
 };
 
 void tst_LineSplit::splitAndAssign_data()
@@ -159,6 +189,31 @@ void tst_LineSplit::piecesHandedOut_data()
     QTest::newRow("empty line: no call") << QByteArray() << Fields{1, 2} << QList<QByteArray>{};
     QTest::newRow("no separator: the whole line once")
         << QByteArray("a b c") << Fields{3, 4} << QList<QByteArray>{"3=a b c"};
+
+    // Where the separators fall among the bytes compared at once: the short
+    // line read in halves, the first and last byte of a block of 16, the
+    // last block read from the line's end, past the first 64 bytes.
+    const Fields six{1, 2, 3, 4, 5, 6};
+    QTest::newRow("three bytes, separator in the middle") << QByteArray("a;b") << six << QList<QByteArray>{"1=a", "2=b"};
+    QTest::newRow("seven bytes, separators at both ends")
+        << QByteArray(";abcde;") << six << QList<QByteArray>{"1=", "2=abcde", "3="};
+    QTest::newRow("fifteen bytes, halves overlapping")
+        << lineWithSeparators(15, {6, 7, 8}) << six << QList<QByteArray>{"1=abcdef", "2=", "3=", "4=jklmno"};
+    QTest::newRow("sixteen bytes, last one a separator")
+        << lineWithSeparators(16, {15}) << six << QList<QByteArray>{"1=abcdefghijklmno", "2="};
+    QTest::newRow("seventeen bytes, separator at 16 read from the line's end")
+        << lineWithSeparators(17, {16}) << six << QList<QByteArray>{"1=abcdefghijklmnop", "2="};
+    QTest::newRow("separators on both sides of a block's edge")
+        << lineWithSeparators(40, {15, 16, 31, 32}) << six
+        << QList<QByteArray>{"1=abcdefghijklmno", "2=", "3=rstuvwxyzabcde", "4=", "5=hijklmn"};
+    QTest::newRow("separator at 63, 64 and 65: the next window")
+        << lineWithSeparators(70, {63, 64, 65}) << six
+        << QList<QByteArray>{"1=abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk", "2=", "3=", "4=opqr"};
+    QTest::newRow("first separator after 200 bytes")
+        << lineWithSeparators(255, {201}) << Fields{1, 2}
+        << QList<QByteArray>{"1=" + lineWithSeparators(255, {}).left(201), "2=" + lineWithSeparators(255, {}).mid(202)};
+    QTest::newRow("more separators in a block than rows")
+        << QByteArray(";;;;;;;;;;") << Fields{1, 2, 3} << QList<QByteArray>{"1=", "2=", "3="};
 }
 
 void tst_LineSplit::piecesHandedOut()
@@ -168,11 +223,47 @@ void tst_LineSplit::piecesHandedOut()
     QFETCH(QList<QByteArray>, calls);
 
     const std::vector<std::int16_t> rows(fields.begin(), fields.end());
-    QList<QByteArray> seen;
-    loader::splitLine({line.constData(), std::size_t(line.size())}, ';', rows, [&](int field, std::string_view piece) {
-        seen << QByteArray::number(field) + '=' + QByteArray(piece.data(), qsizetype(piece.size()));
-    });
-    QCOMPARE(seen, calls);
+    QCOMPARE(piecesOf<loader::kSplitScan>(line, ';', rows), calls);
+    // The scan every platform has hands out the same pieces.
+    QCOMPARE(piecesOf<loader::SplitScan::Memchr>(line, ';', rows), calls);
+}
+
+// Lines of random bytes (every byte value, separators of each kind, pieces
+// of every length up to past a window, lines up to the record's 255
+// characters) split into the people record along maps of up to six rows:
+// the records are those that one memchr a piece makes.
+void tst_LineSplit::aMillionLinesSplitAsByMemchr()
+{
+    std::mt19937 random(20);
+    const char separators[] = {';', ':', '_'};
+    const std::vector<std::vector<std::int16_t>> maps = {
+        {2, 3, 4}, {1, 2, 3, 4}, {3}, {4, 0, 2, 5, 3, 1}, {}, {2, 2, 3, 3, 4, 4},
+    };
+    std::string line;
+    long differing = 0;
+    PEO::RECORD before = previousLine(), now = previousLine();
+    for (int n = 0; n < 1000000; ++n) {
+        const char separator = separators[random() % 3];
+        line.clear();
+        const std::size_t length = random() % 4 == 0 ? random() % 256 : random() % 48;
+        while (line.size() < length) {
+            // Pieces of lengths that fall on every place of a block.
+            const std::size_t piece = random() % 20 == 0 ? random() % 90 : random() % 18;
+            for (std::size_t i = 0; i < piece && line.size() < length; ++i)
+                line += char(random() % 8 == 0 ? random() % 256 : 'a' + random() % 26);
+            if (line.size() < length)
+                line += random() % 3 == 0 ? separators[random() % 3] : separator;
+        }
+        const std::vector<std::int16_t> &rows = maps[std::size_t(n) % maps.size()];
+        const std::string_view clipped = loader::clipLine(line);
+        loader::splitAndAssignBy<loader::SplitScan::Memchr>(before, clipped, separator, rows);
+        loader::splitAndAssign(now, clipped, separator, rows);
+        if (std::memcmp(&before, &now, sizeof before) != 0) {
+            ++differing;
+            now = before; // each line on from the same record
+        }
+    }
+    QCOMPARE(differing, 0L);
 }
 
 QTEST_APPLESS_MAIN(tst_LineSplit)

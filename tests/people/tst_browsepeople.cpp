@@ -197,6 +197,7 @@ private slots:
     void rowChangedElsewhereIsNotOverwritten();
     void twoWindowsKeepTheirOwnState();
     void listFollowsTheTable();
+    void ownAndOthersAdditionsShownOnce();
     void printListsThePeopleOfTheHighlightedLastName_data();
     void printListsThePeopleOfTheHighlightedLastName();
 };
@@ -719,6 +720,39 @@ void TestBrowsePeople::listFollowsTheTable()
     b.key(Qt::Key_Escape);
     QTRY_COMPARE(b.column(LastNameColumn), QStringList({"Alvarez", "Baez", "Lopez", "Ruiz"}));
     QCOMPARE(b.cell(b.highlighted(), LastNameColumn), QStringLiteral("Lopez"));
+    other->Relate.people->close();
+}
+
+// The list's own insert, then people added by another one after the other:
+// each shown once, in its place, the highlighted person kept.
+void TestBrowsePeople::ownAndOthersAdditionsShownOnce()
+{
+    addPeople(*m_t, kThree);
+    Browse b(*m_t);
+    b.key(Qt::Key_Insert);
+    QTRY_VERIFY(b.editing());
+    b.type(QStringLiteral("Ana"));
+    b.key(Qt::Key_Tab);
+    b.type(QStringLiteral("Núñez"));
+    b.key(Qt::Key_Return);
+    QTRY_VERIFY(!b.editing());
+    QCOMPARE(b.ids(), QList<int>({1, 2, 3, 4}));
+    b.click(1);
+
+    auto other = newThread();
+    other->Relate.people->open();
+    for (const char *last : {"Alvarez", "Zapata"}) {
+        other->Access.people->primeRecord();
+        other->PEO.FIRSTNAME = "Rosa";
+        other->PEO.LASTNAME = last;
+        QCOMPARE(other->Access.people->insert(), fw::Benign);
+        QTRY_COMPARE(b.rows(), int(other->PEO.ID));
+    }
+    QCOMPARE(b.ids(), QList<int>({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(b.cell(b.highlighted(), IdColumn), QStringLiteral("2"));
+    QVERIFY(b.chooseTab(1));
+    QCOMPARE(b.column(LastNameColumn),
+             QStringList({"Alvarez", "Gomez", "Lopez", "Núñez", "Ruiz", "Zapata"}));
     other->Relate.people->close();
 }
 

@@ -48,7 +48,8 @@ QByteArray note(qint32 n, const QByteArray &text)
 
 QStringList tables()
 {
-    return Db("PEO.db").rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+    // The log of rewrites beside each table aside.
+    return Db("PEO.db").rows("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE '%\\_rewrites' ESCAPE '\\' ORDER BY name");
 }
 
 QStringList rowsOf(const char *table)

@@ -125,7 +125,9 @@ private slots:
         QCOMPARE(db.text("PRAGMA user_version"), QByteArray::number(schema::kFormatVersion));
         QCOMPARE(db.text("PRAGMA journal_mode"), QByteArray(wal ? "wal" : "delete"));
         QCOMPARE(db.text("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema ORDER BY name)"),
-                 QByteArray("PEO PEO_KeyId PEO_KeyLastName"));
+                 QByteArray("PEO PEO_KeyId PEO_KeyLastName PEO_changed PEO_removed PEO_rewrites"));
+        // No record rewritten yet.
+        QCOMPARE(db.text("SELECT count(*) FROM PEO_rewrites"), QByteArray("0"));
     }
 
     void createKeepsAnExistingFile()

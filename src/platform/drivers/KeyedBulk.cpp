@@ -1,7 +1,9 @@
 #include "platform/drivers/KeyedBulk.h"
 
 #include "platform/drivers/KeyedFile.h"
+#include "platform/drivers/RecordImage.h"
 #include "platform/drivers/Store.h"
+#include "platform/runtime/Cp1252.h"
 
 namespace drv {
 
@@ -36,6 +38,11 @@ Result KeyedBulkInsert::add(const void *image)
     return d->add(image);
 }
 
+Result KeyedBulkInsert::add(const void *image, std::span<const std::string_view> texts)
+{
+    return d->addConverted(image, texts);
+}
+
 Result KeyedBulkInsert::commit()
 {
     return d->commit();
@@ -54,6 +61,40 @@ bool KeyedBulkInsert::active() const
 std::optional<std::int64_t> KeyedBulkInsert::refusedRecord() const
 {
     return d->refusedRecord();
+}
+
+void StoredTexts::add(const void *image)
+{
+    const char *record = static_cast<const char *>(image);
+    for (const FieldDef &field : m_def->fields) {
+        if (isText(field.type))
+            cp1252::appendUtf8(m_bytes, record + field.offset, textLength(field, record));
+        m_ends.push_back(m_bytes.size());
+    }
+}
+
+std::size_t StoredTexts::size() const
+{
+    return m_def->fields.empty() ? 0 : m_ends.size() / m_def->fields.size();
+}
+
+std::span<const std::string_view> StoredTexts::of(std::size_t record)
+{
+    const std::size_t fields = m_def->fields.size();
+    m_views.resize(fields);
+    std::size_t begin = record == 0 ? 0 : m_ends[record * fields - 1];
+    for (std::size_t i = 0; i < fields; ++i) {
+        const std::size_t end = m_ends[record * fields + i];
+        m_views[i] = std::string_view(m_bytes.data() + begin, end - begin);
+        begin = end;
+    }
+    return m_views;
+}
+
+void StoredTexts::clear()
+{
+    m_bytes.clear();
+    m_ends.clear();
 }
 
 } // namespace drv

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace drv {
@@ -33,7 +36,10 @@ class StoreBulkInsert;
 //   numbers the records).
 // - commit() builds the indexes set aside and commits; a failure of either
 //   rolls everything back. The destructor rolls back what was not committed,
-//   and a process killed in between leaves the file as it was.
+//   and a process killed in between leaves the file as it was. Work a store
+//   keeps off the commit's path it does when the object goes, the load
+//   committed by then (the SQLite store copies the log of a WAL file into
+//   the file, which SQLite would otherwise do inside the commit).
 //
 // The file must be open for writing in the session, and both must outlive
 // this object, which stays on the thread that made it.
@@ -57,6 +63,9 @@ public:
     bool tableWasEmpty() const;
 
     Result add(const void *image);
+    // The same, with the record's texts made beforehand (StoredTexts), so
+    // that the thread that writes only hands them on.
+    Result add(const void *image, std::span<const std::string_view> texts);
     Result commit();
     Result rollback();
     bool active() const;
@@ -67,6 +76,30 @@ public:
 
 private:
     std::unique_ptr<StoreBulkInsert> d;
+};
+
+// The text fields of records as a table file keeps them: UTF-8, without
+// their padding (a STRING's trailing blanks, a CSTRING's terminator and what
+// follows it). Made where the records are made, on a thread of their own,
+// for KeyedBulkInsert::add(image, texts).
+class StoredTexts {
+public:
+    explicit StoredTexts(const TableDef &def) : m_def(&def) { }
+
+    // The texts of one more record image.
+    void add(const void *image);
+    // Records held.
+    std::size_t size() const;
+    // Record i's texts, one per field of the table (empty for a number),
+    // valid until the next call.
+    std::span<const std::string_view> of(std::size_t record);
+    void clear();
+
+private:
+    const TableDef *m_def;
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends; // where each field of each record ends in m_bytes
+    std::vector<std::string_view> m_views;
 };
 
 } // namespace drv

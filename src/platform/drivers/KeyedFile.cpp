@@ -144,6 +144,16 @@ Result KeyedFile::records(std::int64_t &count)
     return d->records(count);
 }
 
+Result KeyedFile::rewriteCount(std::int64_t &count)
+{
+    return d->rewriteCount(count);
+}
+
+Result KeyedFile::rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told)
+{
+    return d->rewrittenSince(count, positions, told);
+}
+
 Result KeyedFile::add()
 {
     return d->add();

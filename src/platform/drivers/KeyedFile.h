@@ -115,10 +115,15 @@ struct FileCheck {
 // - A table file is <diskName>.db in the current directory, holding one
 //   table named after the disk name, a column per field (text as UTF-8), an
 //   index per key under the collation W1252_ES_NOCASE, and our marks
-//   (application_id, user_version). The position is the rowid. A table with
-//   a home is a second table of the home's file, under its own disk name,
-//   made there on its first read-write open (a file made for it gets its
-//   home's table first); the two share the session's connection.
+//   (application_id, user_version). The position is the rowid, and a new
+//   record takes the highest one so far plus one. A table with a home is a
+//   second table of the home's file, under its own disk name, made there on
+//   its first read-write open (a file made for it gets its home's table
+//   first); the two share the session's connection. The rewrites are a
+//   table, <diskName>_rewrites, of the latest 1024 rows changed or deleted
+//   (their number in turn and their rowid), that two triggers of the table
+//   add to on every UPDATE and DELETE, whoever makes them; a file made
+//   before it is given one when it is next opened for writing.
 // - A burst of reads is one SQLite statement that keeps stepping; closing
 //   the reads resets it, and the next read seeks again from the key values
 //   and rowid of the last record read.
@@ -178,6 +183,16 @@ public:
     Result get(RecordPosition position);
     RecordPosition position() const; // of the record last read or written
     Result records(std::int64_t &count);
+    // How many times a record of the file has been changed or removed, by
+    // any program, as the file itself counts them; -1 when the store keeps
+    // no such count. rewrittenSince() gives the positions of the records
+    // changed or removed after the count was count, ascending, each once;
+    // told is false when the file no longer tells them all (too many since).
+    // A reader that reads those records again, and those after the last
+    // position it read, has the file as it is now. Like records(), they see
+    // the file as the burst of reads under way does.
+    Result rewriteCount(std::int64_t &count);
+    Result rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told);
 
     // Writing. put() refuses with RecordChanged when the stored record is no
     // longer the one that was read; remove() deletes the record last read.

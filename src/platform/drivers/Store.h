@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,19 @@ public:
     virtual Result get(RecordPosition position) = 0;
     virtual RecordPosition position() const = 0;
     virtual Result records(std::int64_t &count) = 0;
+    // KeyedFile::rewriteCount() and rewrittenSince(); by default the store keeps no such count.
+    virtual Result rewriteCount(std::int64_t &count)
+    {
+        count = -1;
+        return {};
+    }
+    virtual Result rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told)
+    {
+        (void)count;
+        positions.clear();
+        told = false;
+        return {};
+    }
 
     virtual Result add() = 0;
     virtual Result put() = 0;
@@ -106,6 +120,15 @@ public:
     virtual std::optional<std::int64_t> lastAutoNumber() const = 0;
     virtual bool tableWasEmpty() const = 0;
     virtual Result add(const void *image) = 0;
+    // The same record with its texts made already, as the file keeps them:
+    // texts[i] is field i in UTF-8 without its padding (a number's entry is
+    // not read). A store that takes them as they are saves the thread that
+    // writes converting them; by default the image is added as add() does.
+    virtual Result addConverted(const void *image, std::span<const std::string_view> texts)
+    {
+        (void)texts;
+        return add(image);
+    }
     virtual Result commit() = 0;
     virtual Result rollback() = 0;
     virtual bool active() const = 0;

@@ -69,6 +69,7 @@ void makeTable(sqlite3 *db, std::string_view schema, const TableDef &def)
     sql::exec(db, keyedsql::createTable(def, schema));
     for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
         sql::exec(db, keyedsql::createIndex(def, schema, key));
+    countRewrites(db, schema, def);
 }
 
 bool isGuest(const TableDef &def, const std::string &table)
@@ -80,9 +81,22 @@ bool isGuest(const TableDef &def, const std::string &table)
     return false;
 }
 
+// Whether the table is the log of rewrites of the table or of one kept beside it.
+bool isRewritesLog(const TableDef &def, const std::string &table)
+{
+    if (table == keyedsql::rewritesTableName(def))
+        return true;
+    for (const char *guest : def.guests) {
+        if (table == std::string(guest) + "_rewrites")
+            return true;
+    }
+    return false;
+}
+
 // Empty when the schema holds nothing but the table and an index of each of
 // its keys, by their names (SQLite's own objects aside), and the tables kept
-// beside it with their indexes.
+// beside it with their indexes; each with its log of rewrites and the log's
+// triggers, as a dump of one of ours holds them.
 std::string objectProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     sql::StmtPtr objects = sql::prepare(db,
@@ -95,7 +109,12 @@ std::string objectProblem(sqlite3 *db, std::string_view schema, const TableDef &
         const std::string table = columnText(objects.get(), 2);
         if (type == "table" && name == def.diskName)
             continue;
+        const std::string disk = def.diskName;
         if ((type == "table" || type == "index") && isGuest(def, table))
+            continue;
+        if ((type == "table" && isRewritesLog(def, name))
+            || (type == "trigger" && (table == disk || isGuest(def, table))
+                && (name == table + "_changed" || name == table + "_removed")))
             continue;
         bool isKey = false;
         for (std::size_t key = 0; key < def.keys.size(); ++key) {
@@ -249,6 +268,30 @@ void rebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)
     sql::WriteScope scope(db);
     dropKeys(db, schema, def);
     buildKeys(db, schema, def);
+    scope.commit();
+}
+
+bool countsRewrites(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    sql::StmtPtr stmt = sql::prepare(db, "SELECT count(*) FROM " + quote(schema)
+                                             + ".sqlite_schema WHERE (type = 'table' AND name = ?1) OR (type = "
+                                               "'trigger' AND tbl_name = ?2 AND name IN (?3, ?4))");
+    const std::string table = keyedsql::rewritesTableName(def);
+    const std::string changed = std::string(def.diskName) + "_changed";
+    const std::string removed = std::string(def.diskName) + "_removed";
+    sql::check(db, sqlite3_bind_text(stmt.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT));
+    sql::check(db, sqlite3_bind_text(stmt.get(), 2, def.diskName, -1, SQLITE_STATIC));
+    sql::check(db, sqlite3_bind_text(stmt.get(), 3, changed.c_str(), -1, SQLITE_TRANSIENT));
+    sql::check(db, sqlite3_bind_text(stmt.get(), 4, removed.c_str(), -1, SQLITE_TRANSIENT));
+    return sql::Step(db, stmt.get()) && sqlite3_column_int(stmt.get(), 0) == 3;
+}
+
+void countRewrites(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    sql::WriteScope scope(db);
+    sql::exec(db, keyedsql::createRewritesTable(def, schema));
+    sql::exec(db, keyedsql::createRewriteTrigger(def, schema, false));
+    sql::exec(db, keyedsql::createRewriteTrigger(def, schema, true));
     scope.commit();
 }
 

@@ -60,6 +60,12 @@ void buildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
 // Drops and builds every index of the table's keys, all or nothing.
 void rebuildKeys(sqlite3 *db, std::string_view schema, const TableDef &def);
 
+// Whether the file counts its table's records changed or removed
+// (keyedsql::rewritesTableName), and the count's making: in the caller's
+// transaction, or in one of its own; a no-op for a file that counts already.
+bool countsRewrites(sqlite3 *db, std::string_view schema, const TableDef &def);
+void countRewrites(sqlite3 *db, std::string_view schema, const TableDef &def);
+
 bool isWal(sqlite3 *db, std::string_view schema);
 // Durable commits, for a file that has just joined a connection: SQLite
 // refuses the setting inside a transaction, so it is never made later.

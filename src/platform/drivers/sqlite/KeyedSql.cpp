@@ -268,4 +268,38 @@ std::string writeProbe(const TableDef &def, std::string_view schema)
     return "DELETE FROM " + tableName(def, schema) + " WHERE 0";
 }
 
+std::string rewritesTableName(const TableDef &def)
+{
+    return std::string(def.diskName) + "_rewrites";
+}
+
+std::string createRewritesTable(const TableDef &def, std::string_view schema)
+{
+    return "CREATE TABLE IF NOT EXISTS " + quote(schema) + "." + quote(rewritesTableName(def))
+        + "(n INTEGER PRIMARY KEY, position INTEGER NOT NULL)";
+}
+
+std::string createRewriteTrigger(const TableDef &def, std::string_view schema, bool onDelete)
+{
+    // A trigger's table and the tables of its body are those of its own schema, named bare.
+    const std::string name = std::string(def.diskName) + (onDelete ? "_removed" : "_changed");
+    const std::string log = quote(rewritesTableName(def));
+    return "CREATE TRIGGER IF NOT EXISTS " + quote(schema) + "." + quote(name) + " AFTER "
+        + (onDelete ? "DELETE" : "UPDATE") + " ON " + quote(def.diskName) + " BEGIN INSERT INTO " + log
+        + "(position) VALUES (OLD.rowid); DELETE FROM " + log + " WHERE n <= (SELECT max(n) FROM " + log + ") - "
+        + std::to_string(kRewritesKept) + "; END";
+}
+
+std::string selectRewrites(const TableDef &def, std::string_view schema)
+{
+    return "SELECT coalesce(max(n), 0) FROM " + quote(schema) + "." + quote(rewritesTableName(def));
+}
+
+std::string selectRewrittenSince(const TableDef &def, std::string_view schema)
+{
+    const std::string log = quote(schema) + "." + quote(rewritesTableName(def));
+    return "SELECT position, (SELECT min(n) FROM " + log + " WHERE n > ?1) FROM " + log
+        + " WHERE n > ?1 GROUP BY position ORDER BY position";
+}
+
 } // namespace drv::keyedsql

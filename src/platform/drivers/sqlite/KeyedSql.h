@@ -45,4 +45,17 @@ std::string deleteRow(const TableDef &def, std::string_view schema);
 // A statement that takes the file's write lock and changes nothing.
 std::string writeProbe(const TableDef &def, std::string_view schema);
 
+// The records of the table changed or removed, in order: a table,
+// <table>_rewrites, of the latest kRewritesKept of them (their count so far
+// and the position of each), that two triggers of the table keep, for every
+// program that writes it.
+constexpr int kRewritesKept = 1024;
+std::string rewritesTableName(const TableDef &def);
+// The statements that make it, each a no-op where its object is there.
+std::string createRewritesTable(const TableDef &def, std::string_view schema);
+std::string createRewriteTrigger(const TableDef &def, std::string_view schema, bool onDelete);
+// The count so far; the positions rewritten after ?1, each with the first count after ?1.
+std::string selectRewrites(const TableDef &def, std::string_view schema);
+std::string selectRewrittenSince(const TableDef &def, std::string_view schema);
+
 } // namespace drv::keyedsql

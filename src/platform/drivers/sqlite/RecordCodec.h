@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -23,6 +25,10 @@ using KeyValues = std::vector<KeyValue>;
 // must stay as they are until the statement has run.
 void bindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
                 std::vector<std::string> &texts);
+// The same with the texts made already (one per field, UTF-8, unpadded; a
+// number's entry is not read), bound where they lie.
+void bindConverted(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
+                   std::span<const std::string_view> texts);
 // Reads columns firstColumn, firstColumn + 1, ... into the image.
 void readFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image);
 

@@ -42,6 +42,21 @@ int autoNumberKey(const TableDef &def)
 
 SqliteBulkInsert::SqliteBulkInsert(SqliteSession &session, StoreFile &file) : m_session(session), m_file(file) { }
 
+SqliteBulkInsert::~SqliteBulkInsert()
+{
+    // What the load wrote to the log goes into the file now, on the load's
+    // thread, rather than in the commit or in the next writer's.
+    if (m_committed && m_own && m_own->isOpen())
+        sqlite3_wal_checkpoint_v2(db(), schema().c_str(), SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void SqliteBulkInsert::restoreCheckpoints()
+{
+    if (m_checkpointsBefore)
+        sqlite3_wal_autocheckpoint(db(), *m_checkpointsBefore);
+    m_checkpointsBefore.reset();
+}
+
 sqlite3 *SqliteBulkInsert::db() const
 {
     return m_own->db();
@@ -88,6 +103,10 @@ void SqliteBulkInsert::prepare()
         schema::dropKeys(db(), schema(), t);
     }
     m_insert = sql::prepare(db(), keyedsql::insert(t, schema()), true);
+    if (schema::isWal(db(), schema())) {
+        m_checkpointsBefore = int(sql::queryInt(db(), "PRAGMA wal_autocheckpoint"));
+        sqlite3_wal_autocheckpoint(db(), 0);
+    }
 }
 
 // Each index built anew from the rows, sorted once: far cheaper than
@@ -137,6 +156,21 @@ Result SqliteBulkInsert::add(const void *image)
     });
 }
 
+Result SqliteBulkInsert::addConverted(const void *image, std::span<const std::string_view> texts)
+{
+    if (!m_active)
+        return fail(DriverError, "no load is active");
+    if (texts.size() != def().fields.size())
+        return fail(DriverError, "a text for each field of the record is wanted");
+    return guarded([&]() -> Result {
+        sqlite3_stmt *stmt = m_insert.get();
+        sql::ResetOnExit reset(stmt);
+        codec::bindConverted(db(), stmt, 1, def(), static_cast<const char *>(image), texts);
+        sql::Step(db(), stmt);
+        return {};
+    });
+}
+
 Result SqliteBulkInsert::commit()
 {
     if (!m_active)
@@ -153,7 +187,10 @@ Result SqliteBulkInsert::commit()
     }
     restoreCache();
     m_active = false;
-    return m_session.commit();
+    r = m_session.commit();
+    restoreCheckpoints();
+    m_committed = r.ok();
+    return r;
 }
 
 Result SqliteBulkInsert::rollback()
@@ -163,7 +200,9 @@ Result SqliteBulkInsert::rollback()
     m_insert.reset();
     m_active = false;
     restoreCache();
-    return m_session.rollback();
+    Result r = m_session.rollback();
+    restoreCheckpoints();
+    return r;
 }
 
 } // namespace drv

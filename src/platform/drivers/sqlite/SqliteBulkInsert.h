@@ -14,15 +14,20 @@ class SqliteSession;
 
 // A load into a SQLite file in one transaction of the file's session: an
 // empty table's indexes are dropped and built again after the last row, a
-// table that holds rows gets a larger page cache for the load.
+// table that holds rows gets a larger page cache for the load. The log of a
+// WAL file is not copied into the file inside the commit, as SQLite's
+// automatic checkpoint would do, but once the load has been committed and
+// told, when this object goes.
 class SqliteBulkInsert final : public StoreBulkInsert {
 public:
     SqliteBulkInsert(SqliteSession &session, StoreFile &file);
+    ~SqliteBulkInsert() override;
 
     Result begin(int timeoutMs, const std::vector<StoreFile *> &alongside) override;
     std::optional<std::int64_t> lastAutoNumber() const override { return m_last; }
     bool tableWasEmpty() const override { return m_empty; }
     Result add(const void *image) override;
+    Result addConverted(const void *image, std::span<const std::string_view> texts) override;
     Result commit() override;
     Result rollback() override;
     bool active() const override { return m_active; }
@@ -34,6 +39,7 @@ private:
     void prepare();
     void buildIndexes();
     void restoreCache();
+    void restoreCheckpoints();
 
     SqliteSession &m_session;
     StoreFile &m_file;
@@ -44,6 +50,8 @@ private:
     bool m_empty = false; // at begin(); its indexes are then set aside until commit()
     bool m_active = false;
     std::optional<long long> m_cacheBefore; // the connection's own page cache, while the load has a larger one
+    std::optional<int> m_checkpointsBefore; // the connection's automatic checkpoint, while the load has none
+    bool m_committed = false;               // with its log yet to be copied into the file
 };
 
 } // namespace drv

@@ -189,9 +189,23 @@ Result SqliteFile::verify(bool wantWrite, bool checkKeys)
             sql::exec(db(), keyedsql::writeProbe(def(), m_schema));
         }
     }
-    if (wantWrite)
+    if (wantWrite) {
         schema::setJournalMode(db(), m_schema, def());
+        adoptRewriteCount();
+    }
     return {};
+}
+
+void SqliteFile::adoptRewriteCount()
+{
+    if (m_connection->inTransaction())
+        return;
+    try {
+        if (!schema::countsRewrites(db(), m_schema, def()))
+            schema::countRewrites(db(), m_schema, def());
+    } catch (const sql::Error &) {
+        // Another writer has the file: the count is made at a later open.
+    }
 }
 
 bool SqliteFile::nobodyCanWrite() const
@@ -224,6 +238,8 @@ void SqliteFile::detach()
     m_remove.reset();
     m_byRowid.reset();
     m_count.reset();
+    m_rewrites.reset();
+    m_rewrittenSince.reset();
     m_connection->release(fileOwner(def()).diskName);
     if (m_session)
         m_session->dropIfIdle(m_connection);

@@ -42,6 +42,8 @@ public:
     Result get(RecordPosition position) override;
     RecordPosition position() const override { return m_position; }
     Result records(std::int64_t &count) override;
+    Result rewriteCount(std::int64_t &count) override;
+    Result rewrittenSince(std::int64_t count, std::vector<RecordPosition> &positions, bool &told) override;
 
     Result add() override;
     Result put() override;
@@ -67,6 +69,10 @@ private:
     // lies beside it.
     bool nobodyCanWrite() const;
     Result verify(bool wantWrite, bool checkKeys); // throws sql::Error
+    // Gives a file made before rewrites were counted its count, when it can.
+    void adoptRewriteCount();
+    // The statement, prepared once; false while the file lacks what it reads.
+    bool preparedIfThere(sql::StmtPtr &stmt, const std::string &text);
     void detach();
     // Before any write: no read of this thread may hold the file.
     void closeReadsForWrite();
@@ -98,6 +104,8 @@ private:
     sql::StmtPtr m_remove;
     sql::StmtPtr m_byRowid;
     sql::StmtPtr m_count;
+    sql::StmtPtr m_rewrites;
+    sql::StmtPtr m_rewrittenSince;
 };
 
 } // namespace drv

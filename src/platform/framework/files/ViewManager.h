@@ -51,6 +51,7 @@ public:
     Level previous();
     // True when the buffer's record is inside the ranges and passes the filters.
     bool validateRecord() const;
+    bool hasFilters() const { return !m_filters.empty(); }
     drv::RecordPosition position() const;
 
     RelationManager &Primary() const { return *m_primary; }

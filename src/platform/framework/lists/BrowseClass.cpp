@@ -232,15 +232,28 @@ void BrowseClass::loadAll()
     const SortInfo *s = sortInfo();
     auto order = std::make_unique<KeyOrder>(file().Table(), currentKey());
     m_model.beginLoad();
+    ReadBasis basis;
     if (order->valid() && (!s || s->ranges.empty())) {
+        // What the table held as read, for a follower that reads on from it.
+        ReadBasis before;
+        ReadBasis after;
+        const bool looked = readBasis(before);
+        std::int64_t records = 0;
         file().SetKey(-1);
         while (file().next() == Benign) {
+            ++records;
+            basis.last = std::max(basis.last, position());
             if (!order->holds(static_cast<const char *>(file().Buffer())) || !validateRecord())
                 continue;
             SetQueueRecord();
             m_model.appendLoaded(m_queueRecord);
         }
         m_model.reorderLoaded(order->sort(m_model.heldData(0), m_model.heldCount()));
+        if (looked && readBasis(after) && after.records == before.records && after.rewrites == before.rewrites
+            && records == before.records) {
+            basis.records = before.records;
+            basis.rewrites = before.rewrites;
+        }
     } else {
         ViewManager::Reset();
         while (ViewManager::next() == Benign) {
@@ -254,6 +267,37 @@ void BrowseClass::loadAll()
     // A file made by this read is taken as seen once it exists.
     if (m_follower && !seen)
         m_follower->forget();
+    if (m_follower)
+        m_follower->setBasis(basis);
+}
+
+bool BrowseClass::readBasis(ReadBasis &basis)
+{
+    std::int64_t records = -1;
+    std::int64_t rewrites = -1;
+    if (!file().file().records(records) || !file().file().rewriteCount(rewrites))
+        return false;
+    basis.records = records;
+    basis.rewrites = rewrites;
+    return true;
+}
+
+int BrowseClass::asideKey() const
+{
+    const SortInfo *s = sortInfo();
+    if (!FileLoaded || !m_filled || m_filling || !m_order || (s && !s->ranges.empty()) || hasFilters())
+        return -2;
+    return currentKey();
+}
+
+void BrowseClass::takeRows(std::shared_ptr<HeldRows> &rows)
+{
+    const int row = currentChoice();
+    const drv::RecordPosition position = row >= 0 ? m_model.position(row) : 0;
+    m_filling = true;
+    m_model.replaceHeld(rows, file().Table().recordSize, locatorFilter());
+    const int at = position != 0 ? m_model.indexOf(position) : -1;
+    finishFill(at >= 0 ? at : std::max(row, 0));
 }
 
 void BrowseClass::filterChanged(bool narrowing)

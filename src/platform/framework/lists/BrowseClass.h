@@ -7,6 +7,7 @@
 #include "platform/framework/lists/LocatorClass.h"
 #include "platform/framework/lists/PopupClass.h"
 #include "platform/framework/lists/StepClass.h"
+#include "platform/framework/lists/TableReread.h"
 #include "platform/framework/messages/Severity.h"
 #include "platform/framework/windows/ToolbarClass.h"
 #include "platform/framework/windows/WindowComponent.h"
@@ -115,6 +116,13 @@ public:
     // list holding every record) and returns its index; -1 when the
     // locator's filter no longer shows it.
     int placeRow(int index);
+    // The key the held rows are in, when a read of the whole table made
+    // elsewhere in that order can stand for the list's own; below -1 when
+    // none can (ranges, filters, or a list read page by page).
+    int asideKey() const;
+    // The held rows become those, read elsewhere in the same order, keeping
+    // the highlighted record highlighted.
+    void takeRows(std::shared_ptr<HeldRows> &rows);
     // After a write of this list's own: not a change to follow.
     void ownWrite();
     // Read, with no read under way, no procedure it called holding the
@@ -200,11 +208,13 @@ public:
     int TabAction = EIPAction::Prompted;
     int FocusLossAction = EIPAction::Always;
     int DeleteAction = EIPAction::Prompted;
-    // The list follows its table: when another thread or program has
-    // written to it, the list reads again about this often, keeping the
-    // highlighted record and the filter, and never while a row is edited.
+    // The list follows its table: it looks about this often whether another
+    // thread or program has written to it, and reads again when one has,
+    // keeping the highlighted record and the filter, and never while a row
+    // is edited. (A look asks the file one number; a list that holds its
+    // whole table reads it on a thread of its own.)
     bool FollowChanges = false;
-    int FollowIntervalMs = 1000;
+    int FollowIntervalMs = 100;
     int AskProcedure = 0; // update procedure number, for the window's Run
     int PrintProcedure = 0;
 
@@ -245,6 +255,8 @@ private:
     bool takeKey(QKeyEvent *event);
     void highlightChanged();
     void loadAll();
+    // The count of records and of rewrites of the table, as its file tells them now.
+    bool readBasis(ReadBasis &basis);
     // The rows the locator's text lets through, matched in memory; empty when it narrows nothing.
     BrowseModel::Predicate locatorFilter() const;
     void askInPlace(Request request);

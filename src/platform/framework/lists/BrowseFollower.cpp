@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <thread>
+
 namespace fw {
 
 BrowseFollower::BrowseFollower(BrowseClass &browse) : m_browse(browse)
@@ -23,6 +25,7 @@ void BrowseFollower::start(int intervalMs)
 
 void BrowseFollower::stop()
 {
+    m_aside.reset();
     m_timer.stop();
     m_changes.reset();
 }
@@ -49,8 +52,12 @@ void BrowseFollower::look()
         return;
     if (m_changes->changed())
         m_pending = true;
-    if (!m_pending || m_posted || !mayReadNow())
+    if (!m_pending || m_posted || m_aside || !mayReadNow())
         return;
+    if (readAside()) {
+        m_pending = false;
+        return;
+    }
     // Read again in the window's own turn: a message raised by the read must
     // not let the window take its events over a list that is half read.
     m_posted = true;
@@ -68,6 +75,57 @@ void BrowseFollower::takeRefresh()
     m_browse.resetQueue(BrowseClass::ResetMode::Keep);
     if (m_changes && m_browse.list())
         m_timer.start();
+}
+
+void BrowseFollower::setBasis(const ReadBasis &basis)
+{
+    m_basis = basis;
+    m_basisRows = m_browse.model().generation();
+}
+
+bool BrowseFollower::readAside()
+{
+    const int key = m_browse.asideKey();
+    BrowseModel &model = m_browse.model();
+    if (key < -1 || !model.imagesOnly())
+        return false;
+    // Rows changed since they were read (the list's own writes) are no basis to add to.
+    const bool asRead = m_basis.valid() && m_basisRows == model.generation();
+    m_asideRows = model.generation();
+    // A read that ended before a stop may still have its report on the way: only the latest one's counts.
+    const quint64 serial = ++m_asideSerial;
+    m_aside = std::make_unique<TableReread>(
+        m_browse.file().Table(), key, asRead ? model.sharedHeld() : nullptr, asRead ? m_basis : ReadBasis{},
+        [this, serial] {
+            QMetaObject::invokeMethod(&m_timer, [this, serial] { takeReadAside(serial); }, Qt::QueuedConnection);
+        });
+    return true;
+}
+
+void BrowseFollower::takeReadAside(quint64 serial)
+{
+    if (serial != m_asideSerial || !m_aside)
+        return;
+    const std::unique_ptr<TableReread> done = std::move(m_aside);
+    TableReread::Outcome &outcome = done->outcome();
+    if (!outcome.ok) {
+        // The table could not be read there: the window's own read reports why.
+        m_pending = true;
+        m_posted = true;
+        m_browse.window()->post(Event::Refresh, m_browse.list());
+        return;
+    }
+    // The list moved on meanwhile (its order, its rows, a row taken for editing): read again later.
+    if (m_browse.model().generation() != m_asideRows || m_browse.asideKey() != done->key() || !mayReadNow()) {
+        m_pending = true;
+        return;
+    }
+    if (outcome.rows) {
+        m_browse.takeRows(outcome.rows);
+        // The rows held before are given back on a thread of their own: a large table's take a while.
+        std::thread([old = std::move(outcome.rows)]() mutable { old.reset(); }).detach();
+    }
+    setBasis(outcome.basis);
 }
 
 } // namespace fw

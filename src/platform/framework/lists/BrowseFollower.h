@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/framework/lists/TableReread.h"
+
 #include <QTimer>
 
 #include <memory>
@@ -22,7 +24,13 @@ class BrowseClass;
 // its window has the user (no question or menu open, no window this thread
 // called in front). A change seen meanwhile waits until then.
 //
-// What is kept: the re-read is the list's own resetQueue(ResetMode::Keep).
+// Where: a list that holds every record of its table, sorted here, is read
+// again on a thread and connection of its own, and the rows read take the
+// place of the list's at once when complete; where the table has only had
+// records added since the list read it, only those are read. Any other list
+// reads again in the window's turn, resetQueue(ResetMode::Keep).
+//
+// What is kept:
 // The highlighted record stays highlighted, on its row where it can; the
 // locator's filter and the sort order the window's tab chose are the list's
 // settings and stay as they are; a row being edited is never read under.
@@ -45,16 +53,27 @@ public:
     bool forget();
     // The window's turn for the re-read it was asked for.
     void takeRefresh();
+    // The list has just read its whole table as it stood at basis.
+    void setBasis(const ReadBasis &basis);
 
 private:
     void look();
     bool mayReadNow() const;
+    // Starts a read aside; false for a list that cannot take one.
+    bool readAside();
+    void takeReadAside(quint64 serial);
 
     BrowseClass &m_browse;
     std::unique_ptr<drv::TableChanges> m_changes;
     QTimer m_timer;
     bool m_pending = false; // a change seen while the list could not read again
     bool m_posted = false;  // the window is yet to take the re-read
+    ReadBasis m_basis;      // of the rows held, while they are as read
+    quint64 m_basisRows = 0; // the model's generation the basis belongs to
+    quint64 m_asideRows = 0; // the model's generation the read aside started from
+    quint64 m_asideSerial = 0;
+    // Last: the read reports through the timer, so it ends first.
+    std::unique_ptr<TableReread> m_aside;
 };
 
 } // namespace fw

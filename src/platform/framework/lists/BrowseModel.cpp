@@ -27,7 +27,15 @@ Qt::Alignment qtAlignment(ListColumn::Align a)
 
 } // namespace
 
-BrowseModel::BrowseModel(QObject *parent) : QAbstractTableModel(parent) { }
+BrowseModel::BrowseModel(QObject *parent) : QAbstractTableModel(parent), m_held(std::make_shared<HeldRows>()) { }
+
+void BrowseModel::changeHeld()
+{
+    ++m_generation;
+    // A read elsewhere still has the rows as they were.
+    if (m_held.use_count() > 1)
+        m_held = std::make_shared<HeldRows>(*m_held);
+}
 
 BrowseModel::~BrowseModel() = default;
 
@@ -81,7 +89,7 @@ QVariant BrowseModel::data(const QModelIndex &index, int role) const
     case SelectedBackgroundRole:
         return colours ? colour(colours->selectedBackground) : QVariant();
     case PositionRole:
-        return QVariant::fromValue<qint64>(m_positions[held]);
+        return QVariant::fromValue<qint64>(m_held->positions[held]);
     case IndentRole:
         return c.indent;
     case RightBorderRole:
@@ -124,7 +132,7 @@ BrowseRow BrowseModel::row(int index) const
 {
     const std::size_t held = stored(index);
     BrowseRow r;
-    r.position = m_positions[held];
+    r.position = m_held->positions[held];
     r.record = record(index);
     if (const Extra *e = m_extras[held].get()) {
         r.values = e->values;
@@ -140,10 +148,10 @@ QByteArray BrowseModel::record(int index) const
 
 int BrowseModel::indexOf(drv::RecordPosition position) const
 {
-    const auto it = std::find(m_positions.begin(), m_positions.end(), position);
-    if (it == m_positions.end())
+    const auto it = std::find(m_held->positions.begin(), m_held->positions.end(), position);
+    if (it == m_held->positions.end())
         return -1;
-    const int held = int(it - m_positions.begin());
+    const int held = int(it - m_held->positions.begin());
     if (!m_filtered)
         return held;
     const auto s = std::lower_bound(m_shown.begin(), m_shown.end(), held);
@@ -158,10 +166,11 @@ void BrowseModel::ensureRecordSize(const BrowseRow &row)
 
 void BrowseModel::putRecord(std::size_t held, const QByteArray &record)
 {
+    changeHeld();
     // Rows that bring only their texts hold no image.
     if (m_recordSize <= 0)
         return;
-    char *to = m_images.data() + held * std::size_t(m_recordSize);
+    char *to = m_held->images.data() + held * std::size_t(m_recordSize);
     const auto n = std::min<std::size_t>(std::size_t(record.size()), std::size_t(m_recordSize));
     std::memcpy(to, record.constData(), n);
     std::memset(to + n, 0, std::size_t(m_recordSize) - n);
@@ -176,26 +185,28 @@ std::unique_ptr<BrowseModel::Extra> BrowseModel::extraOf(const BrowseRow &row) c
 
 void BrowseModel::insertHeld(std::size_t held, const std::vector<BrowseRow> &rows, std::size_t first, std::size_t count)
 {
+    changeHeld();
     const auto size = std::size_t(m_recordSize);
-    m_images.insert(m_images.begin() + std::ptrdiff_t(held * size), count * size, '\0');
-    m_positions.insert(m_positions.begin() + std::ptrdiff_t(held), count, 0);
+    m_held->images.insert(m_held->images.begin() + std::ptrdiff_t(held * size), count * size, '\0');
+    m_held->positions.insert(m_held->positions.begin() + std::ptrdiff_t(held), count, 0);
     std::vector<std::unique_ptr<Extra>> blanks(count);
     m_extras.insert(m_extras.begin() + std::ptrdiff_t(held), std::make_move_iterator(blanks.begin()),
                     std::make_move_iterator(blanks.end()));
     for (std::size_t i = 0; i < count; ++i) {
         const BrowseRow &r = rows[first + i];
         putRecord(held + i, r.record);
-        m_positions[held + i] = r.position;
+        m_held->positions[held + i] = r.position;
         m_extras[held + i] = extraOf(r);
     }
 }
 
 void BrowseModel::eraseHeld(std::size_t held, std::size_t count)
 {
+    changeHeld();
     const auto size = std::size_t(m_recordSize);
-    m_images.erase(m_images.begin() + std::ptrdiff_t(held * size),
-                   m_images.begin() + std::ptrdiff_t((held + count) * size));
-    m_positions.erase(m_positions.begin() + std::ptrdiff_t(held), m_positions.begin() + std::ptrdiff_t(held + count));
+    m_held->images.erase(m_held->images.begin() + std::ptrdiff_t(held * size),
+                   m_held->images.begin() + std::ptrdiff_t((held + count) * size));
+    m_held->positions.erase(m_held->positions.begin() + std::ptrdiff_t(held), m_held->positions.begin() + std::ptrdiff_t(held + count));
     m_extras.erase(m_extras.begin() + std::ptrdiff_t(held), m_extras.begin() + std::ptrdiff_t(held + count));
 }
 
@@ -214,7 +225,7 @@ void BrowseModel::append(std::vector<BrowseRow> rows)
     ensureRecordSize(rows.front());
     const int first = size();
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    const std::size_t held = m_positions.size();
+    const std::size_t held = m_held->positions.size();
     insertHeld(held, rows, 0, rows.size());
     if (m_filtered) {
         for (std::size_t i = 0; i < rows.size(); ++i)
@@ -245,7 +256,7 @@ void BrowseModel::insertAt(int index, BrowseRow row)
     ensureRecordSize(row);
     index = std::clamp(index, 0, size());
     // Among the held rows it goes just after the shown row before it.
-    const std::size_t held = index < size() ? stored(index) : (index > 0 ? stored(index - 1) + 1 : m_positions.size());
+    const std::size_t held = index < size() ? stored(index) : (index > 0 ? stored(index - 1) + 1 : m_held->positions.size());
     insertShown(index, held, row);
 }
 
@@ -287,9 +298,9 @@ void BrowseModel::removeBack(int count)
     if (m_filtered) {
         const std::size_t from = stored(size() - count);
         m_shown.erase(m_shown.end() - count, m_shown.end());
-        eraseHeld(from, m_positions.size() - from);
+        eraseHeld(from, m_held->positions.size() - from);
     } else {
-        eraseHeld(m_positions.size() - std::size_t(count), std::size_t(count));
+        eraseHeld(m_held->positions.size() - std::size_t(count), std::size_t(count));
     }
     endRemoveRows();
 }
@@ -319,18 +330,18 @@ void BrowseModel::replaceAt(int index, BrowseRow row)
     ensureRecordSize(row);
     const std::size_t held = stored(index);
     putRecord(held, row.record);
-    m_positions[held] = row.position;
+    m_held->positions[held] = row.position;
     m_extras[held] = extraOf(row);
     rowsChanged(index, index);
 }
 
 void BrowseModel::clear()
 {
-    if (m_positions.empty() && !m_filtered)
+    if (m_held->positions.empty() && !m_filtered)
         return;
     beginResetModel();
-    m_images.clear();
-    m_positions.clear();
+    ++m_generation;
+    m_held = std::make_shared<HeldRows>();
     m_extras.clear();
     m_shown.clear();
     m_filtered = false;
@@ -351,8 +362,8 @@ void BrowseModel::beginLoad()
 {
     beginResetModel();
     // Given back, not kept: a table read again may be much smaller.
-    std::vector<char>().swap(m_images);
-    std::vector<drv::RecordPosition>().swap(m_positions);
+    ++m_generation;
+    m_held = std::make_shared<HeldRows>();
     std::vector<std::unique_ptr<Extra>>().swap(m_extras);
     std::vector<int>().swap(m_shown);
     m_filtered = false;
@@ -362,16 +373,17 @@ void BrowseModel::beginLoad()
 void BrowseModel::appendLoaded(const BrowseRow &row)
 {
     ensureRecordSize(row);
-    const std::size_t held = m_positions.size();
-    m_images.resize(m_images.size() + std::size_t(m_recordSize));
+    const std::size_t held = m_held->positions.size();
+    m_held->images.resize(m_held->images.size() + std::size_t(m_recordSize));
     putRecord(held, row.record);
-    m_positions.push_back(row.position);
+    m_held->positions.push_back(row.position);
     m_extras.push_back(extraOf(row));
 }
 
 void BrowseModel::reorderLoaded(const std::vector<int> &order)
 {
-    const std::size_t n = m_positions.size();
+    changeHeld();
+    const std::size_t n = m_held->positions.size();
     if (order.size() != n || n == 0)
         return;
     // In place, one cycle of the permutation at a time: the images of a
@@ -385,21 +397,21 @@ void BrowseModel::reorderLoaded(const std::vector<int> &order)
             continue;
         }
         // Slot i takes the row that was at order[i].
-        std::memcpy(spare.data(), m_images.data() + start * size, size);
-        const drv::RecordPosition spareposition = m_positions[start];
+        std::memcpy(spare.data(), m_held->images.data() + start * size, size);
+        const drv::RecordPosition spareposition = m_held->positions[start];
         std::unique_ptr<Extra> spareExtra = std::move(m_extras[start]);
         std::size_t i = start;
         for (;;) {
             done[i] = true;
             const auto from = std::size_t(order[i]);
             if (from == start) {
-                std::memcpy(m_images.data() + i * size, spare.data(), size);
-                m_positions[i] = spareposition;
+                std::memcpy(m_held->images.data() + i * size, spare.data(), size);
+                m_held->positions[i] = spareposition;
                 m_extras[i] = std::move(spareExtra);
                 break;
             }
-            std::memcpy(m_images.data() + i * size, m_images.data() + from * size, size);
-            m_positions[i] = m_positions[from];
+            std::memcpy(m_held->images.data() + i * size, m_held->images.data() + from * size, size);
+            m_held->positions[i] = m_held->positions[from];
             m_extras[i] = std::move(m_extras[from]);
             i = from;
         }
@@ -415,10 +427,31 @@ void BrowseModel::endLoad(const Predicate &keep)
     endResetModel();
 }
 
+bool BrowseModel::imagesOnly() const
+{
+    return std::none_of(m_extras.begin(), m_extras.end(), [](const auto &e) { return bool(e); });
+}
+
+void BrowseModel::replaceHeld(std::shared_ptr<HeldRows> &rows, int recordSize, const Predicate &keep)
+{
+    beginResetModel();
+    ++m_generation;
+    m_recordSize = recordSize;
+    std::swap(m_held, rows);
+    std::vector<std::unique_ptr<Extra>>(m_held->positions.size()).swap(m_extras);
+    m_editing = -1;
+    m_filtered = bool(keep);
+    if (keep)
+        m_shown = passing(keep);
+    else
+        std::vector<int>().swap(m_shown);
+    endResetModel();
+}
+
 std::vector<int> BrowseModel::passing(const Predicate &keep) const
 {
     std::vector<int> shown;
-    const auto n = int(m_positions.size());
+    const auto n = int(m_held->positions.size());
     for (int held = 0; held < n; ++held) {
         if (keep(heldData(held)))
             shown.push_back(held);

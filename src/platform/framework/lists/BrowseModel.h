@@ -33,6 +33,14 @@ struct BrowseRow {
     QByteArray record;
 };
 
+// The record images and positions of held rows, side by side, in the list's
+// order: what a read of the whole table made elsewhere hands the model.
+struct HeldRows {
+    std::vector<char> images;
+    std::vector<drv::RecordPosition> positions;
+    std::size_t size() const { return positions.size(); }
+};
+
 // The row queue of a list as a table model: one row per queue entry, the
 // columns of the list's format.
 //
@@ -73,12 +81,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The rows shown, by their index from 0.
-    int size() const { return m_filtered ? int(m_shown.size()) : int(m_positions.size()); }
+    int size() const { return m_filtered ? int(m_shown.size()) : int(m_held->positions.size()); }
     bool isEmpty() const { return size() == 0; }
     BrowseRow row(int index) const;
-    drv::RecordPosition position(int index) const { return m_positions[stored(index)]; }
+    drv::RecordPosition position(int index) const { return m_held->positions[stored(index)]; }
     QByteArray record(int index) const;
-    const char *recordData(int index) const { return m_images.data() + stored(index) * std::size_t(m_recordSize); }
+    const char *recordData(int index) const { return m_held->images.data() + stored(index) * std::size_t(m_recordSize); }
     // The row holding that record, or -1.
     int indexOf(drv::RecordPosition position) const;
 
@@ -103,9 +111,9 @@ public:
     void endLoad(const Predicate &keep);
 
     // The rows held, shown or not: a filtered list holds more than it shows.
-    int heldCount() const { return int(m_positions.size()); }
-    const char *heldData(int held) const { return m_images.data() + std::size_t(held) * std::size_t(m_recordSize); }
-    const drv::RecordPosition *heldPositions() const { return m_positions.data(); }
+    int heldCount() const { return int(m_held->positions.size()); }
+    const char *heldData(int held) const { return m_held->images.data() + std::size_t(held) * std::size_t(m_recordSize); }
+    const drv::RecordPosition *heldPositions() const { return m_held->positions.data(); }
     // Shows only the held rows that pass (all of them for an empty
     // predicate); narrowing looks only at the rows shown now.
     void setFilter(const Predicate &keep);
@@ -116,6 +124,19 @@ public:
     // empty). Returns its new index among the shown rows, or -1.
     using Placement = std::function<int(const char *record, drv::RecordPosition position)>;
     int moveHeld(int index, const Placement &placeOf, const Predicate &keep);
+
+    // Whether every held row shows its record image alone, without texts or
+    // colours of its own: then HeldRows say all of them.
+    bool imagesOnly() const;
+    // The held rows as they are now, for a read elsewhere: they stay so
+    // (the model changes a copy of its own meanwhile).
+    std::shared_ptr<const HeldRows> sharedHeld() const { return m_held; }
+    // The held rows become these, images of recordSize bytes, shown where
+    // keep passes them (all for an empty predicate); the list hears of it
+    // once. The rows held before go back in rows.
+    void replaceHeld(std::shared_ptr<HeldRows> &rows, int recordSize, const Predicate &keep);
+    // Grows by one whenever the held rows change, whatever the change.
+    quint64 generation() const { return m_generation; }
 
     // The row being edited in place: its editable columns take an editor,
     // the others show their text greyed. -1 for none.
@@ -141,6 +162,8 @@ private:
     // Puts one row among the held rows at held, shown as row index.
     void insertShown(int index, std::size_t held, const BrowseRow &row);
     void ensureRecordSize(const BrowseRow &row);
+    // Before the held rows change: a new generation, and rows of its own.
+    void changeHeld();
     void putRecord(std::size_t held, const QByteArray &record);
     std::unique_ptr<Extra> extraOf(const BrowseRow &row) const;
     void insertHeld(std::size_t held, const std::vector<BrowseRow> &rows, std::size_t first, std::size_t count);
@@ -151,13 +174,13 @@ private:
     std::vector<ListColumn> m_columns;
     Formatter m_formatter;
     int m_recordSize = -1;
-    std::vector<char> m_images;
-    std::vector<drv::RecordPosition> m_positions;
+    std::shared_ptr<HeldRows> m_held;
     std::vector<std::unique_ptr<Extra>> m_extras; // null for most rows
     bool m_filtered = false;
     std::vector<int> m_shown; // held rows shown, ascending, while filtered
     int m_editing = -1;
     std::vector<bool> m_editable;
+    quint64 m_generation = 0;
 };
 
 } // namespace fw

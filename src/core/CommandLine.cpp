@@ -1,5 +1,7 @@
 #include "core/CommandLine.h"
 
+#include "core/TableCheck.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -64,6 +66,10 @@ std::optional<int> takeCommandLine(int argc, char **argv)
                                                     "(default: the current directory)."),
                                      QStringLiteral("dir"));
     parser.addOption(dataDir);
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Revisa cada tabla, reconstruye la clave que encuentre mal y termina "
+                                                  "(0: todas bien)."));
+    parser.addOption(check);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -93,6 +99,8 @@ std::optional<int> takeCommandLine(int argc, char **argv)
         }
         QDir::setCurrent(dir);
     }
+    if (parser.isSet(check))
+        return checkTables(stdout);
     return std::nullopt;
 }
 

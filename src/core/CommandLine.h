@@ -4,7 +4,8 @@
 
 namespace traspaso {
 
-// The program's command line: traspaso [--data-dir DIR], --help, --version.
+// The program's command line: traspaso [--data-dir DIR], --help, --version,
+// --check [--data-dir DIR] (core/TableCheck.h: its lines on stdout, 0 or 1).
 // It is read before the windowing system starts, so each of these works
 // without a display. Returns the exit code when the program ends here:
 // 0 after --help or --version (printed on stdout); 2 after an option or an

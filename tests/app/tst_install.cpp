@@ -1,8 +1,15 @@
 // The program installed as a desktop program: `cmake --install` into a
 // scratch prefix, then what a desktop finds there — the menu entry and the
 // command it starts, the icon in every size, the AppStream metadata — read
-// as the desktop reads it and checked with the freedesktop validators.
+// as the desktop reads it and checked with the freedesktop validators; the
+// manual pages and the collation extension as a user reaches them, the
+// sqlite3 tool with that extension on a table the program made; and the
+// Debian package built from the same tree, as lintian judges it.
+#include "common/ScratchDir.h"
+#include "core/Dictionary.h"
+#include "core/Records.h"
 #include "frame/AppIcon.h"
+#include "platform/drivers/KeyedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +85,10 @@ private slots:
     void theEntryStartsTheProgramInTheUsersDataDirectory();
     void theValidatorsAcceptTheEntryAndTheMetadata_data();
     void theValidatorsAcceptTheEntryAndTheMetadata();
+    void theManualPagesAreInstalledCompressed_data();
+    void theManualPagesAreInstalledCompressed();
+    void theSqliteToolWorksOnATableWithTheExtension();
+    void theDebianPackagePassesLintian();
 
 private:
     QString installed(const QString &path) const { return m_prefix.filePath(path); }
@@ -223,6 +234,170 @@ void TestInstall::theValidatorsAcceptTheEntryAndTheMetadata()
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, said.constData());
     // desktop-file-validate passes an entry with warnings; they are faults all the same.
     QVERIFY2(!said.contains("warning:") && !said.contains("error:"), said.constData());
+}
+
+void TestInstall::theManualPagesAreInstalledCompressed_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("said"); // in the page's source
+    const QString extension = installed(QStringLiteral(TRASPASO_COLLATION_DIR "/traspaso_collation.so"));
+    QTest::newRow("traspaso") << "traspaso"
+                              << QStringList{"\\-\\-data\\-dir", "\\-\\-check",  ".SH EXIT STATUS", ".SH FILES",
+                                             "PEO.db",           "traspaso.INI", extension};
+    QTest::newRow("traspaso-launcher") << "traspaso-launcher"
+                                       << QStringList{".SH EXIT STATUS", "XDG_DATA_HOME", "$XDG_DATA_HOME/traspaso"};
+}
+
+void TestInstall::theManualPagesAreInstalledCompressed()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, said);
+    const QString file = installed(QStringLiteral("share/man/man1/%1.1.gz").arg(page));
+    QProcess gunzip;
+    gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), file});
+    QVERIFY(gunzip.waitForFinished(30000));
+    QCOMPARE(gunzip.exitCode(), 0);
+    const QString source = QString::fromUtf8(gunzip.readAllStandardOutput());
+    QVERIFY2(source.startsWith(QStringLiteral(".TH ") + page.toUpper().replace(QLatin1Char('-'), QStringLiteral("\\-"))
+                               + QStringLiteral(" 1 ")),
+             qPrintable(source.left(80)));
+    for (const QString &text : said)
+        QVERIFY2(source.contains(text), qPrintable(text));
+
+    // As lintian reads it: man's own warnings are faults of the page.
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (man.isEmpty())
+        QSKIP("man is not installed (Debian: man-db)");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    p.setProcessEnvironment(env);
+    p.start(man,
+            {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"), QStringLiteral("-l"),
+             QStringLiteral("-Tutf8"), QStringLiteral("-Z"), file});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray warnings = p.readAllStandardError();
+    QVERIFY2(p.exitCode() == 0 && warnings.isEmpty(), warnings.constData());
+}
+
+void TestInstall::theSqliteToolWorksOnATableWithTheExtension()
+{
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty())
+        QSKIP("the sqlite3 tool is not installed (Debian: sqlite3); scripts/test installs it");
+    const ScratchDir data;
+    {
+        drv::KeyedSession session;
+        PEO::RECORD record;
+        drv::KeyedFile file(session, Dct::people(), &record);
+        QVERIFY(file.create());
+        QVERIFY(file.open());
+        int id = 0;
+        for (const char *name : {"Zapata", "Álvarez", "Núñez"}) {
+            record.ID = ++id;
+            record.FIRSTNAME = QStringLiteral("Ana");
+            record.LASTNAME = QString::fromUtf8(name);
+            record.GENDER = "F";
+            QVERIFY(file.add());
+        }
+    }
+    QFile csv(QStringLiteral("more.csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("4,Eva,Ñandú,F\n5,Leo,alvarez,M\n");
+    csv.close();
+
+    const QString extension = installed(QStringLiteral(TRASPASO_COLLATION_DIR "/traspaso_collation"));
+    // The tool's commands as a user types them; what it prints.
+    const auto tool = [&](const QString &file, const QByteArray &commands, bool load) {
+        QProcess p;
+        p.setWorkingDirectory(data.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args{QStringLiteral("-batch")};
+        if (load)
+            args << QStringLiteral("-cmd") << QStringLiteral(".load ") + extension;
+        p.start(sqlite3, args << file);
+        p.write(commands);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000))
+            return QStringLiteral("<did not end>");
+        return QString::fromUtf8(p.readAll()).trimmed();
+    };
+    QCOMPARE(tool(QStringLiteral("PEO.db"), "SELECT count(*) FROM PEO;", false),
+             QStringLiteral("Parse error near line 1: no such collation sequence: W1252_ES_NOCASE"));
+    QCOMPARE(tool(QStringLiteral("PEO.db"),
+                  "SELECT count(*) FROM PEO;\n"
+                  "PRAGMA integrity_check;\n"
+                  ".import --csv more.csv PEO\n"
+                  "DELETE FROM PEO WHERE ID = 1;\n"
+                  "VACUUM;\n"
+                  "PRAGMA quick_check;\n"
+                  "SELECT group_concat(LASTNAME, ',') FROM "
+                  "(SELECT LASTNAME FROM PEO ORDER BY LASTNAME COLLATE W1252_ES_NOCASE, rowid);\n",
+                  true),
+             QStringLiteral("3\nok\nok\nalvarez,Álvarez,Núñez,Ñandú"));
+
+    // The program's check finds what the tool wrote sound, and takes the
+    // table restored from the tool's dump.
+    const QString program = installed(QStringLiteral("bin/traspaso"));
+    const auto check = [&](QString &line) {
+        QProcess p;
+        p.start(program, {QStringLiteral("--check"), QStringLiteral("--data-dir"), data.path()});
+        if (!p.waitForFinished(60000))
+            return -1;
+        line = QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+        return p.exitCode();
+    };
+    QString line;
+    QCOMPARE(check(line), 0);
+    QCOMPARE(line, QStringLiteral("PEO.db: correcto, 4 registros"));
+
+    const QString dump = tool(QStringLiteral("PEO.db"), ".dump\n", false);
+    QVERIFY(QFile::rename(data.path() + QStringLiteral("/PEO.db"), data.path() + QStringLiteral("/PEO.old")));
+    QCOMPARE(tool(QStringLiteral("PEO.db"), dump.toUtf8(), true), QString());
+    QCOMPARE(check(line), 0);
+    QCOMPARE(line,
+             QStringLiteral("PEO.db: sin la marca del programa, como queda un volcado restaurado; se adopta... "
+                            "hecho, 4 registros"));
+}
+
+void TestInstall::theDebianPackagePassesLintian()
+{
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    if (lintian.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps")).isEmpty())
+        QSKIP("lintian or dpkg-shlibdeps is not installed (Debian: lintian, dpkg-dev); scripts/test installs them");
+    const QTemporaryDir out;
+    QProcess cpack;
+    cpack.setProcessChannelMode(QProcess::MergedChannels);
+    cpack.start(QFileInfo(QStringLiteral(CMAKE_COMMAND_PATH)).absolutePath() + QStringLiteral("/cpack"),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                 QStringLiteral(TRASPASO_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.path()});
+    QVERIFY(cpack.waitForFinished(240000));
+    QVERIFY2(cpack.exitCode() == 0, cpack.readAll().constData());
+    const QStringList debs = QDir(out.path()).entryList({QStringLiteral("*.deb")});
+    QCOMPARE(debs.size(), 1);
+    const QString deb = out.filePath(debs.constFirst());
+
+    QProcess fields;
+    fields.start(QStringLiteral("dpkg-deb"),
+                 {QStringLiteral("-f"), deb, QStringLiteral("Maintainer"), QStringLiteral("Recommends")});
+    QVERIFY(fields.waitForFinished(30000));
+    const QString said = QString::fromUtf8(fields.readAllStandardOutput());
+    QVERIFY2(said.contains(QStringLiteral("Recommends: fonts-liberation, fonts-dejavu-core, qt6-wayland")),
+             qPrintable(said));
+
+    QProcess p;
+    p.start(lintian, {QStringLiteral("--info"), deb});
+    QVERIFY(p.waitForFinished(240000));
+    const QString report = QString::fromUtf8(p.readAllStandardOutput());
+    QStringList faults;
+    for (const QString &tagLine : report.split(QLatin1Char('\n'))) {
+        if (tagLine.startsWith(QStringLiteral("E: ")) || tagLine.startsWith(QStringLiteral("W: ")))
+            faults << tagLine;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // lintian ends 0 unless it found an error; and it has read the package.
+    QVERIFY2(p.exitCode() == 0, qPrintable(report + QString::fromUtf8(p.readAllStandardError())));
 }
 
 QTEST_MAIN(TestInstall)

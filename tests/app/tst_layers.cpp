@@ -44,6 +44,7 @@ struct StoreLibrary {
 };
 const StoreLibrary kStoreLibraries[] = {
     {"sqlite3.h", "sqlite"},
+    {"sqlite3ext.h", "sqlite"},
     {"libpq-fe.h", "postgres"},
     {"postgresql/libpq-fe.h", "postgres"},
 };

@@ -2,12 +2,12 @@
 
 #include "platform/drivers/sqlite/W1252Collation.h"
 
-Db::Db(const QString &file, bool create)
+Db::Db(const QString &file, bool create, Collation collation)
 {
     m_opened = sqlite3_open_v2(file.toUtf8().constData(), &db,
                                SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr)
         == SQLITE_OK;
-    if (m_opened)
+    if (m_opened && collation == Collation::Ours)
         drv::registerNoCaseCollation(db);
 }
 

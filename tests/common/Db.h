@@ -9,10 +9,12 @@
 #include <string>
 
 // A plain connection to a table file, as the sqlite3 tool would have (with
-// our collation), to read back what landed on disk or to damage a file.
+// our collation, or without it as a tool that does not load it), to read
+// back what landed on disk or to damage a file.
 struct Db {
+    enum class Collation { Ours, None };
     sqlite3 *db = nullptr;
-    explicit Db(const QString &file, bool create = false);
+    explicit Db(const QString &file, bool create = false, Collation collation = Collation::Ours);
     ~Db();
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;

@@ -157,6 +157,14 @@ private slots:
         QTest::newRow("other application")
             << running("PRAGMA application_id = 305419896;" + people) << int(InvalidRecordDeclaration) << 0;
         QTest::newRow("unmarked database with the table") << running(people) << int(InvalidRecordDeclaration) << 0;
+        // A restored dump is taken only as exactly the table and its keys.
+        const QByteArray keys = QByteArray::fromStdString(keyedsql::indexDefinition(People(), 0)) + ";"
+            + QByteArray::fromStdString(keyedsql::indexDefinition(People(), 1)) + ";";
+        QTest::newRow("unmarked, the table and its keys beside another table")
+            << running(people + keys + "CREATE TABLE OTHER(X);") << int(InvalidRecordDeclaration) << 0;
+        QTest::newRow("unmarked, the keys' names on other columns")
+            << running("CREATE TABLE PEO(ID INTEGER, FIRSTNAME TEXT, LASTNAME TEXT, GENDER TEXT, NOTE TEXT);" + keys)
+            << int(InvalidRecordDeclaration) << 0;
         QTest::newRow("our mark, other columns")
             << running(ours + "CREATE TABLE PEO(ID INTEGER, NAME TEXT);") << int(InvalidRecordDeclaration) << 0;
         QTest::newRow("our mark, columns in another order")

@@ -82,6 +82,11 @@ Result KeyedFile::rebuildKeys()
     return d->rebuildKeys();
 }
 
+Result KeyedFile::check(FileCheck &report)
+{
+    return d->check(report);
+}
+
 Result KeyedFile::send(std::string_view command)
 {
     if (!isDriverOption(command))

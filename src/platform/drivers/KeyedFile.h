@@ -2,6 +2,7 @@
 
 #include "platform/drivers/DriverTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,48 @@ namespace drv {
 class KeyedSession;
 class StoreFile;
 class StoreSession;
+
+// What KeyedFile::check() found in a table file.
+struct FileCheck {
+    enum class State {
+        Missing,  // no file yet: it is made on first use
+        Empty,    // a file whose creation did not finish: a read-write open completes it
+        NotOurs,  // not this table (another program's, other columns, a newer layout)
+        Unmarked, // this table and its keys without the store's mark, as a
+                  // dump restored into a new file: a read-write open takes it
+        Ours,
+    };
+    enum class Fault {
+        KeyMissing,    // a key has no index
+        KeyDiffers,    // a key's index is not the one the key defines
+        KeyOutOfOrder, // its entries are out of the key's order (written under another collation)
+        KeyEntries,    // it does not hold one entry for each record
+        Damage,        // the file itself: rebuilding the keys does not mend it
+    };
+    struct Finding {
+        Fault fault;
+        int key = -1;       // the key's index into TableDef::keys; -1 for Damage, or a key not told
+        std::string detail; // in the store's words
+    };
+
+    State state = State::Missing;
+    std::string why; // NotOurs: what makes it not this table, in the store's words
+    std::vector<Finding> findings;
+    std::int64_t records = -1; // Unmarked and Ours
+
+    // Something is wrong, and rebuilding the keys (rebuildKeys(), or the
+    // read-write open that takes an Unmarked file) mends all of it.
+    bool keysMend() const
+    {
+        if (findings.empty())
+            return false;
+        for (const Finding &f : findings) {
+            if (f.fault == Fault::Damage)
+                return false;
+        }
+        return true;
+    }
+};
 
 // One handle on a keyed table file: the thread's own open state, position
 // and record buffer. The record image is exactly TableDef::recordSize bytes;
@@ -55,7 +98,11 @@ class StoreSession;
 //   DriverError with the store's own code and text; a file that is not this
 //   table (another program's, other columns, a newer layout)
 //   InvalidRecordDeclaration. A read-only open of a file whose creation did
-//   not finish FileNotFound; a read-write one adopts it.
+//   not finish FileNotFound; a read-write one adopts it. A file that holds
+//   exactly this table and its keys but not the store's mark (a dump
+//   restored into a new file) is taken by a read-write open: marked, and its
+//   keys rebuilt when they are not as defined; a read-only open refuses it
+//   with InvalidRecordDeclaration.
 //   put()/remove() with no record read RecordNotFound; put() of a record
 //   changed or deleted elsewhere since it was read RecordChanged; a write
 //   that would repeat a unique key DuplicateKey; a write on a read-only open
@@ -74,7 +121,12 @@ class StoreSession;
 //   that is not a database, damaged or truncated; "database is locked" for
 //   a lock held too long. A file of 0 bytes is one whose creation did not
 //   finish; a database with another application_id, or no mark and a
-//   schema, is not this table.
+//   schema other than exactly this table with an index named after each of
+//   its keys, is not this table.
+// - check() adds to what open() looks at SQLite's integrity_check (run with
+//   the collation) and a walk of each key's index comparing every entry with
+//   the next under the key's order: an index written by a tool that filled in
+//   another collation for W1252_ES_NOCASE is found so.
 // - Files of a group share one connection per session (the others
 //   ATTACHed), and SQLite commits several files atomically only with
 //   rollback journals: a transaction over a group in WAL mode is refused.
@@ -102,6 +154,11 @@ public:
     bool isOpen() const;
     bool isReadOnly() const;
     Result rebuildKeys(); // drops and builds every index again
+    // Looks the file over, closed first, and changes nothing: whether it is
+    // this table, and in it the store's own integrity check, every key's
+    // index as the key defines it and its entries in the key's order. It
+    // fails only when the file cannot be read (a lock held, no permission).
+    Result check(FileCheck &report);
     // Driver options: "Recover=<seconds>", "QUICKSCAN=on|off".
     Result send(std::string_view command);
 

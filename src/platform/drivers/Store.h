@@ -15,6 +15,7 @@
 // public classes only forward, so a store is free in how it keeps them.
 namespace drv {
 
+struct FileCheck;
 class StoreBulkInsert;
 
 // A store's handle on one table file, behind KeyedFile.
@@ -35,6 +36,10 @@ public:
     virtual bool isOpen() const = 0;
     virtual bool isReadOnly() const = 0;
     virtual Result rebuildKeys() = 0;
+    // By default what any store can tell through its own calls: what a
+    // read-only open says of the file, and its records; a store with more
+    // to look at (an integrity check, the order of its indexes) overrides it.
+    virtual Result check(FileCheck &report);
     // A driver option that KeyedFile::send() has recognised as well formed.
     virtual Result send(std::string_view command) = 0;
 

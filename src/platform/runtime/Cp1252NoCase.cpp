@@ -1,6 +1,6 @@
 #include "platform/runtime/Cp1252NoCase.h"
 
-#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Cp1252Bytes.h"
 
 #include <array>
 #include <initializer_list>

@@ -1,9 +1,12 @@
 #include "platform/drivers/sqlite/KeyedSchema.h"
 
+#include "platform/drivers/sqlite/KeyedCheck.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
 #include "platform/drivers/sqlite/Sqlite.h"
 
 #include <strings.h>
+
+#include <vector>
 
 namespace drv::schema {
 
@@ -56,6 +59,35 @@ std::string columnProblem(sqlite3 *db, std::string_view schema, const TableDef &
     return {};
 }
 
+// Empty when the schema holds nothing but the table and an index of each of
+// its keys, by their names (SQLite's own objects aside).
+std::string objectProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    sql::StmtPtr objects = sql::prepare(db,
+                                        "SELECT type, name, tbl_name FROM " + quote(schema)
+                                            + ".sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    std::vector<bool> found(def.keys.size(), false);
+    while (sql::Step(db, objects.get())) {
+        const std::string type = columnText(objects.get(), 0);
+        const std::string name = columnText(objects.get(), 1);
+        const std::string table = columnText(objects.get(), 2);
+        if (type == "table" && name == def.diskName)
+            continue;
+        bool isKey = false;
+        for (std::size_t key = 0; key < def.keys.size(); ++key) {
+            if (type == "index" && table == def.diskName && name == keyedsql::indexName(def, static_cast<int>(key)))
+                found[key] = isKey = true;
+        }
+        if (!isKey)
+            return "the file has no mark of ours and holds " + type + " " + name + " besides the table and its keys";
+    }
+    for (std::size_t key = 0; key < def.keys.size(); ++key) {
+        if (!found[key])
+            return std::string("the file has no mark of ours and no index of key ") + def.keys[key].label;
+    }
+    return {};
+}
+
 } // namespace
 
 Inspection inspect(sqlite3 *db, std::string_view schema, const TableDef &def)
@@ -65,6 +97,14 @@ Inspection inspect(sqlite3 *db, std::string_view schema, const TableDef &def)
     const long long objects = schemaObjects(db, schema);
     if (objects == 0 && (application == 0 || application == kApplicationId))
         return {State::Empty, {}};
+    if (application == 0 && version == 0) {
+        std::string problem = columnProblem(db, schema, def);
+        if (problem.empty())
+            problem = objectProblem(db, schema, def);
+        if (!problem.empty())
+            return {State::Foreign, problem};
+        return {State::Unmarked, {}};
+    }
     if (application != kApplicationId)
         return {State::Foreign,
                 "the file belongs to another program (application_id " + std::to_string(application) + ")"};
@@ -96,21 +136,52 @@ Inspection create(sqlite3 *db, std::string_view schema, const TableDef &def)
     return {State::Empty, {}};
 }
 
-std::string invalidKey(sqlite3 *db, std::string_view schema, const TableDef &def)
+KeyIndex keyIndex(sqlite3 *db, std::string_view schema, const TableDef &def, int key)
 {
     sql::StmtPtr stmt = sql::prepare(
         db, "SELECT sql FROM " + quote(schema) + ".sqlite_schema WHERE type = 'index' AND name = ?1 AND tbl_name = ?2");
+    const std::string name = keyedsql::indexName(def, key);
+    sql::check(db, sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT));
+    sql::check(db, sqlite3_bind_text(stmt.get(), 2, def.diskName, -1, SQLITE_STATIC));
+    if (!sql::Step(db, stmt.get()))
+        return KeyIndex::Missing;
+    return columnText(stmt.get(), 0) == keyedsql::indexDefinition(def, key) ? KeyIndex::AsDefined : KeyIndex::Differs;
+}
+
+std::string invalidKey(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
     for (int key = 0; key < static_cast<int>(def.keys.size()); ++key) {
         const std::string name = keyedsql::indexName(def, key);
-        sql::ResetOnExit reset(stmt.get());
-        sql::check(db, sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT));
-        sql::check(db, sqlite3_bind_text(stmt.get(), 2, def.diskName, -1, SQLITE_STATIC));
-        if (!sql::Step(db, stmt.get()))
+        switch (keyIndex(db, schema, def, key)) {
+        case KeyIndex::AsDefined:
+            break;
+        case KeyIndex::Missing:
             return "index " + name + " is missing";
-        if (columnText(stmt.get(), 0) != keyedsql::indexDefinition(def, key))
+        case KeyIndex::Differs:
             return "index " + name + " differs from key " + def.keys[static_cast<std::size_t>(key)].label;
+        }
     }
     return {};
+}
+
+Inspection adopt(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    sql::WriteScope scope(db);
+    const Inspection found = inspect(db, schema, def);
+    if (found.state != State::Unmarked)
+        return found;
+    bool rebuild = false;
+    for (int key = 0; key < static_cast<int>(def.keys.size()) && !rebuild; ++key)
+        rebuild = keyIndex(db, schema, def, key) != KeyIndex::AsDefined
+            || !check::keyOrderProblem(db, schema, def, key).empty();
+    if (rebuild) {
+        dropKeys(db, schema, def);
+        buildKeys(db, schema, def);
+    }
+    sql::exec(db, "PRAGMA " + quote(schema) + ".application_id = " + std::to_string(kApplicationId));
+    sql::exec(db, "PRAGMA " + quote(schema) + ".user_version = " + std::to_string(kFormatVersion));
+    scope.commit();
+    return {State::Ours, {}};
 }
 
 void buildKeys(sqlite3 *db, std::string_view schema, const TableDef &def)

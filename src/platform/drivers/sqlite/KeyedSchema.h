@@ -16,9 +16,11 @@ inline constexpr int kApplicationId = 0x54525350;
 inline constexpr int kFormatVersion = 1;
 
 enum class State {
-    Ours,    // marked as ours, holding this table with these columns
-    Empty,   // no schema at all: a file whose creation was interrupted
-    Foreign, // anything else; never touched
+    Ours,     // marked as ours, holding this table with these columns
+    Empty,    // no schema at all: a file whose creation was interrupted
+    Unmarked, // no mark, but exactly this table and an index of each of its
+              // keys: a dump of one of ours restored into a new file
+    Foreign,  // anything else; never touched
 };
 
 struct Inspection {
@@ -37,6 +39,14 @@ Inspection create(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 // Empty when every key has its index as defined; otherwise which one does not.
 std::string invalidKey(sqlite3 *db, std::string_view schema, const TableDef &def);
+enum class KeyIndex { AsDefined, Missing, Differs };
+KeyIndex keyIndex(sqlite3 *db, std::string_view schema, const TableDef &def, int key);
+
+// Marks an Unmarked file as ours, with its keys rebuilt when an index is not
+// as defined or holds its entries out of the key's order; all or nothing. A
+// file found in another state meanwhile is left as it is: the inspection
+// made under the write lock says which it was.
+Inspection adopt(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 // Drops the index of every key of the table, those that are there.
 void dropKeys(sqlite3 *db, std::string_view schema, const TableDef &def);

@@ -222,6 +222,17 @@ std::string select(const TableDef &def, std::string_view schema, int key, Read r
     return head;
 }
 
+std::string indexWalk(const TableDef &def, std::string_view schema, int key)
+{
+    const KeyDef &k = keyOf(def, key);
+    std::string columns;
+    for (int index : k.fields)
+        columns += ", " + quote(FieldOf(def, index).column);
+    const std::string filter = k.excludeEmpty ? emptyFilter(def, k) : std::string();
+    return "SELECT rowid" + columns + " FROM " + tableName(def, schema) + " INDEXED BY " + quote(indexName(def, key))
+        + where(filter, {}) + orderBy(def, key, false);
+}
+
 std::string selectByRowid(const TableDef &def, std::string_view schema)
 {
     return "SELECT rowid, " + columnList(def) + " FROM " + tableName(def, schema) + " WHERE rowid = ?1";

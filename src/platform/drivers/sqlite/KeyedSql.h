@@ -33,6 +33,9 @@ std::string createIndex(const TableDef &def, std::string_view schema, int key);
 std::string dropIndex(const TableDef &def, std::string_view schema, int key);
 
 std::string select(const TableDef &def, std::string_view schema, int key, Read read);
+// The rowid and the key's columns of every entry of the key's index, in the
+// order the index holds them (the index itself is walked, never a sort).
+std::string indexWalk(const TableDef &def, std::string_view schema, int key);
 std::string selectByRowid(const TableDef &def, std::string_view schema);
 std::string Count(const TableDef &def, std::string_view schema);
 std::string insert(const TableDef &def, std::string_view schema);

@@ -1,6 +1,7 @@
 #include "platform/drivers/sqlite/SqliteFile.h"
 
 #include "platform/drivers/RecordImage.h"
+#include "platform/drivers/sqlite/KeyedCheck.h"
 #include "platform/drivers/sqlite/KeyedErrors.h"
 #include "platform/drivers/sqlite/KeyedSchema.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
@@ -100,7 +101,7 @@ Result SqliteFile::startWrite(bool onRecord)
     return {};
 }
 
-Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach)
+Result SqliteFile::findFile() const
 {
     if (!m_session)
         return fail(FileNotOpen, "the session of this file has ended");
@@ -115,6 +116,14 @@ Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach
     }
     if (!S_ISREG(info.st_mode))
         return fail(DriverError, name + " is not a file");
+    return {};
+}
+
+Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach)
+{
+    if (Result found = findFile(); !found)
+        return found;
+    const std::string name = tableFileName(def());
     // Every step of an open waits only briefly for another program's lock:
     // a lock held longer is a refusal of access, reported at once.
     Result result = guarded(
@@ -129,6 +138,7 @@ Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach
         detach();
         // A file that is there but cannot be opened is one this user may not read.
         if ((result.driverCode & 0xFF) == SQLITE_CANTOPEN) {
+            struct stat info { };
             result.code = ::stat(name.c_str(), &info) == 0 ? AccessDenied : FileNotFound;
             result.text = codeText(result.code);
         }
@@ -150,6 +160,14 @@ Result SqliteFile::verify(bool wantWrite, bool checkKeys)
             return fail(FileNotFound, "the file is empty: its creation did not finish");
         schema::create(db(), m_schema, def());
         inspection = schema::inspect(db(), m_schema, def());
+    }
+    if (inspection.state == schema::State::Unmarked) {
+        // This table without our mark, as a dump restored into a new file
+        // leaves it: taken, with its keys made as ours are.
+        if (!wantWrite || sqlite3_db_readonly(db(), m_schema.c_str()) == 1)
+            return fail(InvalidRecordDeclaration,
+                        "the file holds this table without the program's mark; it is taken when it can be written");
+        inspection = schema::adopt(db(), m_schema, def());
     }
     if (inspection.state != schema::State::Ours)
         return fail(InvalidRecordDeclaration, inspection.problem);
@@ -271,6 +289,64 @@ Result SqliteFile::rebuildKeys()
     }
     if (!wasOpen)
         close();
+    return result;
+}
+
+Result SqliteFile::check(FileCheck &report)
+{
+    report = FileCheck();
+    close();
+    Result found = findFile();
+    if (found.code == FileNotFound) {
+        report.state = FileCheck::State::Missing;
+        return {};
+    }
+    if (!found)
+        return found;
+    Result result = guarded(
+        [&]() -> Result {
+            schema::Inspection inspection;
+            std::optional<BusyTimeout> wait;
+            try {
+                m_connection = m_session->connectionFor(def(), m_session->accessCheckMs());
+                wait.emplace(*m_connection, m_session->accessCheckMs(), m_session->busyMs());
+                m_schema = m_connection->use(def());
+                inspection = schema::inspect(db(), m_schema, def());
+            } catch (const sql::Error &error) {
+                // Not a database at all is not one of ours; one whose pages
+                // cannot be read is damaged, whoever made it.
+                if (error.code() == SQLITE_NOTADB) {
+                    report.state = FileCheck::State::NotOurs;
+                    report.why = error.text();
+                    return {};
+                }
+                if (error.code() != SQLITE_CORRUPT)
+                    throw;
+                report.state = FileCheck::State::Ours;
+                report.findings.push_back({FileCheck::Fault::Damage, -1, error.text()});
+                return {};
+            }
+            switch (inspection.state) {
+            case schema::State::Empty:
+                report.state = FileCheck::State::Empty;
+                return {};
+            case schema::State::Foreign:
+                report.state = FileCheck::State::NotOurs;
+                report.why = inspection.problem;
+                return {};
+            case schema::State::Unmarked:
+                report.state = FileCheck::State::Unmarked;
+                break;
+            case schema::State::Ours:
+                report.state = FileCheck::State::Ours;
+                break;
+            }
+            report.findings = check::findings(db(), m_schema, def());
+            report.records = check::records(db(), m_schema, def());
+            return {};
+        },
+        AccessDenied);
+    detach();
     return result;
 }
 

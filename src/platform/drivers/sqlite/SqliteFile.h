@@ -29,6 +29,7 @@ public:
     bool isOpen() const override { return m_open; }
     bool isReadOnly() const override { return m_readOnly; }
     Result rebuildKeys() override;
+    Result check(FileCheck &report) override;
     Result send(std::string_view command) override;
 
     void set(int key) override;
@@ -56,6 +57,8 @@ public:
 private:
     Result step(bool forward);
     sqlite3_stmt *prepared(sql::StmtPtr &slot, const std::string &sql);
+    // Whether the file is there to be reached: FileNotFound, or why it cannot be.
+    Result findFile() const;
     // Reaches the file through the session's connection and checks that it
     // is ours (and its keys, when checkKeys); on failure nothing stays attached.
     Result attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach reach = KeyedConnection::Reach::Shared);

@@ -1,6 +1,13 @@
+#ifdef TRASPASO_SQLITE_EXTENSION
+// Built into the loadable extension too, where every call into SQLite goes
+// through the table of routines that the loading connection hands over.
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#endif
+
 #include "platform/drivers/sqlite/W1252Collation.h"
 
-#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Cp1252Bytes.h"
 #include "platform/runtime/Cp1252NoCase.h"
 
 namespace drv {

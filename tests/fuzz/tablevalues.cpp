@@ -9,7 +9,8 @@
 // between records, exactly as SQLite orders and holds them; each record is
 // the value the README's rule gives; a row whose identifier is not a
 // number is listed by the browse; the next identifier follows the highest
-// number among the identifiers.
+// number among the identifiers; the check finds the file sound and counts
+// every row.
 
 #include "FuzzSupport.h"
 #include "Reference.h"
@@ -373,5 +374,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return std::to_string(bulk.lastAutoNumber().value_or(0)) + " expected " + std::to_string(highest.value_or(0));
     });
     fuzz::require(bulk.rollback().ok(), "the load is undone");
+
+    // The check (--check) finds the table its own and sound: SQLite wrote
+    // every index, whatever the values.
+    drv::FileCheck report;
+    fuzz::require(handle->file.check(report).ok(), "the file can be checked");
+    fuzz::require(report.state == drv::FileCheck::State::Ours, "the check takes the file as the table", [&] {
+        return report.why;
+    });
+    fuzz::require(report.findings.empty(), "the check finds nothing wrong", [&] {
+        return report.findings.front().detail;
+    });
+    fuzz::require(report.records == std::int64_t(rows.size()), "the check counts every row");
+    fuzz::require(handle->file.open(drv::ReadWrite | drv::DenyNone).ok(), "PEO.db opens again after the check");
     return 0;
 }

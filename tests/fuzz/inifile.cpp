@@ -9,7 +9,8 @@
 // first section of its name, a section it adds and the blank line before
 // it) comes back byte for byte with its own line end; a line it adds ends
 // as the file's first line does, and the file's last line keeps or lacks
-// its line end; what was written reads back.
+// its line end (a blank line now last keeps its own); what was written
+// reads back.
 
 #include "FuzzSupport.h"
 
@@ -146,7 +147,8 @@ void keepsWhatItDoesNotOwn(const QByteArray &before, const QByteArray &after, co
         fuzz::require(!now[i].end.isEmpty(), "only the last line may lack a line end");
     }
     if (!now.empty()) {
-        const bool lastWithout = !old.empty() && old.back().end.isEmpty();
+        // A blank line that is now last keeps its line end: without it, it would be gone.
+        const bool lastWithout = !old.empty() && old.back().end.isEmpty() && !now.back().text.isEmpty();
         fuzz::require(now.back().end.isEmpty() == lastWithout, "the last line keeps or lacks its line end", [&] {
             return fuzz::shown(before.toStdString()) + "\nbecame\n" + fuzz::shown(after.toStdString());
         });

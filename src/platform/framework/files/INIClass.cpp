@@ -145,7 +145,9 @@ void INIClass::insertLine(qsizetype at, const QString &text)
 
 void INIClass::removeLine(qsizetype at)
 {
-    if (at == m_lines.size() - 1 && at > 0 && m_lines[at].end.isEmpty())
+    // The line now last loses its line end, as the removed one had none;
+    // not a blank line, which without its line end would be gone.
+    if (at == m_lines.size() - 1 && at > 0 && m_lines[at].end.isEmpty() && !m_lines[at - 1].text.isEmpty())
         m_lines[at - 1].end.clear();
     m_lines.removeAt(at);
 }

@@ -17,10 +17,55 @@ namespace traspaso {
 
 namespace {
 
-QString usage(const QCommandLineParser &parser)
+// Worded here, not by Qt: before the application object Qt's translations
+// cannot be loaded, and the help follows the interface's language.
+QString usage(const QList<QCommandLineOption> &options)
 {
-    // Without an application object yet, Qt cannot name the program itself.
-    return parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("traspaso"));
+    QString out = QStringLiteral("Uso: traspaso [opciones]\n"
+                                 "Carga archivos de texto delimitado en la tabla de personas y lleva las "
+                                 "personas en una lista.\n\nOpciones:\n");
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString left = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            left += QStringLiteral(" <%1>").arg(o.valueName());
+        out += QStringLiteral("  %1  %2\n").arg(left, -18).arg(o.description());
+    }
+    return out;
+}
+
+// An unknown option as the user spelled it: "-platform", not "platform".
+QString asTyped(const QString &name, const QStringList &arguments)
+{
+    for (const QString &a : arguments) {
+        for (const QString &dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
+            const QString spelled = dashes + name;
+            if (a == spelled || a.startsWith(spelled + QLatin1Char('=')))
+                return spelled;
+        }
+    }
+    return QStringLiteral("--") + name;
+}
+
+// What is wrong with the command line, in the interface's language; empty when nothing is.
+QString fault(const QCommandLineParser &parser, bool parsed, const QStringList &arguments,
+              const QList<QCommandLineOption> &options)
+{
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("opción desconocida %1.").arg(asTyped(parser.unknownOptionNames().constFirst(), arguments));
+    if (!parsed) {
+        // The only other fault Qt finds: an option that takes a value, given none.
+        for (const QCommandLineOption &o : options) {
+            if (!o.valueName().isEmpty() && arguments.contains(QStringLiteral("--") + o.names().constFirst()))
+                return QStringLiteral("a --%1 le falta su valor <%2>.").arg(o.names().constFirst(), o.valueName());
+        }
+        return parser.errorText();
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("argumento que no se espera: %1.").arg(parser.positionalArguments().constFirst());
+    return {};
 }
 
 void say(std::FILE *to, const QString &text)
@@ -35,14 +80,19 @@ QString unusable(const QString &dir)
 {
     const std::filesystem::path path(QFile::encodeName(dir).toStdString());
     std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)) &&
+        !std::filesystem::exists(path, ec)) {
+        return QStringLiteral("es un enlace simbólico a %1, que no existe")
+            .arg(QFile::decodeName(std::filesystem::read_symlink(path, ec).c_str()));
+    }
     if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec))
-        return QStringLiteral("is not a directory");
+        return QStringLiteral("no es un directorio");
     std::filesystem::create_directories(path, ec);
     if (ec)
-        return QStringLiteral("cannot be made (%1)").arg(QString::fromLocal8Bit(ec.message().c_str()));
+        return QStringLiteral("no se puede crear (%1)").arg(QString::fromLocal8Bit(ec.message().c_str()));
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".traspaso-XXXXXX")));
     if (!probe.open())
-        return QStringLiteral("cannot be written");
+        return QStringLiteral("no admite escritura");
     return {};
 }
 
@@ -54,16 +104,18 @@ std::optional<int> takeCommandLine(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TRASPASO_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Loads delimited text files into the people table and keeps the people in a browse."));
+    // "-platform" is one option it does not take, not the letters p, l, a ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Not addHelpOption(): it offers Qt's own options, which this program does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help and ends."));
+                                  QStringLiteral("Muestra esta ayuda y termina."));
     parser.addOption(help);
-    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Muestra la versión y termina."));
+    parser.addOption(version);
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Keep the tables and traspaso.INI in <dir>, made if missing "
-                                                    "(default: the current directory)."),
+                                     QStringLiteral("Guarda las tablas y traspaso.INI en <dir>, que crea si falta "
+                                                    "(si no, en el directorio actual)."),
                                      QStringLiteral("dir"));
     parser.addOption(dataDir);
     const QCommandLineOption check(QStringLiteral("check"),
@@ -74,17 +126,14 @@ std::optional<int> takeCommandLine(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QString error;
-    if (!parser.parse(arguments))
-        error = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
-        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
-    if (!error.isEmpty()) {
-        say(stderr, QStringLiteral("traspaso: %1\n\n%2").arg(error, usage(parser)));
+    const QList<QCommandLineOption> options{help, version, dataDir, check};
+    const bool parsed = parser.parse(arguments);
+    if (const QString error = fault(parser, parsed, arguments, options); !error.isEmpty()) {
+        say(stderr, QStringLiteral("traspaso: %1\n\n%2").arg(error, usage(options)));
         return 2;
     }
     if (parser.isSet(help)) {
-        say(stdout, usage(parser));
+        say(stdout, usage(options));
         return 0;
     }
     if (parser.isSet(version)) {
@@ -92,9 +141,14 @@ std::optional<int> takeCommandLine(int argc, char **argv)
         return 0;
     }
     if (parser.isSet(dataDir)) {
+        // An empty value would silently mean the current directory.
+        if (parser.value(dataDir).isEmpty()) {
+            say(stderr, QStringLiteral("traspaso: --data-dir está vacío: falta el directorio de los datos.\n"));
+            return 2;
+        }
         const QString dir = QFileInfo(parser.value(dataDir)).absoluteFilePath();
         if (const QString why = unusable(dir); !why.isEmpty()) {
-            say(stderr, QStringLiteral("traspaso: the data directory %1 %2.\n").arg(dir, why));
+            say(stderr, QStringLiteral("traspaso: el directorio de datos %1 %2.\n").arg(dir, why));
             return 2;
         }
         QDir::setCurrent(dir);

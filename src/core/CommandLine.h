@@ -10,7 +10,8 @@ namespace traspaso {
 // without a display. Returns the exit code when the program ends here:
 // 0 after --help or --version (printed on stdout); 2 after an option or an
 // argument it does not know (the error and the usage on stderr), or a DIR
-// that cannot be made or written (one line on stderr). Otherwise returns
+// that is empty, a dangling link, or cannot be made or written (one line on
+// stderr), all worded in Spanish as the interface is. Otherwise returns
 // nothing, and DIR, made if it was missing, is the current directory: the
 // tables and traspaso.INI are relative names. Without --data-dir the
 // program works in the directory where it was started.

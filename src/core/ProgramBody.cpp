@@ -7,6 +7,7 @@
 #include "platform/runtime/DesktopSettings.h"
 #include "platform/runtime/Halt.h"
 #include "platform/runtime/TerminationSignals.h"
+#include "platform/runtime/Translations.h"
 #include "platform/runtime/WindowingSystem.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ int runProgram(int argc, char **argv, Procedure Main)
     if (const std::optional<int> ended = traspaso::takeCommandLine(argc, argv))
         return *ended;
     const std::unique_ptr<QApplication> app = rt::startWindowingSystem(argc, argv);
+    rt::loadSpanishTranslations();
     // Before the desktop setting is borrowed, so that no signal can leave it off.
     rt::endOnTerminationSignals();
 

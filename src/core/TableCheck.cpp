@@ -100,7 +100,7 @@ QString findings(const drv::TableDef &def, const FileCheck &report)
             continue;
         QString part = finding(def, *first);
         if (first->fault == FileCheck::Fault::Damage && more > 1)
-            part += QStringLiteral(" y %1 avisos más").arg(more - 1);
+            part += more == 2 ? QStringLiteral(" y 1 aviso más") : QStringLiteral(" y %1 avisos más").arg(more - 1);
         parts << part;
     }
     return parts.join(QStringLiteral("; "));

@@ -2,8 +2,10 @@
 
 #include "frame/AppIcon.h"
 #include "frame/ToolbarButton.h"
+#include "platform/framework/windows/AccessKeys.h"
 #include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/FrameRegistry.h"
+#include "platform/framework/windows/PopupAccessibility.h"
 #include "platform/framework/windows/StandardActions.h"
 
 #include <QAction>
@@ -61,6 +63,10 @@ AppFrame::AppFrame()
     buildToolbar();
     buildStatusBar();
     resize(fw::DialogUnits(font()).size(421, 268));
+    // The active window's controls take their letters before the menus do.
+    new fw::AccessKeys(this);
+    // The lists' popups are read as the menus are.
+    fw::installPopupAccessibility();
 
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (!QApplication::activePopupWidget())
@@ -100,6 +106,8 @@ void AppFrame::buildMenus()
     m_browseOtros = entry(browse, "?BROWSEOTROS", QStringLiteral("Cargar Desde Archivo"), QString());
     m_cargaRapida = entry(browse, "?BROWSERAPIDA", QStringLiteral("Carga &Rápida Desde Archivo..."),
                           QStringLiteral("Cargar un archivo entero de una vez, revisado antes de escribir"));
+    m_exportar = entry(browse, "?BROWSEEXPORTAR", QStringLiteral("&Exportar a Archivo..."),
+                       QStringLiteral("Escribir en un archivo las personas de la lista activa, o todas"));
 
     QMenu *window = menu(bar, "?WINDOWMENU", QStringLiteral("&Window"), QStringLiteral("Create and Arrange windows"));
     connect(entry(window, "?TILE", QStringLiteral("T&ile"), QStringLiteral("Make all open windows visible")),

@@ -25,6 +25,7 @@ public:
     QAction *browsePeople() const { return m_browsePeople; }
     QAction *browseOtros() const { return m_browseOtros; }
     QAction *cargaRapida() const { return m_cargaRapida; }
+    QAction *exportar() const { return m_exportar; }
     QPushButton *cargar() const { return m_cargar; }
 
     // The status text of the focused control, or the given menu text.
@@ -45,6 +46,7 @@ private:
     QAction *m_browsePeople = nullptr;
     QAction *m_browseOtros = nullptr;
     QAction *m_cargaRapida = nullptr;
+    QAction *m_exportar = nullptr;
     QPushButton *m_cargar = nullptr;
     QAction *m_windowListStart = nullptr;
     QMetaObject::Connection m_focusWatch;

@@ -8,6 +8,7 @@
 #include "loader/CatCargarDatos.h"
 #include "loader/FastLoadWindow.h"
 #include "people/Browsepeople.h"
+#include "people/ExportWindow.h"
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/WindowManager.h"
 
@@ -38,6 +39,7 @@ public:
         watch(m_frame->browsePeople());
         watch(m_frame->browseOtros());
         watch(m_frame->cargaRapida());
+        watch(m_frame->exportar());
         watch(m_frame->cargar());
         open();
         return fw::Benign;
@@ -61,6 +63,9 @@ public:
             Start(&CatCargarDatos, 25000);
         else if (entry && entry == m_frame->cargaRapida())
             Start(&fastLoadWindow, 25000);
+        // The people the active browse shows; without one, the whole table.
+        else if (entry && entry == m_frame->exportar() && !exportFromBrowse(fw::WindowManager::active()))
+            Start(&exportAllPeople, 25000);
         const fw::Level result = co_await WindowManager::TakeAccepted();
         if (field() && field() == m_frame->cargar())
             Start(&CatCargarDatos, 25000);

@@ -181,6 +181,8 @@ fw::Level ThisWindow::Init()
     FileLookup3.Init();
     FileLookup3.ClearOnCancel = true;
     FileLookup3.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
+    // After the masked one, any file: a .csv or a file without an extension.
+    FileLookup3.addMask(QStringLiteral("Todos los archivos"), QStringLiteral("*"));
     FileLookup3.WindowTitle = QStringLiteral("Elegir Archivo");
     display();
     return fw::Benign;

@@ -1,11 +1,15 @@
 #include "loader/FastLoadCheck.h"
 
+#include "loader/DuplicateNames.h"
+#include "loader/NameComparison.h"
 #include "platform/drivers/AsciiFile.h"
+
+#include <optional>
 
 namespace loader {
 
 CheckReport checkFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
-                      std::stop_token stop)
+                      std::stop_token stop, TableNames *tableNames)
 {
     CheckReport report;
     drv::AsciiFile file(255);
@@ -17,10 +21,23 @@ CheckReport checkFile(const QString &path, char separator, std::span<const std::
     report.bytes = file.size();
     progress.total = report.bytes;
     const LineClassifier classifier(separator, fields);
+    std::optional<DuplicateFinder> duplicates;
+    if (tableNames && mapComparesNames(fields)) {
+        const TableNames::Snapshot table = tableNames->current(stop);
+        report.tableRead = table.read;
+        report.tablePeople = table.people;
+        duplicates.emplace(separator, fields, table.names);
+        report.namesCompared = true;
+    }
+    std::optional<NameComparison> comparison;
+    if (duplicates)
+        comparison.emplace(*duplicates, report.tally);
     long long records = 0;
     report.read = scanRecords(
         file, classifier,
-        [&](std::string_view, long long) {
+        [&](std::string_view record, long long) {
+            if (comparison)
+                comparison->record(record);
             // The window is told a few times a second; a store per 4096 records is plenty.
             if ((++records & 0xFFF) == 0) {
                 progress.done.store(file.bytesRead(), std::memory_order_relaxed);
@@ -33,8 +50,13 @@ CheckReport checkFile(const QString &path, char separator, std::span<const std::
         },
         [&](long long line, unsigned kinds, std::string_view) {
             report.lines = line;
-            report.tally.note(kinds, line);
+            if (comparison)
+                comparison->line(line, kinds);
+            else
+                report.tally.note(kinds, line);
         });
+    if (comparison)
+        comparison->finish();
     report.records = records;
     progress.done = file.bytesRead();
     return report;

@@ -12,6 +12,8 @@
 
 namespace loader {
 
+class TableNames;
+
 // How far a worker has come, read by the window while the worker writes it.
 struct WorkProgress {
     std::atomic<long long> done{0};  // bytes of the file for a check, lines for a load
@@ -28,13 +30,21 @@ struct CheckReport {
     long long lines = 0;   // lines of the file
     long long records = 0; // records they make (a long line makes several)
     KindTally tally;
+    // The names were compared: with the table's people (tablePeople of them,
+    // unless tableRead failed, and then only line with line).
+    bool namesCompared = false;
+    drv::Result tableRead;
+    long long tablePeople = 0;
 };
 
 // Reads the file once, as the load would read it (opened as the load opens
 // it, read-write and denying others writing, so that a file the load would
 // refuse is refused here), and counts its lines of each kind along the map.
+// Given the table's names, and a map that names both the first and the last
+// name, the lines are also compared by those names with the people of the
+// table and with the lines before them.
 // Runs on any thread; `stop` ends it early.
 CheckReport checkFile(const QString &path, char separator, std::span<const std::int16_t> fields, WorkProgress &progress,
-                      std::stop_token stop);
+                      std::stop_token stop, TableNames *tableNames = nullptr);
 
 } // namespace loader

@@ -1,6 +1,7 @@
 #include "loader/FastLoadRun.h"
 
 #include "core/Dictionary.h"
+#include "loader/DuplicateNames.h"
 #include "loader/LineSplit.h"
 #include "loader/RecordQueue.h"
 #include "platform/drivers/AsciiFile.h"
@@ -53,6 +54,8 @@ public:
         m_buffer += std::to_string(line);
         m_buffer += ": ";
         m_buffer += kindsText(kinds).toStdString();
+        if (kinds & (InTable | RepeatedInFile))
+            m_buffer += " (no se guardó)";
         m_buffer += ": ";
         // Control characters would make a mess of a plain text file.
         std::string shown(text);
@@ -111,9 +114,9 @@ namespace {
 // numbered, in batches for the writing half.
 struct Reader {
     Reader(drv::AsciiFile &file, const LoadRequest &load, std::int64_t firstId, RecordQueue &batches,
-           std::stop_token stopToken, FlaggedLines &flaggedLines)
+           std::stop_token stopToken, FlaggedLines &flaggedLines, DuplicateFinder *duplicateFinder)
         : text(file), request(load), next(firstId), queue(batches), stop(std::move(stopToken)), flagged(flaggedLines),
-          record(load.buffer)
+          duplicates(duplicateFinder), record(load.buffer)
     {
     }
 
@@ -127,6 +130,15 @@ struct Reader {
             text, classifier,
             [&](std::string_view line, long long number) {
                 splitAndAssign(record, line, request.separator, request.fields);
+                // A duplicate still carries its values on to the lines after it; it is only not stored.
+                if (const unsigned found = duplicates ? duplicates->classify(line) : 0u) {
+                    lineDuplicates |= found;
+                    if ((++skipped & 0x3FF) == 0 && stop.stop_requested()) {
+                        end = LoadEnd::Stopped;
+                        return false;
+                    }
+                    return true;
+                }
                 if (next > std::numeric_limits<std::int32_t>::max()) {
                     end = LoadEnd::NumbersExhausted;
                     failedLine = number;
@@ -149,6 +161,7 @@ struct Reader {
                 return true;
             },
             [&](long long number, unsigned kinds, std::string_view line) {
+                kinds |= std::exchange(lineDuplicates, 0u);
                 lines = number;
                 tally.note(kinds, number);
                 if (kinds)
@@ -165,8 +178,11 @@ struct Reader {
     RecordQueue &queue;
     std::stop_token stop;
     FlaggedLines &flagged;
+    DuplicateFinder *duplicates;
 
     PEO::RECORD record;
+    unsigned lineDuplicates = 0;
+    long long skipped = 0;
     drv::Result read;
     std::optional<LoadEnd> end;
     long long failedLine = 0;
@@ -188,6 +204,7 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
         out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         if (end != LoadEnd::Done) {
             out.records = 0;
+            out.skipped = 0;
             out.firstId = out.lastId = 0;
             out.buffer = request.buffer;
         }
@@ -226,9 +243,27 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     const std::optional<std::int64_t> last = bulk.lastAutoNumber();
     out.firstId = last ? *last + 1 : 1;
 
+    std::optional<DuplicateFinder> duplicates;
+    if (request.skipDuplicates && mapComparesNames(request.fields)) {
+        std::shared_ptr<const NameIndex> names = request.tableNames ? request.tableNames->unchanged() : nullptr;
+        if (!names) {
+            auto read = std::make_shared<NameIndex>();
+            long long people = 0;
+            if (drv::Result r = addTableNames(table, *read, stop, people); !r) {
+                out.failure = r;
+                out.message = fw::failureMessage(fw::TableOperation::Read, r);
+                return finish(LoadEnd::TableFailed);
+            }
+            if (stop.stop_requested())
+                return finish(LoadEnd::Stopped);
+            names = std::move(read);
+        }
+        duplicates.emplace(request.separator, request.fields, std::move(names));
+    }
+
     FlaggedLines flagged(request.flaggedPath, request.path);
     RecordQueue queue(4);
-    Reader reader(text, request, out.firstId, queue, stop, flagged);
+    Reader reader(text, request, out.firstId, queue, stop, flagged, duplicates ? &*duplicates : nullptr);
     progress.phase = int(LoadPhase::Loading);
     // Left by any path, the reading half is told to give up and waited for:
     // the queue it may be waiting on is cancelled when a stop is asked of it.
@@ -264,6 +299,7 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     reading.join();
     out.lines = reader.lines;
     out.tally = reader.tally;
+    out.skipped = reader.skipped;
 
     auto fail = [&](LoadEnd end) {
         bulk.rollback();

@@ -16,6 +16,8 @@
 
 namespace loader {
 
+class TableNames;
+
 // What a fast load is given.
 struct LoadRequest {
     QString path; // the text file
@@ -24,6 +26,12 @@ struct LoadRequest {
     PEO::RECORD buffer;               // the people record as the line before left it
     QString flaggedPath;              // the file of flagged lines, made anew
     long long expectedLines = 0;      // the check's count, for the time left
+    // Lines whose first and last name are a person's of the table, or an
+    // earlier line's, are not stored (the map must name both names). The
+    // names kept here serve when the table has not changed since they were
+    // read; else the load reads them.
+    bool skipDuplicates = false;
+    TableNames *tableNames = nullptr;
 };
 
 enum class LoadEnd {
@@ -43,6 +51,7 @@ struct LoadOutcome {
     long long failedLine = 0;  // the line the failure came at, when it came at one
     long long lines = 0;       // lines of the file read
     long long records = 0;     // records stored (a long line makes several)
+    long long skipped = 0;     // records left out as duplicates
     std::int64_t firstId = 0;  // identifiers stored, first and last
     std::int64_t lastId = 0;
     double seconds = 0;          // from the open of the text file to the commit
@@ -70,7 +79,8 @@ using LoadObserver = std::function<void(long long lines)>;
 // the table through a session of its own: it runs on a worker thread, and
 // `stop` ends it with nothing stored. The lines the check would flag go,
 // each with its number and reason, to request.flaggedPath once the records
-// are committed.
+// are committed. With request.skipDuplicates the table's names are read
+// inside the load's transaction, so that no person added meanwhile is missed.
 LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
                         const LoadObserver &observer = {});
 

@@ -1,5 +1,7 @@
 #include "loader/FastLoadTexts.h"
 
+#include "loader/DuplicateNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -26,6 +28,53 @@ QString reason(const drv::Result &r)
     return r.driverText.isEmpty() ? r.text : r.driverText;
 }
 
+// What the check compared the lines' names with, or why it did not.
+QString namesText(const CheckReport &report, const std::vector<MapRow> &map)
+{
+    if (!report.namesCompared) {
+        if (mapComparesNames(fieldNumbers(map)))
+            return {};
+        return QStringLiteral("El mapa no lleva el nombre y el apellido: las líneas no se comparan con las personas "
+                              "de la tabla ni entre sí.");
+    }
+    if (!report.tableRead)
+        return QStringLiteral("No se pudieron leer las personas de la tabla (%1): los nombres y apellidos se comparan "
+                              "solo entre las líneas.")
+            .arg(reason(report.tableRead));
+    if (report.tablePeople == 0)
+        return QStringLiteral("La tabla no tiene personas todavía: los nombres y apellidos se comparan solo entre las "
+                              "líneas.");
+    if (report.tablePeople == 1)
+        return QStringLiteral("Nombre y apellido comparados con los de la persona de la tabla y con los de las líneas "
+                              "anteriores.");
+    return QStringLiteral("Nombre y apellido comparados con los de las %1 personas de la tabla y con los de las "
+                          "líneas anteriores.")
+        .arg(Count(report.tablePeople));
+}
+
+long long linesOf(const KindTally &tally, LineKind kind)
+{
+    int index = 0;
+    while ((1u << index) != kind)
+        ++index;
+    return tally.count[std::size_t(index)];
+}
+
+// Why lines were left out of a load: how many of them, and of each kind.
+QString skippedText(const KindTally &tally)
+{
+    const long long inTable = linesOf(tally, InTable);
+    const long long repeated = linesOf(tally, RepeatedInFile);
+    QString why;
+    if (inTable > 0 && repeated > 0)
+        why = QStringLiteral("%1 ya están en la tabla, %2 repetidas en el archivo").arg(Count(inTable), Count(repeated));
+    else if (inTable > 0)
+        why = QStringLiteral("ya están en la tabla");
+    else
+        why = QStringLiteral("repetidas en el archivo");
+    return QStringLiteral("Líneas sin guardar por duplicadas: %1 (%2)").arg(Count(inTable + repeated), why);
+}
+
 const QString kNothingStored = QStringLiteral("No se guardó ningún registro: la tabla quedó como estaba.");
 
 } // namespace
@@ -41,13 +90,20 @@ QString Count(long long n)
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+QString counted(long long n, const QString &one, const QString &many)
+{
+    return Count(n) + QLatin1Char(' ') + (n == 1 || n == -1 ? one : many);
+}
+
 QString checkSummary(const CheckReport &report, const std::vector<MapRow> &map)
 {
     QStringList parts;
-    QString lines = QStringLiteral("%1 líneas").arg(Count(report.lines));
+    QString lines = counted(report.lines, QStringLiteral("línea"), QStringLiteral("líneas"));
     if (report.records != report.lines)
-        lines += QStringLiteral(" (%1 registros)").arg(Count(report.records));
-    lines += report.utf8 ? QStringLiteral(", leídas como UTF-8.") : QStringLiteral(", leídas como Windows-1252.");
+        lines += QStringLiteral(" (%1)").arg(
+            counted(report.records, QStringLiteral("registro"), QStringLiteral("registros")));
+    lines += report.lines == 1 ? QStringLiteral(", leída") : QStringLiteral(", leídas");
+    lines += report.utf8 ? QStringLiteral(" como UTF-8.") : QStringLiteral(" como Windows-1252.");
     parts << lines;
     if (map.empty()) {
         parts << QStringLiteral("El mapa de PEO no tiene filas: cada línea guarda el registro anterior sin cambios.");
@@ -61,12 +117,15 @@ QString checkSummary(const CheckReport &report, const std::vector<MapRow> &map)
                              .arg(row.orden);
         }
     }
+    if (const QString names = namesText(report, map); !names.isEmpty())
+        parts << names;
     if (!report.read)
         parts << QStringLiteral("La lectura se detuvo en la línea %1: %2.")
                      .arg(Count(report.lines + 1), reason(report.read));
     parts << (report.tally.flaggedLines == 0
                   ? QStringLiteral("Ninguna línea con observaciones.")
-                  : QStringLiteral("%1 líneas con observaciones:").arg(Count(report.tally.flaggedLines)));
+                  : counted(report.tally.flaggedLines, QStringLiteral("línea"), QStringLiteral("líneas"))
+                      + QStringLiteral(" con observaciones:"));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -104,7 +163,8 @@ QString loadProgressText(LoadPhase phase, long long done, long long total, doubl
                              : QStringLiteral("Líneas: %1").arg(Count(done));
     if (seconds > 0.2 && done > 0) {
         const double rate = double(done) / seconds;
-        text += QStringLiteral(" · %1 líneas por segundo").arg(Count(std::llround(rate)));
+        text += QStringLiteral(" · %1 por segundo")
+                    .arg(counted(std::llround(rate), QStringLiteral("línea"), QStringLiteral("líneas")));
         if (total > done)
             text += QStringLiteral(" · faltan %1 s").arg(Count(std::llround(std::ceil(double(total - done) / rate))));
     }
@@ -120,6 +180,8 @@ QString loadResultText(const LoadOutcome &o, const QString &flaggedPath)
                            .arg(Count(o.lines), Count(o.records));
         if (o.records > 0)
             text += QStringLiteral(" (Id. %1 a %2)").arg(Count(o.firstId), Count(o.lastId));
+        if (o.skipped > 0)
+            text += QStringLiteral(". ") + skippedText(o.tally);
         text += QStringLiteral(". Tiempo: %1.").arg(seconds(o.seconds));
         if (!o.flaggedWritten)
             text += QStringLiteral(" No se pudo escribir la lista de líneas observadas en %1: %2.")

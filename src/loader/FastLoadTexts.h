@@ -15,6 +15,8 @@ namespace loader {
 
 // A count as the user reads it: "1.000.000".
 QString Count(long long n);
+// A count with its noun, singular for one: "1 línea", "2 líneas".
+QString counted(long long n, const QString &one, const QString &many);
 
 // The line above the list of the check: lines, records, reading, and what
 // the map itself means for every line.

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/TableManagers.h"
 #include "core/Thread.h"
+#include "loader/DuplicateNames.h"
 #include "loader/FastLoadCheck.h"
 #include "loader/FastLoadRun.h"
 #include "loader/FastLoadTexts.h"
@@ -15,6 +16,7 @@
 #include "platform/framework/windows/WindowResizeClass.h"
 #include "platform/runtime/StopDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,6 +75,7 @@ private:
     void checkEnded();
     void loadEnded();
     void setWorking(bool working);
+    void readNamesAhead();
     QString fileName() const { return m_fileText.text(); }
     char separator() const { return loader::separatorOf(m_separatorText); }
 
@@ -84,6 +87,7 @@ private:
     rt::String<255> m_fileText;
     rt::CString<20> m_separatorText{";"};
     const QByteArray m_table = "PEO";
+    std::uint8_t m_skipDuplicates = 0;
 
     // What the last check looked at, and whether it allows a load.
     std::vector<loader::MapRow> m_map;
@@ -108,6 +112,7 @@ private:
     QProgressBar *m_checkBar = nullptr;
     QLabel *m_summary = nullptr;
     QTreeWidget *m_kinds = nullptr;
+    QCheckBox *m_skip = nullptr;
     QPushButton *m_load = nullptr;
     QPushButton *m_stopButton = nullptr;
     QProgressBar *m_loadBar = nullptr;
@@ -115,8 +120,12 @@ private:
     QLabel *m_result = nullptr;
     QPushButton *m_close = nullptr;
 
-    // Last, so that it is stopped and joined before anything the work writes goes.
+    // The table's names, kept for the checks and loads that compare them.
+    loader::TableNames m_tableNames;
+
+    // Last, so that they are stopped and joined before anything their work writes goes.
     std::jthread m_worker;
+    std::jthread m_namesAhead;
 };
 
 void FastLoadWindow::createControls()
@@ -151,10 +160,17 @@ void FastLoadWindow::createControls()
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_kinds = static_cast<QTreeWidget *>(
         c.place(NewList({QStringLiteral("Observación"), QStringLiteral("Líneas"), QStringLiteral("Primeras líneas")}),
-                QStringLiteral("?OBSERVACIONES"), {6, 118, 408, 78}));
+                QStringLiteral("?OBSERVACIONES"), {6, 118, 408, 66}));
     fw::Controls::name(m_kinds, QStringLiteral("Observaciones de la revisión"));
     m_kinds->header()->resizeSection(0, units().x(240));
     m_kinds->header()->resizeSection(1, units().x(40));
+
+    m_skip = c.check(QStringLiteral("?LOC:OMITIR"), QStringLiteral("&Omitir duplicados"), {6, 188, 200, 10},
+                     m_skipDuplicates);
+    fw::Controls::setTip(m_skip,
+                         QStringLiteral("No guardar las personas que ya están en la tabla o repetidas en el archivo"),
+                         QStringLiteral("No guardar las líneas cuyo nombre y apellido ya están en la tabla o en una "
+                                        "línea anterior del archivo"));
 
     m_load = c.button(QStringLiteral("?BCARGAR"), QStringLiteral("&Cargar"), {290, 202, 60, 16});
     fw::Controls::setTip(m_load, QStringLiteral("Cargar todas las líneas del archivo en la tabla"),
@@ -190,6 +206,7 @@ fw::Level FastLoadWindow::Init()
     m_fileLookup.Init();
     m_fileLookup.ClearOnCancel = false;
     m_fileLookup.SetMask(QStringLiteral("Txt file"), QStringLiteral("*.txt"));
+    m_fileLookup.addMask(QStringLiteral("Todos los archivos"), QStringLiteral("*"));
     m_fileLookup.WindowTitle = QStringLiteral("Elegir Archivo");
     open();
     // Only the list of the check grows with the window; what is above it
@@ -197,7 +214,7 @@ fw::Level FastLoadWindow::Init()
     using Resize = fw::WindowResizeClass;
     for (QWidget *w : std::initializer_list<QWidget *>{m_mapList, m_checkBar})
         Resize::setKind(w, Resize::Entry);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_loadBar, m_state, m_result})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_skip, m_loadBar, m_state, m_result})
         Resize::setKind(w, Resize::Button);
     m_resizer.Init(*this, fw::WindowResizeClass::AppStrategy::Surface, true, false);
     display();
@@ -206,12 +223,15 @@ fw::Level FastLoadWindow::Init()
     showMap();
     if (!m_fileText.isBlank())
         startCheck();
+    else
+        readNamesAhead();
     return fw::Benign;
 }
 
 fw::Level FastLoadWindow::Kill()
 {
     stopWork();
+    m_namesAhead = {};
     return WindowManager::Kill();
 }
 
@@ -231,7 +251,18 @@ void FastLoadWindow::setWorking(bool working)
     for (QWidget *w : std::initializer_list<QWidget *>{m_file, m_find, m_check, m_separator})
         w->setEnabled(!working);
     m_load->setEnabled(!working && m_loadable);
+    // Only names the check compared can be left out.
+    m_skip->setEnabled(!working && m_loadable && m_checkReport && m_checkReport->namesCompared);
     m_stopButton->setEnabled(working);
+}
+
+// While the user chooses the file, the table's names are read for the check
+// to compare with (a check that comes sooner waits for them).
+void FastLoadWindow::readNamesAhead()
+{
+    if (!loader::mapComparesNames(loader::fieldNumbers(m_map)))
+        return;
+    m_namesAhead = std::jthread([this](std::stop_token stop) { m_tableNames.current(std::move(stop)); });
 }
 
 void FastLoadWindow::launch(Work work, std::function<void(std::stop_token)> job)
@@ -285,7 +316,7 @@ void FastLoadWindow::startCheck()
     const std::vector<std::int16_t> fields = loader::fieldNumbers(m_map);
     const char sep = m_checkedSeparator;
     launch(Work::Check, [this, path, sep, fields](std::stop_token stop) {
-        m_checkReport = loader::checkFile(path, sep, fields, m_checkProgress, std::move(stop));
+        m_checkReport = loader::checkFile(path, sep, fields, m_checkProgress, std::move(stop), &m_tableNames);
     });
 }
 
@@ -316,6 +347,8 @@ void FastLoadWindow::startLoad()
     load.buffer = m_t.PEO;
     load.flaggedPath = loader::flaggedLinesPath(m_checkedFile);
     load.expectedLines = m_checkReport->lines;
+    load.skipDuplicates = m_skipDuplicates && m_checkReport->namesCompared;
+    load.tableNames = &m_tableNames;
     m_flaggedPath = load.flaggedPath;
     m_result->clear();
     m_loadBar->setRange(0, 1000);
@@ -392,6 +425,8 @@ void FastLoadWindow::loadEnded()
         m_state->setText(QStringLiteral("Líneas: %1").arg(loader::Count(outcome.lines)));
         // The file is in the table now: loading it again asks for a new look at it.
         m_loadable = false;
+        if (outcome.records > 0)
+            readNamesAhead();
     } else {
         m_loadBar->setValue(0);
     }

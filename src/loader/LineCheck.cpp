@@ -53,6 +53,10 @@ QString kindText(int index)
         return QStringLiteral("El valor del Id. no es un número");
     case ControlBytes:
         return QStringLiteral("Caracteres de control o datos binarios");
+    case InTable:
+        return QStringLiteral("Persona que ya está en la tabla: el mismo nombre y apellido");
+    case RepeatedInFile:
+        return QStringLiteral("Persona repetida en el archivo: el mismo nombre y apellido que una línea anterior");
     }
     return {};
 }

@@ -26,8 +26,10 @@ enum LineKind : unsigned {
     LongLine = 1u << 4,     // longer than a record: split into several records
     IdNotNumber = 1u << 5,  // the identifier's piece is not a number
     ControlBytes = 1u << 6, // NUL, tabs or other control characters: binary data
+    InTable = 1u << 7,        // its first and last name are those of a person in the table
+    RepeatedInFile = 1u << 8, // its first and last name are those of an earlier line
 };
-inline constexpr int kLineKindCount = 7;
+inline constexpr int kLineKindCount = 9;
 
 // What the user reads for the kind of bit `index` (0 for FewerPieces, ...).
 QString kindText(int index);

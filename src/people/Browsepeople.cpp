@@ -2,6 +2,7 @@
 
 #include "core/TableManagers.h"
 #include "core/Thread.h"
+#include "people/ExportWindow.h"
 #include "people/PrintPEOKeyLastName.h"
 #include "platform/framework/lists/BrowseClass.h"
 #include "platform/framework/lists/BrowseView.h"
@@ -12,10 +13,13 @@
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/framework/windows/WindowResizeClass.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+
+#include <cstring>
 
 namespace {
 
@@ -60,10 +64,15 @@ public:
     fw::Level Init() override;
     using fw::WindowManager::Run;
     QCoro::Task<fw::Response> Run(int number, fw::Request asked) override;
+    QCoro::Task<fw::Level> TakeAccepted() override;
+
+    // "Exportar a Archivo...", from the popup or the frame's menu.
+    void askExport() { post(fw::Event::Accepted, m_exportAction); }
 
 private:
     void createControls();
     void setUpList();
+    QCoro::Task<> exportList();
 
     Thread &m_t;
     BrowseByTab BRW1;
@@ -77,6 +86,8 @@ private:
     QPushButton *m_delete = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_close = nullptr;
+    QAction *m_exportAction = nullptr;
+    const fw::FilterLocatorClass *m_lastNameFilter = nullptr;
 };
 
 void ThisWindow::createControls()
@@ -131,6 +142,9 @@ fw::Level ThisWindow::Init()
     BRW1.AddToolbarTarget(Toolbar);
     BRW1.PrintControl = m_print;
     BRW1.PrintProcedure = kPrintProcedure;
+    // Beyond the window's design: the people it shows, written to a file.
+    m_exportAction = new QAction(window());
+    BRW1.addPopupEntry(QStringLiteral("&Exportar a Archivo..."), QStringLiteral("Export"), [this] { askExport(); });
     return fw::Benign;
 }
 
@@ -143,6 +157,7 @@ void ThisWindow::setUpList()
     BRW1.AddSortOrder(PEO::KeyLastName);
     auto filter = std::make_unique<fw::FilterLocatorClass>();
     filter->Init(BRW1.fieldNumber(&m_t.PEO.LASTNAME), true, kSearchLength);
+    m_lastNameFilter = filter.get();
     BRW1.AddLocator(std::move(filter));
     BRW1.AddSortOrder(PEO::KeyId);
     auto step = std::make_unique<fw::StepLocatorClass>();
@@ -170,7 +185,45 @@ QCoro::Task<fw::Response> ThisWindow::Run(int number, fw::Request asked)
     co_return fw::Response(m_t.GlobalResponse);
 }
 
+QCoro::Task<fw::Level> ThisWindow::TakeAccepted()
+{
+    const fw::Level result = co_await WindowManager::TakeAccepted();
+    if (CurrentEvent().action && CurrentEvent().action == m_exportAction)
+        co_await exportList();
+    co_return result;
+}
+
+// The rows the list shows, in its order, as they were read.
+QCoro::Task<> ThisWindow::exportList()
+{
+    // A row being edited is saved first, as when the focus leaves the list.
+    BRW1.Reset(false);
+    if (!BRW1.idle())
+        co_return;
+    PeopleToExport list;
+    const fw::BrowseModel &rows = BRW1.model();
+    list.people.resize(std::size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        std::memcpy(&list.people[std::size_t(i)], rows.recordData(i), sizeof(PEO::RECORD));
+    const bool byLastName = m_sheet->currentIndex() == kLastNameTab;
+    // The search text itself stays unshown, as in the list.
+    const bool filtered = byLastName && m_lastNameFilter && !m_lastNameFilter->searchText().isEmpty();
+    list.from = !byLastName ? QStringLiteral("que muestra la lista, por Id")
+              : filtered    ? QStringLiteral("que muestra la lista filtrada por apellido, en orden de apellido")
+                            : QStringLiteral("que muestra la lista, por apellido");
+    co_await exportPeople(m_t, std::move(list));
+}
+
 } // namespace
+
+bool exportFromBrowse(fw::WindowManager *window)
+{
+    auto *browse = dynamic_cast<ThisWindow *>(window);
+    if (!browse)
+        return false;
+    browse->askExport();
+    return true;
+}
 
 QCoro::Task<> Browsepeople(Thread &t)
 {

@@ -72,9 +72,11 @@ void TestProgram::helpAndVersionNeedNoDisplay_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("said");
     QTest::addColumn<bool>("only"); // nothing is said but that
-    QTest::newRow("--help") << "--help" << QStringList{"Usage: traspaso [options]", "--data-dir <dir>", "--version"}
+    QTest::newRow("--help") << "--help"
+                            << QStringList{"Uso: traspaso [opciones]", "--data-dir <dir>", "Muestra la versión",
+                                           "--check"}
                             << false;
-    QTest::newRow("-h") << "-h" << QStringList{"Usage: traspaso [options]"} << false;
+    QTest::newRow("-h") << "-h" << QStringList{"Uso: traspaso [opciones]"} << false;
     QTest::newRow("--version") << "--version" << QStringList{"traspaso " TRASPASO_VERSION "\n"} << true;
 }
 
@@ -103,16 +105,26 @@ void TestProgram::aBadCommandLineIsRefusedBeforeAnyWindow_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("usage");
-    QTest::newRow("an option it does not know") << QStringList{"--datadir", "x"} << "Unknown option 'datadir'" << true;
-    QTest::newRow("an argument it does not take") << QStringList{"PEO.txt"} << "PEO.txt" << true;
-    QTest::newRow("--data-dir without a value") << QStringList{"--data-dir"} << "--data-dir" << true;
+    QTest::newRow("an option it does not know") << QStringList{"--datadir", "x"} << "opción desconocida --datadir."
+                                                << true;
+    // Qt's own option, which the program does not take: named whole, not letter by letter.
+    QTest::newRow("-platform offscreen")
+        << QStringList{"-platform", "offscreen"} << "traspaso: opción desconocida -platform.\n" << true;
+    QTest::newRow("an argument it does not take") << QStringList{"PEO.txt"} << "argumento que no se espera: PEO.txt."
+                                                  << true;
+    QTest::newRow("--data-dir without a value") << QStringList{"--data-dir"} << "a --data-dir le falta su valor <dir>."
+                                                << true;
+    QTest::newRow("an empty --data-dir") << QStringList{"--data-dir", ""} << "--data-dir está vacío" << false;
+    QTest::newRow("an empty --data-dir=") << QStringList{"--data-dir="} << "--data-dir está vacío" << false;
+    QTest::newRow("a dangling symbolic link as the data directory")
+        << QStringList{"--data-dir", "enlace"} << "enlace es un enlace simbólico a nada/aqui, que no existe." << false;
     QTest::newRow("a data directory under a file")
-        << QStringList{"--data-dir", "notes.txt/datos"} << "notes.txt/datos cannot be made" << false;
+        << QStringList{"--data-dir", "notes.txt/datos"} << "notes.txt/datos no se puede crear" << false;
     QTest::newRow("a file as the data directory")
-        << QStringList{"--data-dir", "notes.txt"} << "notes.txt is not a directory" << false;
+        << QStringList{"--data-dir", "notes.txt"} << "notes.txt no es un directorio" << false;
     // Even root cannot make a file there.
     QTest::newRow("a data directory nobody may write")
-        << QStringList{"--data-dir", "/proc"} << "/proc cannot be written" << false;
+        << QStringList{"--data-dir", "/proc"} << "/proc no admite escritura" << false;
 }
 
 void TestProgram::aBadCommandLineIsRefusedBeforeAnyWindow()
@@ -124,6 +136,7 @@ void TestProgram::aBadCommandLineIsRefusedBeforeAnyWindow()
     QFile notes(work.filePath(QStringLiteral("notes.txt")));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.close();
+    QVERIFY(QFile::link(QStringLiteral("nada/aqui"), work.filePath(QStringLiteral("enlace"))));
     setDragging(1);
 
     QProcess p;
@@ -135,11 +148,11 @@ void TestProgram::aBadCommandLineIsRefusedBeforeAnyWindow()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 2);
     QVERIFY2(err.startsWith(QStringLiteral("traspaso: ")) && err.contains(said), qPrintable(err));
-    QCOMPARE(err.contains(QStringLiteral("Usage: traspaso [options]")), usage);
+    QCOMPARE(err.contains(QStringLiteral("Uso: traspaso [opciones]")), usage);
     if (!usage)
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()), QString());
-    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"notes.txt"});
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), (QStringList{"enlace", "notes.txt"}));
     QCOMPARE(dragging(), 1);
 }
 
@@ -150,8 +163,11 @@ void TestProgram::aDisplayThatCannotBeReachedIsSaidInOneLine_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("DISPLAY names no server") << QString() << ":97"
                                              << ":97";
-    QTest::newRow("xcb asked for, no DISPLAY") << "xcb" << QString() << "DISPLAY is not set";
+    QTest::newRow("xcb asked for, no DISPLAY") << "xcb" << QString() << "DISPLAY no está definida";
     QTest::newRow("a platform that is not installed") << "nosuchplatform" << QString() << "nosuchplatform";
+    // A frame buffer nobody may have: linuxfb starts, but without a screen.
+    QTest::newRow("linuxfb without a frame buffer")
+        << "linuxfb:fb=/dev/traspaso-no-fb" << QString() << "linuxfb: Failed to initialize screen";
 }
 
 void TestProgram::aDisplayThatCannotBeReachedIsSaidInOneLine()
@@ -177,7 +193,8 @@ void TestProgram::aDisplayThatCannotBeReachedIsSaidInOneLine()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(err.count(QLatin1Char('\n')), 1);
-    QVERIFY2(err.contains(QStringLiteral("display")) && err.contains(said), qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("traspaso: no hay pantalla donde abrir las ventanas (")) && err.contains(said),
+             qPrintable(err));
     QCOMPARE(dragging(), 1);
     QVERIFY(QDir(m_work.path()).entryList(QDir::Files).isEmpty());
 }

@@ -121,7 +121,7 @@ void TestStartup::noDisplayIsSaidInOneLine()
     QCOMPARE(p.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     QCOMPARE(err.count(QLatin1Char('\n')), 0);
-    QVERIFY2(err.contains(QStringLiteral("display")), qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("traspaso: no hay pantalla donde abrir las ventanas")), qPrintable(err));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 

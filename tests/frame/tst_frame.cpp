@@ -213,8 +213,8 @@ void TestFrame::menus_data()
                           << QStringList{"?CUT", "?COPY", "?PASTE"};
     QTest::newRow("Browse") << "?BROWSEMENU"
                             << QStringList{"Browse the people file", "-", "Cargar Desde Archivo",
-                                           "Carga &Rápida Desde Archivo..."}
-                            << QStringList{"?BROWSEPEOPLE", "", "?BROWSEOTROS", "?BROWSERAPIDA"};
+                                           "Carga &Rápida Desde Archivo...", "&Exportar a Archivo..."}
+                            << QStringList{"?BROWSEPEOPLE", "", "?BROWSEOTROS", "?BROWSERAPIDA", "?BROWSEEXPORTAR"};
     QTest::newRow("Window, no child open") << "?WINDOWMENU" << QStringList{"T&ile", "&Cascade", "&Arrange Icons"}
                                            << QStringList{"?TILE", "?CASCADE", "?ARRANGE"};
     QTest::newRow("Help") << "?HELPMENU" << QStringList{"&Contents", "&Search for Help On...", "&How to Use Help"}

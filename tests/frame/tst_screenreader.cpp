@@ -1,17 +1,22 @@
 // What a screen reader speaks: every control a user can reach has a name, in
 // the frame and the windows it starts, the people picker, the record form,
 // the field-map form, the field picker and a form built with the framework's
-// controls; message boxes are read with their caption and text. Read through
-// Qt's accessibility interface, as a reader reads it.
+// controls; message boxes are read with their caption and text; the popup
+// menu of every list is found from the application down, as the frame's
+// menus are, with its entries named. Read through Qt's accessibility
+// interface, as a reader reads it.
 
 #include "common/Fixture.h"
 
+#include "core/Globals.h"
 #include "core/Procedure.h"
 #include "core/Thread.h"
 #include "frame/Main.h"
+#include "loader/CatCargarDatos.h"
 #include "loader/FormaPeople.h"
 #include "loader/UpdateIDCAMPOS.h"
 #include "loader/WinCampos.h"
+#include "people/Browsepeople.h"
 #include "people/SeleccionarPeople.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/FrameRegistry.h"
@@ -20,14 +25,17 @@
 #include "platform/runtime/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -65,6 +73,43 @@ QStringList unnamed(QWidget *window)
     for (const QWidget *w : fw::Controls::unnamed(window))
         names << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
     return names;
+}
+
+// The reader's way to the object: down from the application, through
+// windows, menu bars and menus, as a reader walks what it can be told of.
+// The cells of a list are not where a menu lies, and are passed by.
+QAccessibleInterface *reached(QAccessibleInterface *from, const QObject *target, int depth = 0)
+{
+    if (!from || depth > 40)
+        return nullptr;
+    if (from->object() == target)
+        return from;
+    const QAccessible::Role role = from->role();
+    if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree)
+        return nullptr;
+    for (int i = 0; i < from->childCount(); ++i) {
+        if (QAccessibleInterface *found = reached(from->child(i), target, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// The entries a reader speaks: "-" for a separator, a submenu's entries in brackets.
+QStringList spokenEntries(QAccessibleInterface *menu)
+{
+    QStringList out;
+    for (int i = 0; i < menu->childCount(); ++i) {
+        QAccessibleInterface *entry = menu->child(i);
+        if (entry->role() == QAccessible::Separator) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        QString name = entry->text(QAccessible::Name);
+        if (entry->childCount() > 0)
+            name += QStringLiteral(" [%1]").arg(spokenEntries(entry->child(0)).join(QStringLiteral(", ")));
+        out << name;
+    }
+    return out;
 }
 
 // A form built with the framework's controls as the program's windows build theirs.
@@ -114,6 +159,8 @@ private slots:
     void aFormNamesItsControlsAsTheUserSeesThem_data();
     void aFormNamesItsControlsAsTheUserSeesThem();
     void aControlNothingNamesIsFound();
+    void everyListsPopupIsReadWithItsEntries_data();
+    void everyListsPopupIsReadWithItsEntries();
     void aMessageBoxIsReadWithItsCaptionAndText();
 
 private:
@@ -303,6 +350,64 @@ void TestScreenReader::aControlNothingNamesIsFound()
     QCOMPARE(unnamed(client), (QStringList{"?BCAMPO (QPushButton)", "?NOTA (QLineEdit)"}));
     QCOMPARE(spokenName(client->findChild<QWidget *>(QStringLiteral("?CANCEL"))), QStringLiteral("Cancel"));
     closeForm();
+}
+
+void TestScreenReader::everyListsPopupIsReadWithItsEntries_data()
+{
+    QTest::addColumn<Procedure>("procedure");
+    QTest::addColumn<int>("request");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("closeWith");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("the people browse") << Procedure(&Browsepeople) << 0 << "?BROWSE:1"
+                                       << "?CLOSE" << QStringList{"Agregar", "Cambiar", "Borrar", "Imprime"};
+    QTest::newRow("the people picker, choosing")
+        << Procedure(&SeleccionarPeople) << int(fw::SelectRecord) << "?BROWSE:1"
+        << "?CLOSE" << QStringList{"Elegir"};
+    QTest::newRow("the loader's field map") << Procedure(&CatCargarDatos) << 0 << "?LIST"
+                                            << "?CLOSE" << QStringList{"Agregar", "Cambiar", "Borrar"};
+    QTest::newRow("the loader's file viewer")
+        << Procedure(&CatCargarDatos) << 0 << "?ASCII"
+        << "?CLOSE" << QStringList{"Find", "Print", "-", "Move [Top, Page Up, Page Down, Bottom]", "-", "Goto"};
+}
+
+void TestScreenReader::everyListsPopupIsReadWithItsEntries()
+{
+    QFETCH(Procedure, procedure);
+    QFETCH(int, request);
+    QFETCH(QString, list);
+    QFETCH(QString, closeWith);
+    QFETCH(QStringList, entries);
+    QFile lines(QStringLiteral("lineas.txt"));
+    QVERIFY(lines.open(QIODevice::WriteOnly));
+    lines.write("uno;dos\n");
+    lines.close();
+    GLO::ARCTMP = QStringLiteral("lineas.txt");
+    std::unique_ptr<Thread> t = newThread();
+    t->GlobalRequest = static_cast<unsigned char>(request);
+    QCoro::Task<> run = procedure(*t);
+    QWidget *client = fw::WindowManager::openWindows().back()->window();
+    auto *view = client->findChild<QAbstractItemView *>(list);
+    QVERIFY(view);
+    QTRY_VERIFY(view->isVisible() && view->model() && view->model()->rowCount() >= 0);
+
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, QPoint(10, 5));
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QAccessibleInterface *read = reached(QAccessible::queryAccessibleInterface(qApp), menu);
+    QVERIFY2(read, "the popup cannot be reached from the application");
+    QCOMPARE(read->role(), QAccessible::PopupMenu);
+    QCOMPARE(spokenEntries(read), entries);
+    // And the way back up leads to the application, which lists it.
+    QAccessibleInterface *parent = read->parent();
+    QVERIFY(parent);
+    QCOMPARE(parent->object(), qApp);
+    QVERIFY(parent->indexOfChild(read) >= 0);
+    menu->close();
+
+    client->findChild<QPushButton *>(closeWith)->click();
+    QTRY_VERIFY(run.isReady());
+    GLO::ARCTMP.clear();
 }
 
 void TestScreenReader::aMessageBoxIsReadWithItsCaptionAndText()

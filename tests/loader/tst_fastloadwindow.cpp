@@ -105,13 +105,16 @@ void TestFastLoadWindow::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
               "Sol;Paz;F\n");
     RunningFastLoad w(*m_t);
     QVERIFY(w.check(QStringLiteral("gente.txt")));
-    QCOMPARE(w.text("?RESUMEN"), QStringLiteral("6 líneas, leídas como UTF-8. 4 líneas con observaciones:"));
+    QCOMPARE(w.text("?RESUMEN"),
+             QStringLiteral("6 líneas, leídas como UTF-8. La tabla no tiene personas todavía: los nombres y apellidos "
+                            "se comparan solo entre las líneas. 4 líneas con observaciones:"));
     QCOMPARE(w.kinds(),
              (QStringList{
                  "Menos valores que filas del mapa: los campos sin valor conservan los de la línea "
                  "anterior|2|3, 5",
                  "Más valores que filas del mapa: los valores de más se ignoran|1|4",
                  "Línea vacía: repite el registro anterior|1|2",
+                 "Persona repetida en el archivo: el mismo nombre y apellido que una línea anterior|1|5",
              }));
     auto *map = w.control<QTreeWidget>("?MAPA");
     QCOMPARE(map->topLevelItemCount(), 3);

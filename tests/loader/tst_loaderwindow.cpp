@@ -4,6 +4,7 @@
 // viewer, the people picker it opens, and closing.
 
 #include "loader/support/LoaderFixture.h"
+#include "loader/support/RunningFastLoad.h"
 
 #include "core/Globals.h"
 #include "platform/framework/lists/BrowseModel.h"
@@ -11,6 +12,7 @@
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/DialogUnits.h"
 #include "platform/framework/windows/FrameRegistry.h"
+#include "platform/runtime/FileDialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,7 +24,55 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 namespace {
+
+// WCAG's relative luminance and contrast ratio of two colours.
+double luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A row as drawn: its background, the colour most of its pixels have, and
+// the contrast of its text, the pixel that stands out most against it.
+struct DrawnRow {
+    QRgb background = 0;
+    double textContrast = 1;
+};
+
+DrawnRow drawnRow(const QImage &image, const QRect &row)
+{
+    std::map<QRgb, int> counts;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x <= row.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    DrawnRow d;
+    int most = 0;
+    for (const auto &[colour, n] : counts) {
+        if (n > most) {
+            most = n;
+            d.background = colour;
+        }
+    }
+    for (const auto &[colour, n] : counts)
+        d.textContrast = std::max(d.textContrast, contrast(colour, d.background));
+    return d;
+}
 
 enum MapColumn { TablaColumn, OrdenColumn, IdCampoColumn, CampoColumn, MapColumnCount };
 
@@ -53,7 +103,10 @@ private slots:
     void controlsAsDesigned();
     void dropDownsGiveTheirValues();
     void mapListShowsItsTablesRowsInOrderInBands();
+    void mapListStaysReadableWhileAFormIsOpen();
     void chooserPutsTheFileIntoEntryAndViewer();
+    void choosersOfferEveryFileAfterTheTextFiles_data();
+    void choosersOfferEveryFileAfterTheTextFiles();
     void cancelledChooserLetsTheViewerAskForItself();
     void loaderOpenedLaterShowsTheFileChosenLast();
     void mapButtonsRunTheFieldMapForm();
@@ -213,6 +266,39 @@ void TestLoaderWindow::mapListShowsItsTablesRowsInOrderInBands()
     QCOMPARE(column(model, OrdenColumn), QStringList{"2"});
 }
 
+// While the loader waits for a form, its map list is disabled; its text
+// stays readable on every band and on the highlighted row (WCAG AA: 4.5:1),
+// measured on the list as it is drawn.
+void TestLoaderWindow::mapListStaysReadableWhileAFormIsOpen()
+{
+    addFieldMap(*m_t, {{"PEO", 1, 2, "PEO:FIRSTNAME"}, {"PEO", 2, 3, "PEO:LASTNAME"}, {"PEO", 3, 4, "PEO:GENDER"}});
+    RunningLoader loader(*m_t);
+    auto *list = loader.control<fw::BrowseView>("?LIST");
+    QTRY_COMPARE(list->model()->rowCount(), 3);
+    loader.press("?CHANGE");
+    fw::WindowManager *form = nullptr;
+    QTRY_VERIFY((form = OpenWindow(QStringLiteral("QuickWindow"))));
+    QTRY_VERIFY(!list->isEnabled());
+    const QImage image = list->viewport()->grab().toImage();
+    std::vector<QRgb> backgrounds;
+    for (int r = 0; r < 3; ++r) {
+        QRect row = list->visualRect(list->model()->index(r, OrdenColumn));
+        row = row.united(list->visualRect(list->model()->index(r, CampoColumn))).adjusted(0, 0, -1, -1);
+        const DrawnRow drawn = drawnRow(image, row & image.rect());
+        backgrounds.push_back(drawn.background);
+        QVERIFY2(drawn.textContrast >= 4.5,
+                 qPrintable(QStringLiteral("row %1 on %2: %3:1")
+                                .arg(r + 1)
+                                .arg(QColor(drawn.background).name())
+                                .arg(drawn.textContrast, 0, 'f', 2)));
+    }
+    // The highlighted first row, the silver second and the plain third: three colours measured.
+    QCOMPARE(QColor(backgrounds[1]), QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(backgrounds[0] != backgrounds[1] && backgrounds[2] != backgrounds[1] && backgrounds[0] != backgrounds[2]);
+    controlOf<QPushButton>(form, "?CANCEL")->click();
+    QTRY_VERIFY(list->isEnabled());
+}
+
 // "..." asks with the loader's title and mask in the current directory, which
 // stays current; the name lands in the entry and the viewer shows the file.
 void TestLoaderWindow::chooserPutsTheFileIntoEntryAndViewer()
@@ -229,7 +315,7 @@ void TestLoaderWindow::chooserPutsTheFileIntoEntryAndViewer()
     QTRY_COMPARE(entry->text(), chosen);
     QCOMPARE(chooser.asked().size(), 1);
     QCOMPARE(chooser.asked()[0].caption, QStringLiteral("Elegir Archivo"));
-    QCOMPARE(chooser.asked()[0].filter, QStringLiteral("Txt file|*.txt"));
+    QCOMPARE(chooser.asked()[0].filter, QStringLiteral("Txt file|*.txt|Todos los archivos|*"));
     QCOMPARE(chooser.asked()[0].directory, QString());
     QCOMPARE(QDir::currentPath(), before);
     QCOMPARE(GLO::ARCTMP.text(), chosen);
@@ -348,4 +434,31 @@ void TestLoaderWindow::peoplePickerRunsOnTheLoadersThread()
 }
 
 QTEST_MAIN(TestLoaderWindow)
+void TestLoaderWindow::choosersOfferEveryFileAfterTheTextFiles_data()
+{
+    QTest::addColumn<bool>("fastLoad");
+    QTest::newRow("the loader") << false;
+    QTest::newRow("the fast load") << true;
+}
+
+// A .csv or a file without an extension can be chosen too.
+void TestLoaderWindow::choosersOfferEveryFileAfterTheTextFiles()
+{
+    QFETCH(bool, fastLoad);
+    writeFile(QStringLiteral("gente.csv"), "Ana;Perez;F\n");
+    FileChooserScript chooser;
+    chooser.choose(QDir::current().absoluteFilePath(QStringLiteral("gente.csv")));
+    if (fastLoad) {
+        RunningFastLoad window(*m_t);
+        window.press("?BUSCARARCHIVO");
+        QTRY_COMPARE(chooser.asked().size(), 1);
+    } else {
+        RunningLoader loader(*m_t);
+        loader.press("?BUSCARARCHIVO");
+        QTRY_COMPARE(chooser.asked().size(), 1);
+    }
+    QCOMPARE(rt::fileDialogFilters(chooser.asked()[0].filter),
+             (QStringList{"Txt file (*.txt)", "Todos los archivos (*)"}));
+}
+
 #include "tst_loaderwindow.moc"

@@ -251,14 +251,14 @@ void TestBrowsePeople::windowAndControlsAsDesigned()
     QCOMPARE(b.ids(), QList<int>({1, 2, 3}));
     QCOMPARE(b.column(LastNameColumn), QStringList({"Lopez", "Gomez", "Ruiz"}));
 
-    // The popup: the four update entries and nothing else.
+    // The popup: the four update entries, then the export.
     QTest::mouseClick(b.list()->viewport(), Qt::RightButton, {}, b.at(0, 1));
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(menu);
     QStringList entries;
     for (QAction *a : menu->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(entries, QStringList({"&Agregar", "&Cambiar", "&Borrar", "&Imprime"}));
+    QCOMPARE(entries, QStringList({"&Agregar", "&Cambiar", "&Borrar", "&Imprime", "-", "&Exportar a Archivo..."}));
     menu->close();
 
     // Growing the window: the sheet and the list grow with it, the buttons

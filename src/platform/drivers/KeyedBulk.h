@@ -24,6 +24,9 @@ class StoreBulkInsert;
 //   made with, so that the next open finds them as they must be (the SQLite
 //   store does). A table that holds records keeps its indexes, and the
 //   records go in through them.
+// - Between begin() and the first add() the file may be read through its
+//   handle, in file order: it shows the table as the load found it, which
+//   nobody can change before the load ends.
 // - add() writes one record image (the SQLite store through one prepared
 //   statement); numbers are stored as the image holds them (the caller
 //   numbers the records).

@@ -129,12 +129,31 @@ int compare(const unsigned char *a, std::size_t sizeA, const unsigned char *b, s
     return tie;
 }
 
+// A code point below 0x800 as UTF-8: the key's values compare as numbers
+// when its bytes are compared one by one. Returns the place after it.
+char *putCodePoint(char *out, unsigned value)
+{
+    if (value < 0x80) {
+        *out++ = static_cast<char>(value);
+    } else {
+        *out++ = static_cast<char>(0xC0 | (value >> 6));
+        *out++ = static_cast<char>(0x80 | (value & 0x3F));
+    }
+    return out;
+}
+
 // Each byte's place in the sort key: primary, the dense rank (from 1) of its
 // upper case's weight among all weights; secondary, how many upper-case bytes
 // of that weight lie below its upper case (0 for the plain letter).
 struct SortKeyTables {
     std::array<unsigned short, 256> primary{};
     std::array<unsigned char, 256> secondary{};
+    // Each byte's primary + 1 already as UTF-8, one or two bytes, for a key made in one pass.
+    struct Encoded {
+        char bytes[2];
+        unsigned char size;
+    };
+    std::array<Encoded, 256> primaryUtf8{};
     SortKeyTables()
     {
         std::array<bool, 512> isWeight{};
@@ -160,6 +179,8 @@ struct SortKeyTables {
                     ++below;
             }
             secondary[static_cast<std::size_t>(b)] = below;
+            Encoded &e = primaryUtf8[static_cast<std::size_t>(b)];
+            e.size = static_cast<unsigned char>(putCodePoint(e.bytes, primary[static_cast<std::size_t>(b)] + 1u) - e.bytes);
         }
     }
 };
@@ -168,18 +189,6 @@ const SortKeyTables &sortKeyTables()
 {
     static const SortKeyTables tables;
     return tables;
-}
-
-// A code point below 0x800 as UTF-8: the key's values compare as numbers
-// when its bytes are compared one by one.
-void appendCodePoint(std::string &out, unsigned value)
-{
-    if (value < 0x80) {
-        out.push_back(static_cast<char>(value));
-    } else {
-        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    }
 }
 
 } // namespace
@@ -198,23 +207,35 @@ int compareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, 
 
 std::string noCaseSortKey(const char *text, std::size_t size)
 {
+    std::string key;
+    appendNoCaseSortKey(key, text, size);
+    return key;
+}
+
+void appendNoCaseSortKey(std::string &key, const char *text, std::size_t size)
+{
     const SortKeyTables &tables = sortKeyTables();
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size = withoutPadding(bytes, size);
-    std::string key;
-    key.reserve(2 * size + 1);
+    // At most two bytes for each value, and the mark.
+    const std::size_t start = key.size();
+    key.resize(start + 4 * size + 1);
+    char *out = key.data() + start;
     std::size_t lastSecondary = 0; // one past the last character whose secondary is not zero
     for (std::size_t i = 0; i < size; ++i) {
-        appendCodePoint(key, tables.primary[bytes[i]] + 1u);
+        const SortKeyTables::Encoded &e = tables.primaryUtf8[bytes[i]];
+        out[0] = e.bytes[0];
+        out[1] = e.bytes[1];
+        out += e.size;
         if (tables.secondary[bytes[i]] != 0)
             lastSecondary = i + 1;
     }
     if (lastSecondary > 0) {
-        key.push_back('\x01');
+        *out++ = '\x01';
         for (std::size_t i = 0; i < lastSecondary; ++i)
-            appendCodePoint(key, tables.secondary[bytes[i]] + 1u);
+            out = putCodePoint(out, tables.secondary[bytes[i]] + 1u);
     }
-    return key;
+    key.resize(std::size_t(out - key.data()));
 }
 
 } // namespace cp1252

@@ -31,5 +31,7 @@ int compareNoCaseW1252(const char *text1, std::size_t size1, const char *text2, 
 // point, up to the last that is not zero. Written as UTF-8, a server's SQL
 // function can make the same bytes from the stored text.
 std::string noCaseSortKey(const char *text, std::size_t size);
+// The same key appended to `key`, for a caller that makes millions of them.
+void appendNoCaseSortKey(std::string &key, const char *text, std::size_t size);
 
 } // namespace cp1252

@@ -18,8 +18,8 @@ QString showReal(const FileDialogRequest &r)
 {
     QFileDialog dialog(QApplication::activeWindow(), r.caption);
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Qt's own dialog matches the patterns without regard to letter case, as users of "*.Txt" expect.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(fileDialogFilters(r.filter));

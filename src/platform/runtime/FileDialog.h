@@ -13,9 +13,10 @@ struct FileDialogRequest {
     QString filter;
     QString directory; // where it opens
     QString file;      // the name it proposes
+    bool save = false; // a name to write to: it need not exist, and an existing one is confirmed
 };
 
-// The modal file-open dialog, shown like a message box (synchronous,
+// The modal file dialog (open, or save), shown like a message box (synchronous,
 // application-modal). Returns the chosen file's path, empty when the user
 // cancels. It never changes the working directory of the process.
 QString chooseFile(const FileDialogRequest &request);

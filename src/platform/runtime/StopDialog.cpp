@@ -24,8 +24,8 @@ bool askReal(const QString &text)
     box.setAccessibleName(box.windowTitle());
     box.setAccessibleDescription(box.text());
     QPushButton *end =
-        box.addButton(QApplication::translate("StopDialog", "End the program"), QMessageBox::DestructiveRole);
-    QPushButton *goOn = box.addButton(QApplication::translate("StopDialog", "Go on"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Terminar el programa"), QMessageBox::DestructiveRole);
+    QPushButton *goOn = box.addButton(QStringLiteral("Continuar"), QMessageBox::AcceptRole);
     box.setDefaultButton(goOn);
     box.setEscapeButton(goOn);
     box.exec();

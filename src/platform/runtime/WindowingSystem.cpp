@@ -1,6 +1,8 @@
 #include "platform/runtime/WindowingSystem.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 
 #include <cstdio>
@@ -34,7 +36,7 @@ bool isDisplayNotSet()
 QString reason(const QString &fatal)
 {
     if (isDisplayNotSet())
-        return QStringLiteral("DISPLAY is not set");
+        return QStringLiteral("DISPLAY no está definida");
     // The platform plugin says what went wrong before Qt gives up.
     for (const Held &h : held()) {
         if (h.category.startsWith("qt.qpa"))
@@ -43,16 +45,37 @@ QString reason(const QString &fatal)
     return fatal.section(QLatin1Char('.'), 0, 0).trimmed();
 }
 
+[[noreturn]] void endWithoutDisplay(const QString &why)
+{
+    const QString line = QStringLiteral("traspaso: no hay pantalla donde abrir las ventanas (%1).\n").arg(why);
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(nullptr);
+    // Nothing of the program has started yet: no setting to give back, no table open.
+    std::_Exit(1);
+}
+
 void whileStarting(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtFatalMsg) {
-        const QString line = QStringLiteral("traspaso: no display to open its windows on (%1).\n").arg(reason(text));
-        std::fputs(line.toLocal8Bit().constData(), stderr);
-        std::fflush(nullptr);
-        // Nothing of the program has started yet: no setting to give back, no table open.
-        std::_Exit(1);
-    }
+    if (type == QtFatalMsg)
+        endWithoutDisplay(reason(text));
     held().push_back({type, QByteArray(context.category), text});
+}
+
+// A platform that starts without a screen (linuxfb without a frame buffer)
+// would abort on the first window: what it said while starting is the reason.
+QString noScreenReason()
+{
+    // The plugin's own word ("linuxfb: Failed to initialize screen") first.
+    const QString own = QGuiApplication::platformName() + QLatin1Char(':');
+    for (const Held &h : held()) {
+        if (h.text.startsWith(own))
+            return h.text.trimmed();
+    }
+    for (const Held &h : held()) {
+        if (h.type != QtDebugMsg && h.type != QtInfoMsg && !h.text.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+            return h.text.trimmed();
+    }
+    return QStringLiteral("ninguna pantalla disponible");
 }
 
 } // namespace
@@ -62,6 +85,8 @@ std::unique_ptr<QApplication> startWindowingSystem(int &argc, char **argv)
     const QtMessageHandler previous = qInstallMessageHandler(whileStarting);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
+    if (!QGuiApplication::primaryScreen())
+        endWithoutDisplay(noScreenReason());
     for (const Held &h : std::exchange(held(), {})) {
         const QMessageLogContext context(nullptr, 0, nullptr,
                                          h.category.isEmpty() ? "default" : h.category.constData());

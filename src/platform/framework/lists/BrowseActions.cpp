@@ -86,6 +86,15 @@ void BrowseClass::buildPopup()
         m_popup.addSeparator();
         mimic(ToolControl, kToolboxText, "Toolbox");
     }
+    if (!m_ownEntries.empty() && !m_popup.isEmpty())
+        m_popup.addSeparator();
+    for (const PopupEntry &e : m_ownEntries)
+        m_popup.AddItem(e.text, e.name, e.action);
+}
+
+void BrowseClass::addPopupEntry(const QString &text, const QString &name, std::function<void()> action)
+{
+    m_ownEntries.push_back({text, name, std::move(action)});
 }
 
 void BrowseClass::AddToolbarTarget(ToolbarClass &toolbar)

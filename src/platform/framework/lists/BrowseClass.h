@@ -174,6 +174,9 @@ public:
 
     BrowseView *list() const { return m_list; }
     PopupClass &Popup() { return m_popup; }
+    // An entry of the window's own in the popup, after those of the update
+    // controls: chosen, it runs the action.
+    void addPopupEntry(const QString &text, const QString &name, std::function<void()> action);
     StepClass *currentStep() const;
     LocatorClass *currentLocator() const;
     // Rows of a page: what the control shows.
@@ -254,6 +257,12 @@ private:
     std::vector<Picture> m_pictures; // of the columns, as the fields are added
     std::vector<SortInfo> m_sorts;
     PopupClass m_popup;
+    struct PopupEntry {
+        QString text;
+        QString name;
+        std::function<void()> action;
+    };
+    std::vector<PopupEntry> m_ownEntries;
     bool m_alertsSet = false;
     bool m_filled = false;
     bool m_filling = false;

@@ -5,6 +5,7 @@
 #include "platform/framework/lists/BrowseEIPDelegate.h"
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/messages/MessageIds.h"
+#include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/MessageBox.h"
@@ -19,6 +20,21 @@
 #include <algorithm>
 
 namespace fw {
+
+namespace {
+
+// The first character of the text that a record cannot hold, or nothing.
+QString unstorable(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (cp1252::toQString(cp1252::fromQString(one)) != one)
+            return one;
+    }
+    return {};
+}
+
+} // namespace
 
 BrowseEIPManager::BrowseEIPManager(BrowseClass &browse) : m_browse(browse)
 {
@@ -120,12 +136,18 @@ void BrowseEIPManager::close()
         list->setFocus(Qt::OtherFocusReason);
 }
 
+// Only the editor with the focus shows its text selected: Qt selects the
+// text of every editor it opens.
 void BrowseEIPManager::moveTo(int column)
 {
     QLineEdit *e = editor(column);
     if (!e)
         return;
     m_column = column;
+    for (int c = 0; c < int(m_editable.size()); ++c) {
+        if (QLineEdit *other = editor(c); other && other != e)
+            other->deselect();
+    }
     e->setFocus(Qt::OtherFocusReason);
     e->selectAll();
 }
@@ -286,6 +308,9 @@ BrowseEIPManager::Saved BrowseEIPManager::save()
         if (!f || cp1252::toQString(bytes) != value) {
             moveTo(c);
             QApplication::beep();
+            if (const QString refused = unstorable(value); !refused.isEmpty())
+                FrameRegistry::showStatus(
+                    QStringLiteral("No se puede guardar «%1»: el registro no admite ese carácter.").arg(refused));
             return Saved::Failed;
         }
         f.assign(bytes);

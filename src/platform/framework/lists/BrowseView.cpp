@@ -10,11 +10,59 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fw {
 
 namespace {
+
+// WCAG's relative luminance, and the contrast ratio of two colours.
+double luminance(const QColor &c)
+{
+    const auto channel = [](double s) { return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The style's greyed text, taken just as far towards black or white as it
+// must go to be read on the background (WCAG AA, with a margin for the
+// softened edges of small text).
+QColor readableOn(const QColor &text, const QColor &background)
+{
+    constexpr double kReadable = 5.0;
+    if (contrast(text, background) >= kReadable)
+        return text;
+    const QColor towards =
+        contrast(Qt::black, background) >= contrast(Qt::white, background) ? QColor(Qt::black) : QColor(Qt::white);
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor c = QColor::fromRgbF(float(text.redF() + (towards.redF() - text.redF()) * t),
+                                          float(text.greenF() + (towards.greenF() - text.greenF()) * t),
+                                          float(text.blueF() + (towards.blueF() - text.blueF()) * t));
+        if (contrast(c, background) >= kReadable)
+            return c;
+    }
+    return towards;
+}
+
+// The colour the cell is painted on, as the style paints it.
+QColor backgroundOf(const QStyleOptionViewItem &opt, bool selected)
+{
+    const QPalette::ColorGroup group = opt.palette.currentColorGroup();
+    if (selected)
+        return opt.palette.color(group, QPalette::Highlight);
+    if (opt.backgroundBrush.style() != Qt::NoBrush)
+        return opt.backgroundBrush.color();
+    return opt.palette.color(
+        group, (opt.features & QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase : QPalette::Base);
+}
 
 // Paints a cell as the list's format asks: the text at the column's indent,
 // clipped rather than elided, a right border and an underline where the
@@ -56,8 +104,14 @@ public:
         painter->setClipRect(opt.rect);
         painter->setFont(opt.font);
         const bool enabled = opt.state & QStyle::State_Enabled;
+        const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Text;
+        // A disabled list (its window waits for a form) stays readable on every row colour.
+        if (!enabled)
+            opt.palette.setColor(
+                opt.palette.currentColorGroup(), role,
+                readableOn(opt.palette.color(opt.palette.currentColorGroup(), role), backgroundOf(opt, selected)));
         style->drawItemText(painter, r, int(opt.displayAlignment | Qt::AlignVCenter) & ~Qt::AlignTop, opt.palette,
-                            enabled, text, selected ? QPalette::HighlightedText : QPalette::Text);
+                            enabled, text, role);
         const QColor line(static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &opt, w)));
         painter->setPen(line);
         if (index.data(BrowseModel::RightBorderRole).toBool())

@@ -1,5 +1,7 @@
 #include "platform/framework/lists/PopupClass.h"
 
+#include "platform/framework/windows/PopupAccessibility.h"
+
 #include <QAbstractButton>
 #include <QMenu>
 
@@ -39,8 +41,7 @@ QStringList PopupClass::texts() const
 
 QMenu *PopupClass::Ask(QWidget *parent, const QPoint &global)
 {
-    auto *menu = new QMenu(parent);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QMenu *menu = newPopup(parent);
     // The entries stand as built: a separator is where it was put.
     menu->setSeparatorsCollapsible(false);
     bool any = false;

@@ -3,6 +3,7 @@
 #include "platform/framework/messages/FailureMessages.h"
 #include "platform/framework/messages/MessageIds.h"
 #include "platform/framework/windows/AsciiViewerModel.h"
+#include "platform/framework/windows/PopupAccessibility.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/runtime/FileDialog.h"
 
@@ -287,8 +288,7 @@ void AsciiViewerClass::openPopup(const QPoint &global)
 {
     if (m_popup)
         m_popup->close();
-    auto *menu = new QMenu(m_list);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QMenu *menu = newPopup(m_list);
     menu->setSeparatorsCollapsible(false);
     const std::map<QString, std::function<void()>> actions = {
         {QStringLiteral("Top"), [this] { top(); }},

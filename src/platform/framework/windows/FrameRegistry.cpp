@@ -1,7 +1,9 @@
 #include "platform/framework/windows/FrameRegistry.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QStatusTipEvent>
 #include <QVariant>
 
 namespace fw {
@@ -50,6 +52,14 @@ void FrameRegistry::setStatusText(QWidget *control, const QString &text)
 QString FrameRegistry::statusText(const QWidget *control)
 {
     return control ? control->property(kStatusText).toString() : QString();
+}
+
+void FrameRegistry::showStatus(const QString &text)
+{
+    if (QMainWindow *f = frame()) {
+        QStatusTipEvent tip(text);
+        QCoreApplication::sendEvent(f, &tip);
+    }
 }
 
 } // namespace fw

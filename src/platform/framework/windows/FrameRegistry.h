@@ -21,6 +21,8 @@ public:
     // The text the frame's first status-bar zone shows while the control has focus.
     static void setStatusText(QWidget *control, const QString &text);
     static QString statusText(const QWidget *control);
+    // A word for the user in the frame's first status-bar zone, until the focus moves on.
+    static void showStatus(const QString &text);
 };
 
 } // namespace fw

@@ -10,6 +10,7 @@ void SelectFileClass::Init()
     DefaultDirectory.clear();
     DefaultFile.clear();
     ClearOnCancel = false;
+    ForSave = false;
     m_mask.clear();
     m_last.clear();
 }
@@ -31,7 +32,7 @@ QString SelectFileClass::Ask(bool keepDirectory)
 {
     // The working directory never moves, so keeping it needs nothing more.
     (void)keepDirectory;
-    const QString chosen = rt::chooseFile({WindowTitle, m_mask, DefaultDirectory, DefaultFile});
+    const QString chosen = rt::chooseFile({WindowTitle, m_mask, DefaultDirectory, DefaultFile, ForSave});
     if (chosen.isEmpty())
         return ClearOnCancel ? QString() : m_last;
     m_last = chosen;

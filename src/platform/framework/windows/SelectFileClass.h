@@ -4,7 +4,7 @@
 
 namespace fw {
 
-// The file-open dialog of a window: its title, its masks, where it opens.
+// The file dialog of a window: its title, its masks, where it opens.
 // The choice is returned; the working directory of the process never
 // changes, whatever the keep-directory option says, since the table files
 // and the INI file are names relative to it.
@@ -24,6 +24,8 @@ public:
     QString DefaultDirectory; // empty: the current directory
     QString DefaultFile;
     bool ClearOnCancel = false;
+    // Asks for a file to write: it need not exist, and the dialog confirms replacing one that does.
+    bool ForSave = false;
 
 private:
     QString m_mask; // "description|pattern|description|pattern"

@@ -183,6 +183,7 @@ private:
     Level deleteRecord();
     Level cancelForm();
     void endWindow();
+    bool escape();
     void closeRelations();
     void giveUserToCaller();
     void forgetProcedure();

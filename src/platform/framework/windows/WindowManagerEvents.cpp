@@ -132,6 +132,28 @@ QCoro::Task<Level> WindowManager::TakeFieldEvent()
     co_return Benign;
 }
 
+// Esc that no control took, in a window that another one called: its
+// Cancel or Close is pressed, or a dialog without one closes as its close
+// box closes it. A window of its own (the browse, the loader) stays.
+bool WindowManager::escape()
+{
+    if (!d->called || d->adopted)
+        return false;
+    for (const auto &[item, r] : d->closeItems) {
+        auto *button = qobject_cast<QPushButton *>(item.data());
+        if (button && r == RequestCancelled && button->isVisible()) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    if (d->top && d->top->windowType() == Qt::Dialog) {
+        post(Event::CloseWindow);
+        return true;
+    }
+    return false;
+}
+
 bool WindowManager::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == d->top && e->type() == QEvent::Close) {
@@ -154,6 +176,8 @@ bool WindowManager::eventFilter(QObject *watched, QEvent *e)
         }
         return QObject::eventFilter(watched, e);
     }
+    if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && escape())
+        return true;
     // Enter that no control took presses the focused button, else the default button.
     if (!d->adopted && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

@@ -51,6 +51,7 @@ struct WindowManager::Impl {
     bool allowClose = false;
     bool procedureRegistered = false;
     QPointer<QWidget> callerFocus; // the control that had the focus in the caller's window when this one opened
+    bool called = false;           // opened by another window of its thread, which waits for it
 
     std::deque<WindowEvent> queue;
     bool timerPending = false;

@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 // The window itself: built as an MDI child or a plain window, or taken from
 // the procedure; opened, taking the input from its caller's; and found
@@ -22,6 +26,57 @@ public:
 private:
     QSize m_design;
 };
+
+// A second window of the same kind opens cascaded from the first, not exactly on top of it.
+void cascadeFromItsKind(QMdiSubWindow *sub)
+{
+    const QString kind = sub->widget()->objectName();
+    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    const QList<QMdiSubWindow *> others = sub->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    // From the last one of its kind, wherever the area placed this one.
+    for (auto o = others.rbegin(); o != others.rend(); ++o) {
+        if (*o != sub && (*o)->isVisible() && (*o)->widget() && (*o)->widget()->objectName() == kind) {
+            sub->move((*o)->pos() + QPoint(step, step));
+            break;
+        }
+    }
+    for (bool onTop = true; onTop;) {
+        onTop = std::any_of(others.begin(), others.end(), [&](const QMdiSubWindow *o) {
+            return o != sub && o->isVisible() && o->widget() && o->widget()->objectName() == kind
+                && o->pos() == sub->pos();
+        });
+        if (onTop)
+            sub->move(sub->pos() + QPoint(step, step));
+    }
+}
+
+// A window that does not fit the frame's client area makes the frame grow
+// to hold it, as far as the screen's free area allows.
+void makeRoomFor(QMdiSubWindow *sub)
+{
+    QMdiArea *area = sub->mdiArea();
+    QWidget *frame = area->window();
+    if (frame->isMaximized() || frame->isFullScreen() || !frame->screen())
+        return;
+    const QRect wanted = sub->geometry();
+    const QSize view = area->viewport()->size();
+    const QSize more(std::max(0, wanted.right() + 1 - view.width()), std::max(0, wanted.bottom() + 1 - view.height()));
+    if (more.isNull())
+        return;
+    const QRect free = frame->screen()->availableGeometry();
+    const QRect outer = frame->frameGeometry();
+    const QRect inner = frame->geometry();
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                              outer.bottom() - inner.bottom());
+    QRect grown = outer;
+    grown.setSize((outer.size() + more).boundedTo(free.size()));
+    // Past the screen's right or bottom edge, the frame moves back into it.
+    grown.moveRight(std::min(grown.right(), free.right()));
+    grown.moveBottom(std::min(grown.bottom(), free.bottom()));
+    grown.moveLeft(std::max(grown.left(), free.left()));
+    grown.moveTop(std::max(grown.top(), free.top()));
+    frame->setGeometry(grown.marginsRemoved(decoration));
+}
 
 } // namespace
 
@@ -99,7 +154,9 @@ void WindowManager::open()
         return;
     d->opened = true;
     // Taking input from the caller moves its focus away; it gets it back when this window ends.
-    if (QWidget *caller = m_thread.topWindow(); caller && caller->isAncestorOf(QApplication::focusWidget()))
+    QWidget *caller = m_thread.topWindow();
+    d->called = caller != nullptr;
+    if (caller && caller->isAncestorOf(QApplication::focusWidget()))
         d->callerFocus = QApplication::focusWidget();
     const QList<QWidget *> controls = d->client->findChildren<QWidget *>();
     for (QWidget *w : controls) {
@@ -109,8 +166,11 @@ void WindowManager::open()
     Impl::openList().push_back(this);
     if (d->sub) {
         d->sub->show();
-        if (QMdiArea *area = d->sub->mdiArea())
+        if (QMdiArea *area = d->sub->mdiArea()) {
+            cascadeFromItsKind(d->sub);
+            makeRoomFor(d->sub);
             area->setActiveSubWindow(d->sub);
+        }
     } else {
         d->top->show();
         d->top->activateWindow();

@@ -1,12 +1,22 @@
-#include "loader/FieldMapRows.h"
+#include "core/FieldMap.h"
 
 #include "core/TableManagers.h"
 #include "core/Thread.h"
-#include "loader/LineSplit.h"
 
 #include <limits>
 
-namespace loader {
+namespace traspaso {
+
+namespace {
+
+std::string_view withoutTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
 
 void walkFieldMap(Thread &t, std::string_view table, const std::function<bool()> &visit)
 {
@@ -33,7 +43,7 @@ std::vector<MapRow> readFieldMap(Thread &t, const QByteArray &tabla)
 {
     const IDCAMPOS::RECORD &row = t.IDCAMPOS;
     std::vector<MapRow> rows;
-    walkFieldMap(t, clipLine(std::string_view(tabla.constData(), std::size_t(tabla.size()))), [&] {
+    walkFieldMap(t, withoutTrailingBlanks(std::string_view(tabla.constData(), std::size_t(tabla.size()))), [&] {
         rows.push_back({row.ORDEN, row.IDCAMPO, row.CAMPO.text()});
         return true;
     });
@@ -49,4 +59,4 @@ std::vector<std::int16_t> fieldNumbers(const std::vector<MapRow> &rows)
     return fields;
 }
 
-} // namespace loader
+} // namespace traspaso

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "platform/drivers/DriverTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drv {
+class KeyedFile;
+class TableChanges;
+} // namespace drv
+
+// Lines whose person is already in the table, or already earlier in the
+// file: people are the same when their first and last names are, compared
+// as the case-insensitive keys compare ("PÉREZ" = "Pérez", "Perez" <>
+// "Pérez", trailing blanks aside).
+namespace loader {
+
+// A set of names, each held once as the collation's sort keys of its first
+// and last name (equal exactly when both names are), side by side in one
+// block: a million names cost a few tens of bytes each, and a name seen
+// again costs nothing. Keys of at most 65535 bytes (names' keys are far shorter).
+class NameIndex {
+public:
+    // The first and last name as one key, into `key` (whose memory is reused).
+    static void makeKey(std::string &key, std::string_view first, std::string_view last);
+
+    static std::uint64_t hashOf(std::string_view key);
+    bool contains(std::string_view key) const { return contains(key, hashOf(key)); }
+    bool contains(std::string_view key, std::uint64_t hash) const;
+    // Adds the key; false when an equal one was there already.
+    bool add(std::string_view key) { return add(key, hashOf(key)); }
+    bool add(std::string_view key, std::uint64_t hash);
+    // Asks the memory for where a look-up of the hash goes first (its slot),
+    // and then for the entry that slot names: a batch of look-ups that asks
+    // ahead waits for the memory once rather than once each.
+    void prefetchSlot(std::uint64_t hash) const;
+    void prefetchEntry(std::uint64_t hash) const;
+
+    // Room for this many names without growing.
+    void reserve(std::size_t names);
+    std::size_t size() const { return m_count; }
+    // What the index holds in memory, in bytes.
+    std::size_t memoryBytes() const;
+
+private:
+    void rehash(std::size_t slotCount);
+    std::size_t slotOf(std::string_view key, std::uint32_t hash) const;
+    const char *entry(std::uint32_t offset) const { return m_blocks[offset >> kBlockBits].get() + (offset & kBlockMask); }
+    std::string_view keyAt(std::uint32_t offset) const;
+
+    static constexpr unsigned kBlockBits = 20;
+    static constexpr std::uint32_t kBlockMask = (1u << kBlockBits) - 1;
+    // Per slot: the upper half of the key's hash (whose low bits place it),
+    // then one past the entry's offset; 0 is empty.
+    std::vector<std::uint64_t> m_slots;
+    // The entries, each its length in two bytes and its bytes, in blocks
+    // that never move.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::uint32_t m_end = 0; // where the next entry goes
+    std::size_t m_count = 0;
+};
+
+// The first and last names of the people table into the index, read through
+// the driver in file order from an open handle (whose record buffer they
+// pass through); `stop` ends the read early. `people` gets how many were
+// read. Returns the failed read's result, or ok at the end of the table.
+drv::Result addTableNames(drv::KeyedFile &table, NameIndex &names, std::stop_token stop, long long &people);
+
+// The names of the people table, read through a handle of its own and kept:
+// read again only once the table has been written since. Any thread may
+// ask; one read runs at a time, and the others wait for it.
+class TableNames {
+public:
+    TableNames();
+    ~TableNames();
+    TableNames(const TableNames &) = delete;
+    TableNames &operator=(const TableNames &) = delete;
+
+    struct Snapshot {
+        std::shared_ptr<const NameIndex> names; // empty after a failed or stopped read
+        drv::Result read;                       // not ok: the table could not be read
+        long long people = 0;
+        bool stopped = false;
+    };
+    // The names as the table holds them now (a missing table has none).
+    Snapshot current(std::stop_token stop = {});
+    // The names kept, when the table has not been written since they were
+    // read: for a load that holds the table's write lock, so that nothing
+    // can change it until the load ends. Empty otherwise.
+    std::shared_ptr<const NameIndex> unchanged();
+
+private:
+    std::mutex m_mutex;
+    std::unique_ptr<drv::TableChanges> m_changes;
+    Snapshot m_kept;
+    bool m_fresh = false; // m_kept is the table as it is, unless m_changes says otherwise
+};
+
+// Sorts the records of a file by the names the map would give them: a
+// record whose pieces reach both the first and the last name is compared,
+// as the fields would hold them (cut to their width), with the table's
+// names and with those of the records before it, which it then joins.
+class DuplicateFinder {
+public:
+    DuplicateFinder(char separator, std::span<const std::int16_t> fields, std::shared_ptr<const NameIndex> table);
+
+    // InTable, RepeatedInFile (LineKind bits) or 0 for one record, trailing blanks removed.
+    unsigned classify(std::string_view record);
+
+    // The same in two steps, for records compared in batches on another
+    // thread: the record's names as one key (false when the record does not
+    // reach both), then the key with its hash compared. prefetch() asks
+    // ahead for what comparing the hash's key will read.
+    bool keyOf(std::string_view record, std::string &key) const;
+    unsigned classifyKey(std::string_view key, std::uint64_t hash);
+    void prefetchSlots(std::uint64_t hash) const;
+    void prefetchEntry(std::uint64_t hash) const;
+
+    // What the names of the file take in memory, in bytes.
+    std::size_t memoryBytes() const { return m_file.memoryBytes(); }
+
+private:
+    char m_separator;
+    std::shared_ptr<const NameIndex> m_table;
+    NameIndex m_file; // the file's names that the table does not hold
+    std::string m_key;
+    int m_first = -1; // the map row that takes the first name, from 0
+    int m_last = -1;
+    std::size_t m_firstWidth = 0;
+    std::size_t m_lastWidth = 0;
+};
+
+// Whether a map names both names, so that its lines can be compared.
+bool mapComparesNames(std::span<const std::int16_t> fields);
+
+} // namespace loader

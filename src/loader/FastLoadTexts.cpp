@@ -65,14 +65,19 @@ QString skippedText(const KindTally &tally)
 {
     const long long inTable = linesOf(tally, InTable);
     const long long repeated = linesOf(tally, RepeatedInFile);
+    const QString inTableWords = inTable == 1 ? QStringLiteral("ya está en la tabla") : QStringLiteral("ya están en la tabla");
+    const QString repeatedWords =
+        repeated == 1 ? QStringLiteral("repetida en el archivo") : QStringLiteral("repetidas en el archivo");
     QString why;
     if (inTable > 0 && repeated > 0)
-        why = QStringLiteral("%1 ya están en la tabla, %2 repetidas en el archivo").arg(Count(inTable), Count(repeated));
+        why = QStringLiteral("%1 %2, %3 %4").arg(Count(inTable), inTableWords, Count(repeated), repeatedWords);
     else if (inTable > 0)
-        why = QStringLiteral("ya están en la tabla");
+        why = inTableWords;
     else
-        why = QStringLiteral("repetidas en el archivo");
-    return QStringLiteral("Líneas sin guardar por duplicadas: %1 (%2)").arg(Count(inTable + repeated), why);
+        why = repeatedWords;
+    const QString lines = inTable + repeated == 1 ? QStringLiteral("Línea sin guardar por duplicada: %1 (%2)")
+                                                  : QStringLiteral("Líneas sin guardar por duplicadas: %1 (%2)");
+    return lines.arg(Count(inTable + repeated), why);
 }
 
 const QString kNothingStored = QStringLiteral("No se guardó ningún registro: la tabla quedó como estaba.");

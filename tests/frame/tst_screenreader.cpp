@@ -360,7 +360,8 @@ void TestScreenReader::everyListsPopupIsReadWithItsEntries_data()
     QTest::addColumn<QString>("closeWith");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("the people browse") << Procedure(&Browsepeople) << 0 << "?BROWSE:1"
-                                       << "?CLOSE" << QStringList{"Agregar", "Cambiar", "Borrar", "Imprime"};
+                                       << "?CLOSE"
+                                       << QStringList{"Agregar", "Cambiar", "Borrar", "Imprime", "-", "Exportar a Archivo..."};
     QTest::newRow("the people picker, choosing")
         << Procedure(&SeleccionarPeople) << int(fw::SelectRecord) << "?BROWSE:1"
         << "?CLOSE" << QStringList{"Elegir"};

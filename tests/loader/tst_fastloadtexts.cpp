@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <bit>
+
 class TestFastLoadTexts : public QObject {
     Q_OBJECT
 private slots:
@@ -13,6 +15,8 @@ private slots:
     void checkSummaryCountsInWords();
     void progressCountsInWords_data();
     void progressCountsInWords();
+    void skippedCountsInWords_data();
+    void skippedCountsInWords();
 };
 
 void TestFastLoadTexts::checkSummaryCountsInWords_data()
@@ -47,7 +51,9 @@ void TestFastLoadTexts::checkSummaryCountsInWords()
     report.records = records;
     report.utf8 = utf8;
     report.tally.flaggedLines = flagged;
-    const std::vector<loader::MapRow> map = {{1, 2, QStringLiteral("PEO:FIRSTNAME")}};
+    // Both names mapped, so the summary says nothing of comparing them.
+    const std::vector<loader::MapRow> map = {{1, 2, QStringLiteral("PEO:FIRSTNAME")},
+                                             {2, 3, QStringLiteral("PEO:LASTNAME")}};
     QCOMPARE(loader::checkSummary(report, map), said);
 }
 
@@ -69,6 +75,38 @@ void TestFastLoadTexts::progressCountsInWords()
     QFETCH(double, seconds);
     QFETCH(QString, said);
     QCOMPARE(loader::loadProgressText(loader::LoadPhase::Loading, done, total, seconds), said);
+}
+
+void TestFastLoadTexts::skippedCountsInWords_data()
+{
+    QTest::addColumn<long long>("inTable");
+    QTest::addColumn<long long>("repeated");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one in the table") << 1LL << 0LL << "Línea sin guardar por duplicada: 1 (ya está en la tabla).";
+    QTest::newRow("one repeated") << 0LL << 1LL << "Línea sin guardar por duplicada: 1 (repetida en el archivo).";
+    QTest::newRow("one of each")
+        << 1LL << 1LL << "Líneas sin guardar por duplicadas: 2 (1 ya está en la tabla, 1 repetida en el archivo).";
+    QTest::newRow("many of each") << 1200LL << 3LL
+                                  << "Líneas sin guardar por duplicadas: 1.203 (1.200 ya están en la tabla, 3 "
+                                     "repetidas en el archivo).";
+}
+
+void TestFastLoadTexts::skippedCountsInWords()
+{
+    QFETCH(long long, inTable);
+    QFETCH(long long, repeated);
+    QFETCH(QString, said);
+    loader::LoadOutcome o;
+    o.lines = 5000;
+    o.records = 5000 - inTable - repeated;
+    o.firstId = 1;
+    o.lastId = o.records;
+    o.skipped = inTable + repeated;
+    o.tally.count[std::size_t(std::countr_zero(unsigned(loader::InTable)))] = inTable;
+    o.tally.count[std::size_t(std::countr_zero(unsigned(loader::RepeatedInFile)))] = repeated;
+    o.flaggedWritten = true;
+    const QString text = loader::loadResultText(o, QStringLiteral("gente.observadas.txt"));
+    QVERIFY2(text.contains(said), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestFastLoadTexts)

@@ -7,7 +7,7 @@ BUILD="$TOP/build"
 CMAKE_EXTRA=()
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins qcoro-qt6-dev
-          libsqlite3-dev libgl-dev sqlite3 fonts-dejavu-core qt6-translations-l10n
+          libsqlite3-dev libpq-dev libgl-dev sqlite3 fonts-dejavu-core qt6-translations-l10n
           fonts-liberation)
 
 install_missing() {

@@ -1,5 +1,6 @@
 #include "core/CommandLine.h"
 
+#include "core/ServerChoice.h"
 #include "core/TableCheck.h"
 
 #include <QCommandLineParser>
@@ -118,6 +119,16 @@ std::optional<int> takeCommandLine(int argc, char **argv)
                                                     "(si no, en el directorio actual)."),
                                      QStringLiteral("dir"));
     parser.addOption(dataDir);
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("Guarda las tablas en el servidor PostgreSQL de la cadena de conexión "
+                                                   "de libpq <conninfo> (la contraseña va en ~/.pgpass)."),
+                                    QStringLiteral("conninfo"));
+    parser.addOption(server);
+    const QCommandLineOption copyTo(QStringLiteral("copy-to-server"),
+                                    QStringLiteral("Copia las tablas del directorio de datos a un esquema vacío del "
+                                                   "servidor <conninfo> y termina."),
+                                    QStringLiteral("conninfo"));
+    parser.addOption(copyTo);
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("Revisa cada tabla, reconstruye la clave que encuentre mal y termina "
                                                   "(0: todas bien)."));
@@ -153,6 +164,10 @@ std::optional<int> takeCommandLine(int argc, char **argv)
         }
         QDir::setCurrent(dir);
     }
+    if (parser.isSet(copyTo))
+        return copyToServer(parser.value(copyTo));
+    if (const std::optional<int> ended = chooseStoreAtStart(parser.value(server)))
+        return ended;
     if (parser.isSet(check))
         return checkTables(stdout);
     return std::nullopt;

@@ -11,6 +11,8 @@ void DctInit(Thread &t)
     m->MENUS = std::make_unique<Hide::Relate::MENUS>(t, std::make_unique<Hide::Access::MENUS>(t));
     m->IDCAMPOS = std::make_unique<Hide::Relate::IDCAMPOS>(t, std::make_unique<Hide::Access::IDCAMPOS>(t));
     m->A_PEOPLE = std::make_unique<Hide::Relate::A_PEOPLE>(t, std::make_unique<Hide::Access::A_PEOPLE>(t));
+    m->CARGAS = std::make_unique<Hide::Relate::CARGAS>(t, std::make_unique<Hide::Access::CARGAS>(t));
+    m->CARGASREG = std::make_unique<Hide::Relate::CARGASREG>(t, std::make_unique<Hide::Access::CARGASREG>(t));
 
     t.Relate.people = m->people.get();
     t.Relate.USXMN = m->USXMN.get();
@@ -18,6 +20,8 @@ void DctInit(Thread &t)
     t.Relate.MENUS = m->MENUS.get();
     t.Relate.IDCAMPOS = m->IDCAMPOS.get();
     t.Relate.A_PEOPLE = m->A_PEOPLE.get();
+    t.Relate.CARGAS = m->CARGAS.get();
+    t.Relate.CARGASREG = m->CARGASREG.get();
 
     t.managers = std::move(m);
     FilesInit(t);
@@ -33,6 +37,8 @@ void FilesInit(Thread &t)
     m.MENUS->Init();
     m.IDCAMPOS->Init();
     m.A_PEOPLE->Init();
+    m.CARGAS->Init();
+    m.CARGASREG->Init();
 }
 
 void DctKill(Thread &t)
@@ -52,5 +58,9 @@ void DctKill(Thread &t)
     m.IDCAMPOS.reset();
     m.A_PEOPLE->Kill();
     m.A_PEOPLE.reset();
+    m.CARGAS->Kill();
+    m.CARGAS.reset();
+    m.CARGASREG->Kill();
+    m.CARGASREG.reset();
     t.managers.reset();
 }

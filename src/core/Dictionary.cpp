@@ -36,6 +36,7 @@ drv::TableDef peopleLike(const char *label, const char *prefixedId, const char *
     last.noCase = true;
     t.keys = {id, last};
     t.journal = drv::Journal::Wal;
+    t.guests = {"CARGAS", "CARGASREG"};
     return t;
 }
 
@@ -154,6 +155,72 @@ const drv::TableDef &USXMN()
         d.keys = {byUser, byMenu};
         d.journal = drv::Journal::Rollback;
         d.group = kMenuGroup;
+        return d;
+    }();
+    return t;
+}
+
+const drv::TableDef &CARGAS()
+{
+    using R = ::CARGAS::RECORD;
+    static const drv::TableDef t = [] {
+        drv::TableDef d;
+        d.label = "CARGAS";
+        d.prefix = "CARGAS";
+        d.diskName = "CARGAS";
+        d.recordSize = sizeof(R);
+        d.fields = {
+            {"CARGAS:ID", "ID", FieldType::Long, offsetof(R, ID), 4},
+            {"CARGAS:FECHA", "FECHA", FieldType::String, offsetof(R, FECHA), 19},
+            {"CARGAS:ARCHIVO", "ARCHIVO", FieldType::String, offsetof(R, ARCHIVO), 255},
+            {"CARGAS:TAMANO", "TAMANO", FieldType::String, offsetof(R, TAMANO), 20},
+            {"CARGAS:MODIFICADO", "MODIFICADO", FieldType::String, offsetof(R, MODIFICADO), 19},
+            {"CARGAS:SEPARADOR", "SEPARADOR", FieldType::String, offsetof(R, SEPARADOR), 1},
+            {"CARGAS:MODO", "MODO", FieldType::String, offsetof(R, MODO), 1},
+            {"CARGAS:MAPA", "MAPA", FieldType::String, offsetof(R, MAPA), 255},
+            {"CARGAS:REGISTROS", "REGISTROS", FieldType::Long, offsetof(R, REGISTROS), 4},
+            {"CARGAS:LINEAS", "LINEAS", FieldType::Long, offsetof(R, LINEAS), 4},
+            {"CARGAS:PRIMERO", "PRIMERO", FieldType::Long, offsetof(R, PRIMERO), 4},
+            {"CARGAS:ULTIMO", "ULTIMO", FieldType::Long, offsetof(R, ULTIMO), 4},
+            {"CARGAS:RANGOS", "RANGOS", FieldType::String, offsetof(R, RANGOS), 255},
+            {"CARGAS:FIN", "FIN", FieldType::Byte, offsetof(R, FIN), 1},
+            {"CARGAS:DESHECHA", "DESHECHA", FieldType::String, offsetof(R, DESHECHA), 19},
+            {"CARGAS:DESHECHOS", "DESHECHOS", FieldType::Long, offsetof(R, DESHECHOS), 4},
+        };
+        drv::KeyDef id{"CARGAS:KeyId", "KeyId", {0}};
+        id.unique = true;
+        id.excludeEmpty = true;
+        id.autoNumber = true;
+        d.keys = {id};
+        d.journal = drv::Journal::Wal;
+        d.home = &people();
+        return d;
+    }();
+    return t;
+}
+
+const drv::TableDef &CARGASREG()
+{
+    using R = ::CARGASREG::RECORD;
+    static const drv::TableDef t = [] {
+        drv::TableDef d;
+        d.label = "CARGASREG";
+        d.prefix = "CARGASREG";
+        d.diskName = "CARGASREG";
+        d.recordSize = sizeof(R);
+        d.fields = {
+            {"CARGASREG:CARGA", "CARGA", FieldType::Long, offsetof(R, CARGA), 4},
+            {"CARGASREG:PRIMERO", "PRIMERO", FieldType::Long, offsetof(R, PRIMERO), 4},
+            {"CARGASREG:CUANTOS", "CUANTOS", FieldType::Short, offsetof(R, CUANTOS), 2},
+            {"CARGASREG:HUELLAS", "HUELLAS", FieldType::String, offsetof(R, HUELLAS),
+             ::CARGASREG::kPerRow * ::CARGASREG::kDigestChars},
+        };
+        drv::KeyDef byLoad{"CARGASREG:KeyCarga", "KeyCarga", {0, 1}};
+        byLoad.unique = true;
+        byLoad.primary = true;
+        d.keys = {byLoad};
+        d.journal = drv::Journal::Wal;
+        d.home = &people();
         return d;
     }();
     return t;

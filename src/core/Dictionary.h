@@ -12,5 +12,8 @@ const drv::TableDef &IDCAMPOS();
 const drv::TableDef &MENUS();
 const drv::TableDef &USUSU();
 const drv::TableDef &USXMN();
+// The journal of loads, kept in PEO's file.
+const drv::TableDef &CARGAS();
+const drv::TableDef &CARGASREG();
 
 } // namespace Dct

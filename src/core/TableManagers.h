@@ -120,6 +120,16 @@ private:
                      bool handleErrors);
 };
 
+class CARGAS final : public TableAccess {
+public:
+    explicit CARGAS(Thread &t);
+};
+
+class CARGASREG final : public TableAccess {
+public:
+    explicit CARGASREG(Thread &t);
+};
+
 } // namespace Hide::Access
 
 namespace Hide::Relate {
@@ -158,6 +168,16 @@ public:
     void DeferedAddRelations() override;
 };
 
+class CARGAS final : public TableRelate {
+public:
+    CARGAS(Thread &t, std::unique_ptr<Hide::Access::CARGAS> access);
+};
+
+class CARGASREG final : public TableRelate {
+public:
+    CARGASREG(Thread &t, std::unique_ptr<Hide::Access::CARGASREG> access);
+};
+
 } // namespace Hide::Relate
 
 // The manager objects of one thread, in the order DctInit builds them.
@@ -168,4 +188,6 @@ struct Thread::Managers {
     std::unique_ptr<Hide::Relate::MENUS> MENUS;
     std::unique_ptr<Hide::Relate::IDCAMPOS> IDCAMPOS;
     std::unique_ptr<Hide::Relate::A_PEOPLE> A_PEOPLE;
+    std::unique_ptr<Hide::Relate::CARGAS> CARGAS;
+    std::unique_ptr<Hide::Relate::CARGASREG> CARGASREG;
 };

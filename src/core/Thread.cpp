@@ -7,7 +7,8 @@
 Thread::FileHandles::FileHandles(Thread &t)
     : people(t.Session, Dct::people(), &t.PEO), USXMN(t.Session, Dct::USXMN(), &t.USXMN),
       USUSU(t.Session, Dct::USUSU(), &t.USUSU), MENUS(t.Session, Dct::MENUS(), &t.MENUS),
-      IDCAMPOS(t.Session, Dct::IDCAMPOS(), &t.IDCAMPOS), A_PEOPLE(t.Session, Dct::A_PEOPLE(), &t.A_PEO)
+      IDCAMPOS(t.Session, Dct::IDCAMPOS(), &t.IDCAMPOS), A_PEOPLE(t.Session, Dct::A_PEOPLE(), &t.A_PEO),
+      CARGAS(t.Session, Dct::CARGAS(), &t.CARGAS), CARGASREG(t.Session, Dct::CARGASREG(), &t.CARGASREG)
 {
 }
 

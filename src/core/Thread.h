@@ -17,6 +17,8 @@ class IDCAMPOS;
 class MENUS;
 class USUSU;
 class USXMN;
+class CARGAS;
+class CARGASREG;
 } // namespace Hide::Access
 
 namespace Hide::Relate {
@@ -26,6 +28,8 @@ class IDCAMPOS;
 class MENUS;
 class USUSU;
 class USXMN;
+class CARGAS;
+class CARGASREG;
 } // namespace Hide::Relate
 
 class Thread;
@@ -72,6 +76,8 @@ public:
     MENUS::RECORD MENUS;
     USUSU::RECORD USUSU;
     USXMN::RECORD USXMN;
+    CARGAS::RECORD CARGAS;
+    CARGASREG::RECORD CARGASREG;
 
     // What the forms of this thread confirmed last, for their history key.
     struct {
@@ -88,6 +94,8 @@ public:
         drv::KeyedFile MENUS;
         drv::KeyedFile IDCAMPOS;
         drv::KeyedFile A_PEOPLE;
+        drv::KeyedFile CARGAS;
+        drv::KeyedFile CARGASREG;
     } Files;
 
     fw::ErrorStatusClass GlobalErrorStatus{*this};
@@ -104,6 +112,8 @@ public:
         Hide::Access::MENUS *MENUS = nullptr;
         Hide::Access::USUSU *USUSU = nullptr;
         Hide::Access::USXMN *USXMN = nullptr;
+        Hide::Access::CARGAS *CARGAS = nullptr;
+        Hide::Access::CARGASREG *CARGASREG = nullptr;
     } Access;
     struct {
         Hide::Relate::people *people = nullptr;
@@ -112,6 +122,8 @@ public:
         Hide::Relate::MENUS *MENUS = nullptr;
         Hide::Relate::USUSU *USUSU = nullptr;
         Hide::Relate::USXMN *USXMN = nullptr;
+        Hide::Relate::CARGAS *CARGAS = nullptr;
+        Hide::Relate::CARGASREG *CARGASREG = nullptr;
     } Relate;
 
     // The thread's view of the message service.

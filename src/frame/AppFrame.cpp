@@ -108,6 +108,8 @@ void AppFrame::buildMenus()
                           QStringLiteral("Cargar un archivo entero de una vez, revisado antes de escribir"));
     m_exportar = entry(browse, "?BROWSEEXPORTAR", QStringLiteral("&Exportar a Archivo..."),
                        QStringLiteral("Escribir en un archivo las personas de la lista activa, o todas"));
+    m_cargasRealizadas = entry(browse, "?BROWSECARGAS", QStringLiteral("Cargas Realizadas"),
+                               QStringLiteral("Las cargas hechas, con sus cifras; deshacer una de ellas"));
 
     QMenu *window = menu(bar, "?WINDOWMENU", QStringLiteral("&Window"), QStringLiteral("Create and Arrange windows"));
     connect(entry(window, "?TILE", QStringLiteral("T&ile"), QStringLiteral("Make all open windows visible")),

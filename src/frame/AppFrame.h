@@ -25,6 +25,7 @@ public:
     QAction *browsePeople() const { return m_browsePeople; }
     QAction *browseOtros() const { return m_browseOtros; }
     QAction *cargaRapida() const { return m_cargaRapida; }
+    QAction *cargasRealizadas() const { return m_cargasRealizadas; }
     QAction *exportar() const { return m_exportar; }
     QPushButton *cargar() const { return m_cargar; }
 
@@ -46,6 +47,7 @@ private:
     QAction *m_browsePeople = nullptr;
     QAction *m_browseOtros = nullptr;
     QAction *m_cargaRapida = nullptr;
+    QAction *m_cargasRealizadas = nullptr;
     QAction *m_exportar = nullptr;
     QPushButton *m_cargar = nullptr;
     QAction *m_windowListStart = nullptr;

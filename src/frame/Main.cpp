@@ -8,6 +8,7 @@
 #include "loader/CatCargarDatos.h"
 #include "loader/FastLoadWindow.h"
 #include "people/Browsepeople.h"
+#include "people/CargasRealizadas.h"
 #include "people/ExportWindow.h"
 #include "platform/framework/windows/FrameRegistry.h"
 #include "platform/framework/windows/WindowManager.h"
@@ -39,6 +40,7 @@ public:
         watch(m_frame->browsePeople());
         watch(m_frame->browseOtros());
         watch(m_frame->cargaRapida());
+        watch(m_frame->cargasRealizadas());
         watch(m_frame->exportar());
         watch(m_frame->cargar());
         open();
@@ -63,6 +65,8 @@ public:
             Start(&CatCargarDatos, 25000);
         else if (entry && entry == m_frame->cargaRapida())
             Start(&fastLoadWindow, 25000);
+        else if (entry && entry == m_frame->cargasRealizadas())
+            Start(&CargasRealizadas, 50000);
         // The people the active browse shows; without one, the whole table.
         else if (entry && entry == m_frame->exportar() && !exportFromBrowse(fw::WindowManager::active()))
             Start(&exportAllPeople, 25000);

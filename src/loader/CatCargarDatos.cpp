@@ -5,7 +5,9 @@
 #include "core/Thread.h"
 #include "loader/AsignarValores.h"
 #include "loader/FieldMapList.h"
+#include "loader/FieldMapRows.h"
 #include "loader/FormaPeople.h"
+#include "loader/RunJournal.h"
 #include "loader/SeparatorList.h"
 #include "loader/UpdateIDCAMPOS.h"
 #include "people/SeleccionarPeople.h"
@@ -289,33 +291,50 @@ QCoro::Task<fw::Level> ThisWindow::TakeWindowEvent()
 // The load run: the file that this window's entry shows, line by line, each
 // line split along the field map and handed to a record form, one form at a
 // time; then the end message. It stops before the next line when the window
-// or the frame is to close.
+// or the frame is to close. The run leaves its row in the journal of loads,
+// every record it stores joined to the row as it is stored.
 QCoro::Task<> ThisWindow::loadFile()
 {
     update();
     // The entry is the one the user sees: another loader may have put a newer name into GLO:ARCTMP.
     GLO::ARCTMP = m_fileName->text();
+    const char separator = loader::separatorOf(LOC_SEPARADOR);
+    loader::RunJournal journal(m_t);
+    // Without a name there is no file to load, and no load to remember.
+    if (!GLO::ARCTMP.isBlank()) {
+        const QByteArray mode = m_t.GLO.OPERACION.bytes();
+        journal.begin(GLO::ARCTMP.text(), separator, mode.isEmpty() ? 'M' : mode.front(),
+                      loader::fieldNumbers(loader::readFieldMap(m_t, LOC_TABLA.bytes())));
+    }
+    if (journal.refused()) {
+        rt::Message({QStringLiteral("Proceso terminado"), QStringLiteral("Fin.."), rt::Icon::Asterisk, rt::BUTTON_OK,
+                     rt::BUTTON_OK});
+        co_return;
+    }
     if (!GLO::ARCTMP.isBlank()) {
         drv::AsciiFile &file = m_t.ARCTMP_FILE;
         file.setName(GLO::ARCTMP.text());
         if (!file.open(drv::ReadWrite | drv::DenyWrite)) {
+            journal.end(core::LoadEnd::Failed);
             rt::stop(QStringLiteral("archivo NO abierto"));
             display();
         } else {
             if (!file.set()) {
+                journal.end(core::LoadEnd::Failed);
                 QApplication::beep();
                 file.close();
                 co_return;
             }
-            const char separator = loader::separatorOf(LOC_SEPARADOR);
             for (;;) {
                 if (closeRequested()) {
+                    journal.end(core::LoadEnd::Closed);
                     file.close();
                     co_return;
                 }
                 // A read that fails for any reason ends the file: the lines read so far are loaded.
                 if (!file.next(m_t.ARCTMP.LINEA.data))
                     break;
+                journal.lineRead();
                 LOC_LINEA = m_t.ARCTMP.LINEA.trimmed();
                 {
                     BusyCursor busy;
@@ -325,6 +344,7 @@ QCoro::Task<> ThisWindow::loadFile()
                 co_await FormaPeople(m_t);
             }
             file.close();
+            journal.end(core::LoadEnd::Completed);
             display();
         }
     }

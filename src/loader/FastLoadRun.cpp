@@ -3,6 +3,7 @@
 #include "core/Dictionary.h"
 #include "loader/DuplicateNames.h"
 #include "loader/LineSplit.h"
+#include "loader/BulkJournal.h"
 #include "loader/RecordQueue.h"
 #include "platform/drivers/AsciiFile.h"
 #include "platform/drivers/KeyedBulk.h"
@@ -20,6 +21,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace loader {
 
@@ -234,8 +236,16 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
         out.message = fw::failureMessage(fw::TableOperation::OpenForLoad, r);
         return finish(LoadEnd::TableFailed);
     }
+    BulkJournal journal(session);
+    if (drv::Result r = journal.begin(request.path, request.separator, request.fields); !r) {
+        out.failure = r;
+        out.message = fw::failureMessage(fw::TableOperation::OpenForLoad, r);
+        return finish(LoadEnd::TableFailed);
+    }
+    out.journalId = journal.id();
     drv::KeyedBulkInsert bulk(session, table);
-    if (drv::Result r = bulk.begin(kWriterWaitMs); !r) {
+    if (drv::Result r = bulk.begin(kWriterWaitMs, journal.files()); !r) {
+        journal.end(core::LoadEnd::Failed, 0);
         out.failure = r;
         out.message = fw::failureMessage(fw::TableOperation::Transaction, r);
         return finish(LoadEnd::TableFailed);
@@ -275,17 +285,26 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     // The writing half, here: the batches into the table as they come.
     bool failed = false;
     RecordBatch batch;
+    // The line of each record, for a store that tells of a refused record only later.
+    std::vector<long long> recordLines;
+    auto refusedLine = [&](long long otherwise) {
+        const std::optional<std::int64_t> refused = bulk.refusedRecord();
+        return refused && *refused <= std::int64_t(recordLines.size()) ? recordLines[std::size_t(*refused - 1)]
+                                                                        : otherwise;
+    };
     while (!failed && queue.pop(batch)) {
         for (std::size_t i = 0; i < batch.records.size(); ++i) {
+            recordLines.push_back(batch.lines[i]);
             if (drv::Result r = bulk.add(&batch.records[i]); !r) {
                 out.failure = r;
                 out.message = fw::failureMessage(fw::TableOperation::Insert, r);
-                out.failedLine = batch.lines[i];
+                out.failedLine = refusedLine(batch.lines[i]);
                 failed = true;
                 break;
             }
             out.lastId = batch.records[i].ID;
             ++out.records;
+            journal.note(batch.records[i]);
         }
         if (failed)
             break;
@@ -304,6 +323,11 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     auto fail = [&](LoadEnd end) {
         bulk.rollback();
         flagged.cancel();
+        const bool stopped = end == LoadEnd::Stopped;
+        journal.end(!stopped ? core::LoadEnd::Failed
+                    : progress.closing ? core::LoadEnd::Closed
+                                       : core::LoadEnd::Stopped,
+                    out.lines);
         return finish(end);
     };
     if (failed)
@@ -327,8 +351,14 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
         observer(out.lines);
 
     progress.phase = int(bulk.tableWasEmpty() ? LoadPhase::BuildingKeys : LoadPhase::Committing);
+    if (drv::Result r = journal.complete(out.lines); !r) {
+        out.failure = r;
+        out.message = fw::failureMessage(fw::TableOperation::Insert, r);
+        return fail(LoadEnd::TableFailed);
+    }
     if (drv::Result r = bulk.commit(); !r) {
         out.failure = r;
+        out.failedLine = refusedLine(0);
         out.message = fw::failureMessage(fw::TableOperation::Insert);
         return fail(LoadEnd::TableFailed);
     }

@@ -54,6 +54,7 @@ struct LoadOutcome {
     long long skipped = 0;     // records left out as duplicates
     std::int64_t firstId = 0;  // identifiers stored, first and last
     std::int64_t lastId = 0;
+    std::int32_t journalId = 0; // the load's row in the journal, 0 when it has none
     double seconds = 0;          // from the open of the text file to the commit
     PEO::RECORD buffer;          // the record after the last line, as the next line would find it
     KindTally tally;             // the lines flagged
@@ -65,6 +66,8 @@ enum class LoadPhase : int { Opening, Loading, BuildingKeys, Committing };
 
 struct LoadProgress : WorkProgress {
     std::atomic<int> phase{int(LoadPhase::Opening)};
+    // Set before a stop that comes from the window closing: the journal says "closed".
+    std::atomic<bool> closing{false};
 };
 
 // Called on the worker after every batch of lines, with the lines done so far.
@@ -81,6 +84,8 @@ using LoadObserver = std::function<void(long long lines)>;
 // each with its number and reason, to request.flaggedPath once the records
 // are committed. With request.skipDuplicates the table's names are read
 // inside the load's transaction, so that no person added meanwhile is missed.
+// The load leaves its row in the journal of loads (see BulkJournal): its
+// identifiers and figures are written in its transaction.
 LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std::stop_token stop,
                         const LoadObserver &observer = {});
 

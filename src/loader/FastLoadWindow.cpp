@@ -230,6 +230,7 @@ fw::Level FastLoadWindow::Init()
 
 fw::Level FastLoadWindow::Kill()
 {
+    m_loadProgress.closing = true;
     stopWork();
     m_namesAhead = {};
     return WindowManager::Kill();
@@ -355,6 +356,7 @@ void FastLoadWindow::startLoad()
     m_loadBar->setValue(0);
     m_loadOutcome.reset();
     m_loadProgress.done = 0;
+    m_loadProgress.closing = false;
     launch(Work::Load, [this, load](std::stop_token stop) {
         m_loadOutcome = loader::runFastLoad(load, m_loadProgress, std::move(stop));
     });
@@ -472,6 +474,7 @@ QCoro::Task<fw::Level> FastLoadWindow::TakeWindowEvent()
         else
             showProgress();
     } else if (event() == fw::Event::CloseWindow || event() == fw::Event::CloseDown) {
+        m_loadProgress.closing = true;
         stopWork();
     }
     co_return co_await WindowManager::TakeWindowEvent();

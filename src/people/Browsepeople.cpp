@@ -1,5 +1,6 @@
 #include "people/Browsepeople.h"
 
+#include "core/LoadEntries.h"
 #include "core/TableManagers.h"
 #include "core/Thread.h"
 #include "people/ExportWindow.h"
@@ -60,6 +61,12 @@ public:
     {
         ProcedureName = QStringLiteral("Browsepeople");
     }
+    // Only the people of that load, under a caption that says so.
+    void showOnly(std::int32_t load, std::shared_ptr<const core::LoadMembers> members)
+    {
+        m_load = load;
+        m_members = std::move(members);
+    }
 
     fw::Level Init() override;
     using fw::WindowManager::Run;
@@ -75,6 +82,8 @@ private:
     QCoro::Task<> exportList();
 
     Thread &m_t;
+    std::int32_t m_load = 0;
+    std::shared_ptr<const core::LoadMembers> m_members;
     BrowseByTab BRW1;
     fw::WindowResizeClass Resizer;
     fw::ToolbarClass Toolbar;
@@ -118,6 +127,8 @@ fw::Level ThisWindow::Init()
     if (const fw::Level l = WindowManager::Init(); l != fw::Benign)
         return l;
     createControls();
+    if (m_members)
+        setCaption(QStringLiteral("Registros de la Carga %1").arg(m_load));
     FirstField = m_list;
     Toolbar.Init(*this);
     AddItem(m_close, fw::RequestCancelled);
@@ -154,6 +165,8 @@ void ThisWindow::setUpList()
     // Beyond what is asked of it: the list reads again when another window or
     // program changes the people.
     BRW1.FollowChanges = true;
+    if (m_members)
+        BRW1.setFilter(QStringLiteral("Carga"), [this] { return m_members->belongs(m_t.PEO); });
     BRW1.AddSortOrder(PEO::KeyLastName);
     auto filter = std::make_unique<fw::FilterLocatorClass>();
     filter->Init(BRW1.fieldNumber(&m_t.PEO.LASTNAME), true, kSearchLength);
@@ -228,5 +241,13 @@ bool exportFromBrowse(fw::WindowManager *window)
 QCoro::Task<> Browsepeople(Thread &t)
 {
     ThisWindow window(t);
+    co_await window.Run();
+}
+
+QCoro::Task<> browseLoad(Thread &t, std::int32_t load, std::shared_ptr<const core::LoadMembers> members)
+{
+    ThisWindow window(t);
+    window.showOnly(load, std::move(members));
+    t.GlobalRequest = fw::ViewRecord;
     co_await window.Run();
 }

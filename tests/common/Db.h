@@ -8,9 +8,15 @@
 
 #include <string>
 
+struct pg_conn;
+
 // A plain connection to a table file, as the sqlite3 tool would have (with
 // our collation, or without it as a tool that does not load it), to read
-// back what landed on disk or to damage a file.
+// back what landed on disk or to damage a file. On the server's run
+// (common/TestStore.h) it is a connection to the case's schema, as psql
+// would have, and the statements run there: the SQL both stores understand
+// reads the same (table and column names in any case, a record's position
+// as rowid).
 struct Db {
     enum class Collation { Ours, None };
     sqlite3 *db = nullptr;
@@ -21,7 +27,11 @@ struct Db {
 
     bool isOpen() const { return m_opened; }
     // Waits up to ms for a lock held elsewhere instead of failing at once.
-    void waitWhenBusy(int ms) { sqlite3_busy_timeout(db, ms); }
+    void waitWhenBusy(int ms)
+    {
+        if (db)
+            sqlite3_busy_timeout(db, ms);
+    }
     bool exec(const QByteArray &sql) const;
     // The first column of the first row.
     QByteArray text(const QByteArray &sql) const;
@@ -32,6 +42,7 @@ struct Db {
 
 private:
     bool m_opened = false;
+    pg_conn *m_server = nullptr;
 };
 
 // The rows of one statement on a table file, run as another program would

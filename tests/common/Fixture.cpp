@@ -1,5 +1,6 @@
 #include "common/Fixture.h"
 
+#include "common/TestStore.h"
 #include "core/DefaultErrors.h"
 #include "core/Globals.h"
 #include "platform/runtime/Halt.h"
@@ -20,6 +21,7 @@ void startMessages(Thread &first)
 void initServices()
 {
     QStandardPaths::setTestModeEnabled(true);
+    teststore::useTestStore();
     static std::unique_ptr<Thread> owner;
     if (!GlobalErrors.isInitialised()) {
         // The message service needs a status of the first thread; the tests' threads bring their own.
@@ -31,6 +33,7 @@ void initServices()
 
 std::unique_ptr<Thread> newFirstThread()
 {
+    teststore::useTestStore();
     auto first = std::make_unique<Thread>(0);
     startMessages(*first);
     DctInit(*first);

@@ -28,6 +28,7 @@
 #include "common/OnScreen.h"
 #include "common/ScratchDir.h"
 #include "common/TableRows.h"
+#include "common/TestStore.h"
 #include "common/TestThread.h"
 
 #include "core/Thread.h"

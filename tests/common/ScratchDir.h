@@ -5,7 +5,8 @@
 
 // A temporary directory made the current one while the object lives: the
 // table files a test makes land there and go with it, and the directory the
-// test started in is current again afterwards.
+// test started in is current again afterwards. On the server's run
+// (common/TestStore.h) a schema of its own likewise holds the tables.
 class ScratchDir {
 public:
     ScratchDir();

@@ -2,9 +2,13 @@
 // so that a test can meet a file held by another program.
 //   helper_holder sqlite <file> immediate|exclusive
 //   helper_holder ascii <file>            (open with DenyWrite)
+//   helper_holder postgres <table> immediate|exclusive   (the test server's)
 // Prints "held" once the lock is taken; exits 2 when it cannot take it.
 
+#include "common/TestStore.h"
 #include "platform/drivers/AsciiFile.h"
+
+#include <libpq-fe.h>
 
 #include <sqlite3.h>
 
@@ -64,10 +68,35 @@ int holdAscii(const char *file)
     return 0;
 }
 
+// The table of the current case's schema on the test server, locked in a
+// transaction left open.
+int holdPostgres(const char *table, const std::string &mode)
+{
+    PGconn *conn = PQconnectdb(teststore::server().toUtf8().constData());
+    const std::string name = "\"" + teststore::schema().toStdString() + "\".\"" + table + "\"";
+    const std::string lock = "BEGIN; LOCK TABLE " + name
+        + (mode == "exclusive" ? " IN ACCESS EXCLUSIVE MODE" : " IN SHARE ROW EXCLUSIVE MODE");
+    PGresult *result = PQexec(conn, lock.c_str());
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        std::printf("error: %s\n", PQerrorMessage(conn));
+        PQclear(result);
+        PQfinish(conn);
+        return 2;
+    }
+    PQclear(result);
+    std::printf("held\n");
+    std::fflush(stdout);
+    waitForStdinToClose();
+    PQfinish(conn);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "postgres") == 0)
+        return holdPostgres(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "sqlite") == 0)
         return holdSqlite(argv[2], argv[3]);
     if (argc >= 3 && std::strcmp(argv[1], "ascii") == 0)

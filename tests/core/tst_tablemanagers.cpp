@@ -67,12 +67,12 @@ void TestTableManagers::addPerson(Thread &t, const char *first, const char *last
 void TestTableManagers::missingFileIsCreatedOnFirstUseWithoutAMessage()
 {
     BoxScript boxes;
-    QVERIFY(!QFile::exists(QStringLiteral("PEO.db")));
+    QVERIFY(!teststore::tableExists("PEO"));
     m_t->Relate.people->open();
-    QVERIFY(!QFile::exists(QStringLiteral("PEO.db"))); // announced, not opened
+    QVERIFY(!teststore::tableExists("PEO")); // announced, not opened
     m_t->Access.people->SetKey(PEO::KeyId);
     QCOMPARE(m_t->Access.people->next(), fw::Notify); // empty
-    QVERIFY(QFile::exists(QStringLiteral("PEO.db")));
+    QVERIFY(teststore::tableExists("PEO"));
     QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT count(*) FROM PEO")), QStringList{"0"});
 }
@@ -84,6 +84,7 @@ void TestTableManagers::startingAndAnnouncingCreatesNoFile()
     m_t->Access.USXMN->UseFile(fw::UseType::Benign);
     m_t->Relate.MENUS->close();
     QCOMPARE(QDir().entryList(QDir::Files), QStringList());
+    QCOMPARE(teststore::serverTables(), QStringList());
 }
 
 void TestTableManagers::autoNumbering_data()
@@ -314,6 +315,7 @@ void TestTableManagers::secondProcessWritesTheSameFile()
     addPerson(*m_t, "first", "here");
     QProcess writer;
     writer.setWorkingDirectory(m_dir->path());
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
     writer.start(QStringLiteral(HELPER_DIR "/helper_people_writer"), {QStringLiteral("200")});
     QVERIFY(writer.waitForStarted());
     for (int i = 0; i < 200; ++i)
@@ -345,7 +347,10 @@ void TestTableManagers::damagedKeysAreRebuilt()
     QCOMPARE(boxes.shown()[0].caption, QStringLiteral("Clave Inválida"));
     QCOMPARE(boxes.shown()[0].text, QStringLiteral("PEO : Clave inválida. Clave debe ser reconstruida."));
     QCOMPARE(rawQuery(QStringLiteral("PEO.db"),
-                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PEO_KeyLastName'")),
+                      teststore::onServer()
+                          ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'peo_keylastname' "
+                                           "AND schemaname = current_schema()")
+                          : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PEO_KeyLastName'")),
              QStringList{"1"});
     t->Relate.people->close();
 }
@@ -353,6 +358,18 @@ void TestTableManagers::damagedKeysAreRebuilt()
 void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched_data()
 {
     QTest::addColumn<QByteArray>("content");
+    if (teststore::onServer()) {
+        // The statements that make, in the case's schema, a table of that name that is not ours.
+        QTest::newRow("a table of another program")
+            << QByteArray("CREATE TABLE peo (number integer, total real); INSERT INTO peo VALUES (1, 9.5)");
+        QTest::newRow("named in our catalogue, other columns")
+            << QByteArray("CREATE TABLE traspaso_tables (name text PRIMARY KEY, application_id integer NOT NULL, "
+                          "layout integer NOT NULL); INSERT INTO traspaso_tables VALUES ('peo', 1414681424, 1); "
+                          "CREATE TABLE peo (rowid bigint, id integer); INSERT INTO peo VALUES (1, 7)");
+        QTest::newRow("ours, in a newer layout") << QByteArray("UPDATE traspaso_tables SET layout = 2");
+        QTest::newRow("marked as another program's") << QByteArray("UPDATE traspaso_tables SET application_id = 7");
+        return;
+    }
     QTest::newRow("not a database") << QByteArray("Ana;Perez;F\nLuis;Gomez;M\n").repeated(50);
     QTest::newRow("a database of something else") << QByteArray(); // made in the test
     QTest::newRow("truncated") << QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\x01');
@@ -361,7 +378,17 @@ void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched_data()
 void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched()
 {
     QFETCH(QByteArray, content);
-    if (content.isEmpty()) {
+    QByteArray bytes;
+    if (teststore::onServer()) {
+        if (content.startsWith("UPDATE")) {
+            m_t->Relate.people->open();
+            addPerson(*m_t, "Ana", "Perez");
+            m_t->Relate.people->close();
+            m_t = newThread();
+        }
+        QVERIFY(Db(QStringLiteral("PEO.db")).exec(content));
+        bytes = rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT * FROM peo")).join('\n').toUtf8();
+    } else if (content.isEmpty()) {
         rawQuery(QStringLiteral("PEO.db"), QString()); // creates nothing: the file must exist first
         QFile f(QStringLiteral("PEO.db"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -373,10 +400,11 @@ void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    QFile before(QStringLiteral("PEO.db"));
-    QVERIFY(before.open(QIODevice::ReadOnly));
-    const QByteArray bytes = before.readAll();
-    before.close();
+    if (!teststore::onServer()) {
+        QFile before(QStringLiteral("PEO.db"));
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        bytes = before.readAll();
+    }
 
     BoxScript boxes;
     m_t->Relate.people->open();
@@ -394,6 +422,10 @@ void TestTableManagers::fileThatIsNotOursEndsTheProgramUntouched()
     QVERIFY2(boxes.shown()[0].text.startsWith(QStringLiteral("Archivo (PEO) no pudo ser abierto.  Error: ")),
              qPrintable(boxes.shown()[0].text));
     QVERIFY(boxes.shown()[0].text.endsWith(QStringLiteral("Press OK to end this application")));
+    if (teststore::onServer()) {
+        QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT * FROM peo")).join('\n').toUtf8(), bytes);
+        return;
+    }
     QFile after(QStringLiteral("PEO.db"));
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), bytes);
@@ -459,6 +491,7 @@ void TestTableManagers::lockKeptLongerThanAnOpenWaitsIsToldAtOnce()
 
 void TestTableManagers::folderInPlaceOfTheFileIsNamedPlainly()
 {
+    SQLITE_ONLY("a folder in the file's place");
     QVERIFY(QDir().mkdir(QStringLiteral("PEO.db")));
     BoxScript boxes;
     m_t->Relate.people->open();

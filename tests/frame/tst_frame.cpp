@@ -213,8 +213,10 @@ void TestFrame::menus_data()
                           << QStringList{"?CUT", "?COPY", "?PASTE"};
     QTest::newRow("Browse") << "?BROWSEMENU"
                             << QStringList{"Browse the people file", "-", "Cargar Desde Archivo",
-                                           "Carga &Rápida Desde Archivo...", "&Exportar a Archivo..."}
-                            << QStringList{"?BROWSEPEOPLE", "", "?BROWSEOTROS", "?BROWSERAPIDA", "?BROWSEEXPORTAR"};
+                                           "Carga &Rápida Desde Archivo...", "&Exportar a Archivo...",
+                                           "Cargas Realizadas"}
+                            << QStringList{"?BROWSEPEOPLE", "", "?BROWSEOTROS", "?BROWSERAPIDA", "?BROWSEEXPORTAR",
+                                           "?BROWSECARGAS"};
     QTest::newRow("Window, no child open") << "?WINDOWMENU" << QStringList{"T&ile", "&Cascade", "&Arrange Icons"}
                                            << QStringList{"?TILE", "?CASCADE", "?ARRANGE"};
     QTest::newRow("Help") << "?HELPMENU" << QStringList{"&Contents", "&Search for Help On...", "&How to Use Help"}
@@ -276,6 +278,10 @@ void TestFrame::menuStatusTexts_data()
                                                 << ""
                                                 << "?BROWSERAPIDA"
                                                 << "Cargar un archivo entero de una vez, revisado antes de escribir";
+    QTest::newRow("Cargas Realizadas") << "?BROWSEMENU"
+                                       << ""
+                                       << "?BROWSECARGAS"
+                                       << "Las cargas hechas, con sus cifras; deshacer una de ellas";
     QTest::newRow("Tile") << "?WINDOWMENU"
                           << "Create and Arrange windows"
                           << "?TILE"

@@ -203,9 +203,9 @@ void TestScreenReader::theFrameAndTheWindowsItStartsNameEveryControl()
 
     const auto childCount = [] { return int(fw::WindowManager::openWindows().size()); };
     const int before = childCount();
-    for (const char *entry : {"?BROWSEPEOPLE", "?BROWSEOTROS", "?BROWSERAPIDA"})
+    for (const char *entry : {"?BROWSEPEOPLE", "?BROWSEOTROS", "?BROWSERAPIDA", "?BROWSECARGAS"})
         frame()->findChild<QAction *>(QString::fromLatin1(entry))->trigger();
-    QTRY_COMPARE(childCount(), before + 3);
+    QTRY_COMPARE(childCount(), before + 4);
     QCOMPARE(unnamed(frame()), QStringList());
 
     for (fw::WindowManager *w : fw::WindowManager::openWindows()) {

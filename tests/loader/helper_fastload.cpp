@@ -1,10 +1,12 @@
 // A second program for the fast load's tests.
 //   helper_fastload load <file> <lines>
-// loads the file into PEO.db of the current directory along the map
+// loads the file into PEO.db of the current directory (on the server's run,
+// the table of the suite's case) along the map
 // first name, last name, gender; once <lines> lines are written (in the
 // open transaction) it prints "loading" and waits to be killed. It prints
 // "done" if the load ends before that.
 
+#include "common/TestStore.h"
 #include "loader/FastLoadRun.h"
 
 #include <unistd.h>
@@ -19,6 +21,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s load <file> <lines>\n", argv[0]);
         return 64;
     }
+    teststore::useTestStore();
     const long long pauseAt = std::atoll(argv[3]);
     loader::LoadRequest request;
     request.path = QString::fromLocal8Bit(argv[2]);

@@ -45,7 +45,11 @@ LoadOutcome load(const QString &file, const LoadObserver &observer = {}, std::st
 QStringList indexDefinitions()
 {
     return rawQuery(QStringLiteral("PEO.db"),
-                    QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' ORDER BY name"));
+                    teststore::onServer()
+                        ? QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                                         "AND tablename = 'peo' AND indexname <> 'peo_pkey' ORDER BY indexname")
+                        : QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'PEO' "
+                                         "ORDER BY name"));
 }
 
 // Released from another thread while the test's own thread waits in a table
@@ -185,8 +189,13 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
         << LoadEnd::FileChanged << QString();
     QTest::newRow("a line the table refuses, near the end")
         << many << Observer() << LoadEnd::TableFailed
-        << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PEO WHEN NEW.FIRSTNAME = 'Nombre4990' "
-                          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        << (teststore::onServer()
+                ? QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                 "IF NEW.firstname = 'Nombre4990' THEN RAISE EXCEPTION 'refused'; END IF; "
+                                 "RETURN NEW; END $$; CREATE TRIGGER refuse BEFORE INSERT ON peo "
+                                 "FOR EACH ROW EXECUTE FUNCTION refuse()")
+                : QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PEO WHEN NEW.FIRSTNAME = 'Nombre4990' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     QTest::newRow("identifiers run out") << many << Observer() << LoadEnd::NumbersExhausted
                                          << QStringLiteral("UPDATE PEO SET ID = 2147480000 WHERE ID = 2");
 }
@@ -336,7 +345,7 @@ void TestFastLoad::killedLoadLeavesTheTableAsItWas()
     }
     QVERIFY2(said.contains("loading"), said.constData());
     // Into an empty table the rows outgrow the page cache: the load's pages are in the log.
-    if (empty)
+    if (empty && !teststore::onServer())
         QVERIFY(QFileInfo(QStringLiteral("PEO.db-wal")).size() > 1000000);
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(5000));

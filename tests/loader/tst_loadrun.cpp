@@ -340,7 +340,7 @@ void TestLoadRun::badInputHasADefinedOutcome()
     if (valuesCompared)
         QCOMPARE(rows, records);
     if (!records.isEmpty())
-        QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        QCOMPARE(peopleIntegrity(), QStringLiteral("ok"));
 }
 
 // The file is cut short while its run waits in a form: the run ends as at the
@@ -513,12 +513,12 @@ void TestLoadRun::killedProgramLeavesEveryConfirmedRecordOnce()
         const QStringList n = rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT COUNT(*) FROM PEO"));
         return n.size() == 1 ? n[0].toInt() : 0;
     };
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("PEO.db")) && count() >= 25; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return teststore::tableExists("PEO") && count() >= 25; }, 30000));
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(5000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    QCOMPARE(peopleIntegrity(), QStringLiteral("ok"));
     const QStringList rows = storedPeople();
     QVERIFY2(rows.size() >= 25 && rows.size() < 300, qPrintable(QString::number(rows.size())));
     // The records are the file's first lines, in order, each once and whole.

@@ -571,9 +571,11 @@ void TestBrowsePeople::tabsChooseTheOrder()
     // The order of the list is the order of the key in the table file.
     QCOMPARE(b.column(LastNameColumn),
              rawQuery(QStringLiteral("PEO.db"),
-                      QStringLiteral("SELECT LASTNAME FROM PEO ORDER BY LASTNAME COLLATE %1, "
-                                     "rowid")
-                          .arg(QLatin1String(drv::kNoCaseCollation))));
+                      teststore::onServer()
+                          ? QStringLiteral("SELECT lastname FROM peo ORDER BY \"lastname:nocase\", rowid")
+                          : QStringLiteral("SELECT LASTNAME FROM PEO ORDER BY LASTNAME COLLATE %1, "
+                                           "rowid")
+                                .arg(QLatin1String(drv::kNoCaseCollation))));
     // A person added meanwhile is there when the tab changes back.
     addPeople(*newThread(), {{7, "G", "Berta", "F"}});
     QVERIFY(b.chooseTab(0));
@@ -582,6 +584,7 @@ void TestBrowsePeople::tabsChooseTheOrder()
 
 void TestBrowsePeople::keysOfTheEarlierOrderAreRebuiltAtOpen()
 {
+    SQLITE_ONLY("an index under the collation of an earlier build");
     addNamed(*m_t, {{1, "A", "Zapata", "F"}, {2, "B", "Álvarez", "M"}, {3, "C", "Ochoa", "F"}});
     QVERIFY(Db(QStringLiteral("PEO.db"))
                 .exec(QByteArray("DROP INDEX PEO_KeyLastName; CREATE INDEX PEO_KeyLastName ON PEO(LASTNAME COLLATE ")

@@ -13,6 +13,7 @@
 // (SQLite <code>) <driver text>" and exits 1.
 
 #include "platform/drivers/KeyedFile.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <poll.h>
@@ -65,6 +66,7 @@ QByteArray Person(const TableDef &def, int id)
 
 int main(int argc, char **argv)
 {
+    teststore::useTestStore();
     const std::string mode = argc > 1 ? argv[1] : "";
     const Journal journal = argc > 2 && std::strcmp(argv[2], "rollback") == 0 ? Journal::Rollback : Journal::Wal;
     const TableDef &def = People(journal);

@@ -5,6 +5,7 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/sqlite/KeyedSchema.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>
@@ -71,6 +72,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();
@@ -93,7 +96,7 @@ private slots:
         KeyedSession session;
         QByteArray record = blank(def);
         KeyedFile file(session, def, record.data());
-        QCOMPARE(file.fileName(), QStringLiteral("PEO.db"));
+        QCOMPARE(file.fileName(), teststore::fileName("PEO"));
 
         COMPARE_CODE(file.open(), FileNotFound);
         COMPARE_CODE(file.open(ReadOnly | DenyNone), FileNotFound);
@@ -110,6 +113,14 @@ private slots:
         QCOMPARE(count, 0);
 
         Db db("PEO.db");
+        if (teststore::onServer()) {
+            QCOMPARE(db.rows("SELECT name, application_id, layout FROM traspaso_tables"),
+                     QStringList{"peo|" + QString::number(schema::kApplicationId) + "|1"});
+            QCOMPARE(db.text("SELECT string_agg(indexname, ' ' ORDER BY indexname) FROM pg_indexes "
+                             "WHERE schemaname = current_schema() AND tablename = 'peo'"),
+                     QByteArray("peo_keyid peo_keylastname peo_pkey"));
+            return;
+        }
         QCOMPARE(db.text("PRAGMA application_id"), QByteArray::number(schema::kApplicationId));
         QCOMPARE(db.text("PRAGMA user_version"), QByteArray::number(schema::kFormatVersion));
         QCOMPARE(db.text("PRAGMA journal_mode"), QByteArray(wal ? "wal" : "delete"));
@@ -179,6 +190,7 @@ private slots:
 
     void foreignFilesLeftAlone()
     {
+        SQLITE_ONLY("the files' own marks (the server's: tst_server)");
         QFETCH(MakeFile, make);
         QFETCH(int, code);
         QFETCH(int, driverCode);
@@ -208,6 +220,7 @@ private slots:
 
     void emptyFileAdoptedAsNew()
     {
+        SQLITE_ONLY("a file whose creation was cut short");
         QFile empty("PEO.db");
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
@@ -222,12 +235,21 @@ private slots:
         load(record, Person(1, "Uno"));
         VERIFY_OK(file.add());
         Db db("PEO.db");
+        if (teststore::onServer()) {
+            QCOMPARE(db.rows("SELECT name, application_id, layout FROM traspaso_tables"),
+                     QStringList{"peo|" + QString::number(schema::kApplicationId) + "|1"});
+            QCOMPARE(db.text("SELECT string_agg(indexname, ' ' ORDER BY indexname) FROM pg_indexes "
+                             "WHERE schemaname = current_schema() AND tablename = 'peo'"),
+                     QByteArray("peo_keyid peo_keylastname peo_pkey"));
+            return;
+        }
         QCOMPARE(db.text("PRAGMA application_id"), QByteArray::number(schema::kApplicationId));
         QCOMPARE(db.text("SELECT LASTNAME FROM PEO"), QByteArray("Uno"));
     }
 
     void directoryInTheWay()
     {
+        SQLITE_ONLY("a directory in the file's place");
         QVERIFY(QDir::current().mkdir("PEO.db"));
         KeyedSession session;
         QByteArray record = blank(People());
@@ -241,6 +263,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("damage");
         QTest::addColumn<int>("code");
+        if (teststore::onServer()) {
+            QTest::newRow("index dropped") << QByteArray("DROP INDEX peo_keylastname") << int(KeysInvalid);
+            QTest::newRow("index on another column")
+                << QByteArray("DROP INDEX peo_keylastname; CREATE INDEX peo_keylastname ON peo(firstname, rowid)")
+                << int(KeysInvalid);
+            QTest::newRow("unique index made plain")
+                << QByteArray("DROP INDEX peo_keyid; CREATE INDEX peo_keyid ON peo(id) WHERE id <> 0")
+                << int(KeysInvalid);
+            QTest::newRow("sort key left out")
+                << QByteArray("DROP INDEX peo_keylastname; CREATE INDEX peo_keylastname ON peo(lastname, rowid)")
+                << int(KeysInvalid);
+            QTest::newRow("empty values no longer left out")
+                << QByteArray("DROP INDEX peo_keyid; CREATE UNIQUE INDEX peo_keyid ON peo(id)") << int(KeysInvalid);
+            QTest::newRow("an index of someone else does no harm")
+                << QByteArray("CREATE INDEX peo_gender ON peo(gender)") << int(NoError);
+            return;
+        }
         QTest::newRow("index dropped") << QByteArray("DROP INDEX PEO_KeyLastName") << int(KeysInvalid);
         QTest::newRow("index on another column")
             << QByteArray("DROP INDEX PEO_KeyLastName; CREATE INDEX PEO_KeyLastName ON PEO(FIRSTNAME COLLATE "
@@ -277,7 +316,7 @@ private slots:
 
         const TableDef &def = People();
         Db db("PEO.db");
-        for (int key = 0; key < 2; ++key) {
+        for (int key = 0; key < 2 && !teststore::onServer(); ++key) {
             const QByteArray name = QByteArray::fromStdString(keyedsql::indexName(def, key));
             QCOMPARE(db.text("SELECT sql FROM sqlite_schema WHERE name = '" + name + "'"),
                      QByteArray::fromStdString(keyedsql::indexDefinition(def, key)));
@@ -294,7 +333,10 @@ private slots:
         fill(People(), 2);
         {
             Db db("PEO.db");
-            QVERIFY(db.exec("DROP INDEX PEO_KeyId; INSERT INTO PEO VALUES(1, 'x', 'Twin', 'M')"));
+            QVERIFY(db.exec(teststore::onServer()
+                                ? "DROP INDEX peo_keyid; INSERT INTO peo (id, firstname, lastname, gender, "
+                                  "\"lastname:nocase\") VALUES (1, 'x', 'Twin', 'M', '\\x01')"
+                                : "DROP INDEX PEO_KeyId; INSERT INTO PEO VALUES(1, 'x', 'Twin', 'M')"));
         }
         KeyedSession session;
         QByteArray record = blank(People());
@@ -303,11 +345,18 @@ private slots:
         const Result r = file.rebuildKeys();
         QVERIFY2(r.code == DuplicateKey, qPrintable(describe(r)));
         QVERIFY2(r.driverText.contains("PEO:KeyId"), qPrintable(r.driverText));
-        QCOMPARE(r.driverCode, SQLITE_CONSTRAINT_UNIQUE);
+        if (teststore::onServer())
+            QVERIFY2(r.driverText.contains("23505"), qPrintable(r.driverText));
+        else
+            QCOMPARE(r.driverCode, SQLITE_CONSTRAINT_UNIQUE);
 
         // All or nothing: the other index is still there, the records too.
         Db db("PEO.db");
-        QCOMPARE(db.text("SELECT count(*) FROM sqlite_schema WHERE name = 'PEO_KeyLastName'"), QByteArray("1"));
+        QCOMPARE(db.text(teststore::onServer()
+                             ? "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                               "AND indexname = 'peo_keylastname'"
+                             : "SELECT count(*) FROM sqlite_schema WHERE name = 'PEO_KeyLastName'"),
+                 QByteArray("1"));
         QCOMPARE(db.text("SELECT count(*) FROM PEO"), QByteArray("3"));
         COMPARE_CODE(file.open(), KeysInvalid);
     }
@@ -327,6 +376,8 @@ private slots:
         QFETCH(bool, wal);
         QFETCH(QString, lock);
         QFETCH(bool, readable);
+        if (!readable && teststore::onServer())
+            QSKIP("the SQLite store's own behaviour: a committing writer's lock shuts readers out of the file");
         const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
         fill(def, 2);
 
@@ -339,7 +390,7 @@ private slots:
             QVERIFY(holder.held());
             const Result denied = file.open(ReadWrite | DenyNone);
             QVERIFY2(denied.code == AccessDenied, qPrintable(describe(denied)));
-            QCOMPARE(denied.driverCode & 0xFF, SQLITE_BUSY);
+            QVERIFY2(isLockTimeout(denied), qPrintable(describe(denied)));
             VERIFY_OK(file.send("Recover=10"));
             COMPARE_CODE(file.open(ReadWrite | DenyNone), AccessDenied);
 
@@ -376,7 +427,7 @@ private slots:
         load(record, Person(3, "Three"));
         const Result r = file.add();
         QVERIFY2(r.code == DriverError, qPrintable(describe(r)));
-        QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
+        QVERIFY2(isLockTimeout(r), qPrintable(describe(r)));
         QVERIFY(!r.driverText.isEmpty());
         holder.release();
         VERIFY_OK(file.add());
@@ -435,6 +486,11 @@ private slots:
     void twoProgramsCreatingAtOnce()
     {
         for (int round = 0; round < 3; ++round) {
+            // On the server each round has a schema of its own, as it has a folder here.
+            if (round > 0 && teststore::onServer()) {
+                teststore::endCase();
+                teststore::beginCase();
+            }
             const QString sub = QStringLiteral("round%1").arg(round);
             QVERIFY(QDir::current().mkdir(sub));
             QVERIFY(QDir::setCurrent(sub));

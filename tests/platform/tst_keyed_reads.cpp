@@ -3,6 +3,7 @@
 // it gives after a write.
 
 #include "platform/drivers/KeyedFile.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QTest>
@@ -70,6 +71,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();

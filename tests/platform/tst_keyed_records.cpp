@@ -2,7 +2,9 @@
 // what lands in the SQLite file and what a caller reads back.
 
 #include "platform/drivers/KeyedFile.h"
+#include "platform/drivers/RecordImage.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QTest>
@@ -105,6 +107,8 @@ private:
     std::unique_ptr<ScratchDir> m_dir;
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();
@@ -129,6 +133,11 @@ private slots:
         putNumber(all, Field(def, "L"), std::numeric_limits<qint32>::min());
         QTest::newRow("all 256 byte values, undefined code points, extremes") << all;
 
+        QByteArray noNul = all;
+        for (int i = 0; i < 255; ++i)
+            noNul[text.offset + i] = static_cast<char>(i + 1);
+        QTest::newRow("every byte but NUL") << noNul;
+
         QByteArray padded = blank(def);
         putText(padded, text, "  a b");
         putText(padded, name, "");
@@ -150,6 +159,16 @@ private slots:
     void imageRoundTrip()
     {
         QFETCH(QByteArray, image);
+        // The server's text holds no NUL byte: there a text reads back up to its first one, padded.
+        const FieldDef &text = Field(Mixed(), "TEXT");
+        QByteArray expected = image;
+        if (teststore::onServer()) {
+            const int length = int(textLength(text, image.constData()));
+            const int nul = fieldBytes(image, text).left(length).indexOf('\0');
+            if (nul >= 0)
+                expected.replace(int(text.offset) + nul, text.size - nul,
+                                 QByteArray(text.size - nul, text.type == FieldType::String ? ' ' : '\0'));
+        }
         fill(Mixed(), {image});
 
         KeyedSession session;
@@ -158,7 +177,7 @@ private slots:
         VERIFY_OK(file.open());
         file.set(-1);
         VERIFY_OK(file.next());
-        QCOMPARE(record.toHex(), image.toHex());
+        QCOMPARE(record.toHex(), expected.toHex());
         COMPARE_CODE(file.next(), NoMoreRecords);
     }
 
@@ -280,7 +299,7 @@ private slots:
         COMPARE_CODE(file.put(), DuplicateKey);
 
         Db db("PEO.db");
-        QCOMPARE(db.text("SELECT group_concat(ID || LASTNAME, ',') FROM (SELECT * FROM PEO ORDER BY rowid)"),
+        QCOMPARE(db.text("SELECT group_concat(ID || LASTNAME, ',') FROM (SELECT * FROM PEO ORDER BY rowid) AS p"),
                  QByteArray("1Ruiz,2Sol"));
     }
 
@@ -308,6 +327,7 @@ private slots:
 
     void queriesUseTheIndex()
     {
+        SQLITE_ONLY("SQLite's query plans");
         QFETCH(const TableDef *, table);
         QFETCH(int, key);
         QFETCH(int, read);

@@ -3,6 +3,7 @@
 // writers.
 
 #include "platform/drivers/KeyedFile.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>
@@ -70,6 +71,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();
@@ -321,6 +324,9 @@ private slots:
         QFETCH(bool, wal);
         QFETCH(bool, eventLoop);
         QFETCH(bool, blocksWhileReading);
+        // A reader on the server holds nothing a writer waits for.
+        if (teststore::onServer())
+            blocksWhileReading = false;
         const TableDef &def = People(wal ? Journal::Wal : Journal::Rollback);
         const QString journal = wal ? "wal" : "rollback";
         fillPeople(def, 1, 5);

@@ -3,6 +3,7 @@
 // and rolled back when their session ends.
 
 #include "platform/drivers/KeyedFile.h"
+#include "common/TestStore.h"
 #include "platform/support/DriverFixture.h"
 
 #include <QDir>
@@ -115,6 +116,8 @@ private:
     std::unique_ptr<ScratchDir> m_dir;
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         m_dir = std::make_unique<ScratchDir>();
@@ -236,6 +239,8 @@ private slots:
     {
         QFETCH(Choose, choose);
         QFETCH(int, code);
+        if (QByteArray(QTest::currentDataTag()) == "a group in WAL mode")
+            SQLITE_ONLY("SQLite's journal modes");
         fill(Menus(), {});
         fill(UserMenus(), {});
         fill(People(), {});
@@ -291,7 +296,7 @@ private slots:
             QVERIFY(holder.held());
             const Result r = session.begin({&menus, &links}, 300);
             QVERIFY2(r.code == TransactionFailed, qPrintable(describe(r)));
-            QCOMPARE(r.driverCode & 0xFF, SQLITE_BUSY);
+            QVERIFY2(isLockTimeout(r), qPrintable(describe(r)));
             QVERIFY(!session.inTransaction());
         }
         VERIFY_OK(session.begin({&menus, &links}, 300));

@@ -95,7 +95,23 @@ struct TableDef {
     // Files of one group share a connection per session, so one transaction
     // can span them atomically. Empty: the file is a group of its own.
     const char *group = "";
+    // A table kept in the file of another table, beside it, rather than in a
+    // file of its own: one file takes one transaction whatever its journal
+    // mode, so the two are written together or not at all. (SQLite commits
+    // several ATTACHed files atomically only with rollback journals, and the
+    // home's readers keep WAL.) The table is of its home's group; its name
+    // stays its own disk name. Null: a file of its own.
+    const TableDef *home = nullptr;
+    // The disk names of the tables whose home this one is: a file of ours
+    // restored from a dump holds them beside this table.
+    std::vector<const char *> guests = {};
 };
+
+// The table whose file holds def's table: its home, or def itself.
+inline const TableDef &fileOwner(const TableDef &def)
+{
+    return def.home ? *def.home : def;
+}
 
 using RecordPosition = std::int64_t; // 0: no record
 

@@ -13,9 +13,12 @@ KeyedBulkInsert::~KeyedBulkInsert()
         d->rollback();
 }
 
-Result KeyedBulkInsert::begin(int timeoutMs)
+Result KeyedBulkInsert::begin(int timeoutMs, const std::vector<KeyedFile *> &alongside)
 {
-    return d->begin(timeoutMs);
+    std::vector<StoreFile *> files;
+    for (KeyedFile *file : alongside)
+        files.push_back(file ? file->d.get() : nullptr);
+    return d->begin(timeoutMs, files);
 }
 
 std::optional<std::int64_t> KeyedBulkInsert::lastAutoNumber() const
@@ -46,6 +49,11 @@ Result KeyedBulkInsert::rollback()
 bool KeyedBulkInsert::active() const
 {
     return d->active();
+}
+
+std::optional<std::int64_t> KeyedBulkInsert::refusedRecord() const
+{
+    return d->refusedRecord();
 }
 
 } // namespace drv

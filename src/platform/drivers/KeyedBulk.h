@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace drv {
 
@@ -43,7 +44,12 @@ public:
     KeyedBulkInsert(const KeyedBulkInsert &) = delete;
     KeyedBulkInsert &operator=(const KeyedBulkInsert &) = delete;
 
-    Result begin(int timeoutMs);
+    // alongside: other files of the session, of the loaded file's group (a
+    // table kept in its file: TableDef::home), that the load's transaction
+    // takes in too. Written through their own handles between begin() and
+    // commit(), before, after or between the add()s, they are committed with
+    // the records or rolled back with them.
+    Result begin(int timeoutMs, const std::vector<KeyedFile *> &alongside = {});
     // After begin(): the value of the auto-numbered key's last record in
     // that key's order, where the next number is counted from; empty when
     // no record has one (or the table has no such key).
@@ -54,6 +60,10 @@ public:
     Result commit();
     Result rollback();
     bool active() const;
+    // After an add() or commit() that failed: the record the table refused,
+    // counted from 1 in this load's add() calls, when the store streams the
+    // records and told of it after that record's own add() had returned.
+    std::optional<std::int64_t> refusedRecord() const;
 
 private:
     std::unique_ptr<StoreBulkInsert> d;

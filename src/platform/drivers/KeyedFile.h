@@ -92,7 +92,9 @@ struct FileCheck {
 //   is not enforced, every handle lets others read and write. Handles,
 //   sessions and programs work on one file at once, each handle in its own
 //   order and place. Writes are durable when they return. A transaction
-//   spans the files of one group (TableDef::group), all or nothing.
+//   spans the files of one group (TableDef::group), all or nothing; a table
+//   kept in another's file (TableDef::home) is of its home's group, and a
+//   transaction over the two is all or nothing whatever the journal mode.
 // - Codes: open() of a missing file FileNotFound, without making it; a file
 //   the store cannot read (not one of its files, damaged, truncated)
 //   DriverError with the store's own code and text; a file that is not this
@@ -113,7 +115,10 @@ struct FileCheck {
 // - A table file is <diskName>.db in the current directory, holding one
 //   table named after the disk name, a column per field (text as UTF-8), an
 //   index per key under the collation W1252_ES_NOCASE, and our marks
-//   (application_id, user_version). The position is the rowid.
+//   (application_id, user_version). The position is the rowid. A table with
+//   a home is a second table of the home's file, under its own disk name,
+//   made there on its first read-write open (a file made for it gets its
+//   home's table first); the two share the session's connection.
 // - A burst of reads is one SQLite statement that keeps stepping; closing
 //   the reads resets it, and the next read seeks again from the key values
 //   and rowid of the last record read.

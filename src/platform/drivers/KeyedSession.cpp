@@ -13,12 +13,33 @@ namespace {
 
 // Sessions live on the thread that made them; the logical threads of the
 // program are all on the GUI thread, so this is every session of the program.
-// Never freed: a session that outlives the thread's own objects (one held by
-// a static) must still find the list when it goes.
-std::vector<KeyedSession *> &sessions()
+// Freed by the last session that leaves it, not by the thread's end: a session
+// that outlives the thread's own objects (one held by a static) must still
+// find the list when it goes; a worker's thread ends with its list gone.
+std::vector<KeyedSession *> *&sessionList()
 {
-    thread_local auto *list = new std::vector<KeyedSession *>;
-    return *list;
+    thread_local std::vector<KeyedSession *> *list = nullptr;
+    return list;
+}
+
+void join(KeyedSession *session)
+{
+    std::vector<KeyedSession *> *&list = sessionList();
+    if (!list)
+        list = new std::vector<KeyedSession *>;
+    list->push_back(session);
+}
+
+void leave(KeyedSession *session)
+{
+    std::vector<KeyedSession *> *&list = sessionList();
+    if (!list)
+        return;
+    list->erase(std::remove(list->begin(), list->end(), session), list->end());
+    if (list->empty()) {
+        delete list;
+        list = nullptr;
+    }
 }
 thread_local QPointer<QAbstractEventDispatcher> t_hookedDispatcher;
 
@@ -37,13 +58,13 @@ void closeReadsWhenIdle()
 
 KeyedSession::KeyedSession() : d(currentStore().newSession())
 {
-    sessions().push_back(this);
+    join(this);
     closeReadsWhenIdle();
 }
 
 KeyedSession::~KeyedSession()
 {
-    sessions().erase(std::remove(sessions().begin(), sessions().end(), this), sessions().end());
+    leave(this);
     // The store's session closes the files that are still open, and rolls
     // back a transaction that was not committed.
     d.reset();
@@ -80,8 +101,10 @@ bool KeyedSession::inTransaction() const
 
 void KeyedSession::closeAllReads()
 {
-    for (KeyedSession *session : sessions())
-        session->d->closeReads();
+    if (const std::vector<KeyedSession *> *list = sessionList()) {
+        for (KeyedSession *session : *list)
+            session->d->closeReads();
+    }
 }
 
 } // namespace drv

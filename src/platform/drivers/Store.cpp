@@ -2,8 +2,15 @@
 
 #include "platform/drivers/KeyedFile.h"
 
+#include <atomic>
+
 namespace drv {
 
+namespace {
+
+std::atomic<Store *> g_chosen{nullptr};
+
+} // namespace
 Result StoreFile::check(FileCheck &report)
 {
     report = FileCheck();
@@ -35,8 +42,13 @@ Result StoreFile::check(FileCheck &report)
 
 Store &currentStore()
 {
-    // The SQLite files: the program has no other store to be told of yet.
-    return sqliteStore();
+    Store *chosen = g_chosen.load();
+    return chosen ? *chosen : sqliteStore();
+}
+
+void chooseStore(Store &store)
+{
+    g_chosen.store(&store);
 }
 
 } // namespace drv

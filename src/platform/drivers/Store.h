@@ -100,13 +100,17 @@ public:
     StoreBulkInsert(const StoreBulkInsert &) = delete;
     StoreBulkInsert &operator=(const StoreBulkInsert &) = delete;
 
-    virtual Result begin(int timeoutMs) = 0;
+    // alongside: other files of the session, of the loaded file's group, that
+    // the load's transaction takes in too (written through their own handles).
+    virtual Result begin(int timeoutMs, const std::vector<StoreFile *> &alongside) = 0;
     virtual std::optional<std::int64_t> lastAutoNumber() const = 0;
     virtual bool tableWasEmpty() const = 0;
     virtual Result add(const void *image) = 0;
     virtual Result commit() = 0;
     virtual Result rollback() = 0;
     virtual bool active() const = 0;
+    // See KeyedBulkInsert::refusedRecord(); a store that refuses a record at its add() has none.
+    virtual std::optional<std::int64_t> refusedRecord() const { return std::nullopt; }
 };
 
 // A store's watch on one table file, behind TableChanges.
@@ -127,6 +131,9 @@ public:
 
     virtual std::unique_ptr<StoreSession> newSession() = 0;
     virtual std::unique_ptr<StoreChanges> newChanges(const TableDef &def) = 0;
+    // Reaches the store once, as the program does before its first window
+    // (a server is connected to, its schema made when it is missing).
+    virtual Result check() { return {}; }
 };
 
 // Sets up, once per thread that runs a Qt event loop, the closing of every
@@ -138,8 +145,26 @@ void closeReadsWhenIdle();
 // The store that every KeyedSession and TableChanges of the process works
 // on: the one place where the store is chosen.
 Store &currentStore();
+// Chooses it for every session and watcher made from now on; the program
+// does so once at start. Until then it is the SQLite files.
+void chooseStore(Store &store);
 
 // The table files as SQLite files in the current directory (drivers/sqlite/).
 Store &sqliteStore();
+
+// The table files on the PostgreSQL server that the libpq connection string
+// names (drivers/postgres/), in the schema its schema= names, or else
+// schema, or else "traspaso"; one store per string and schema, kept for the
+// process. Nothing is connected yet. Null, with a line for the user in why,
+// for a string that is refused: one libpq cannot read, or one that holds a
+// password (which belongs in libpq's own files, and the line says so).
+Store *postgresStore(const QString &server, const QString &schema, QString &why);
+
+// Copies the tables of the files in the current directory into the schema
+// of the server store, all in one transaction, each row at its position:
+// refused when the schema already holds tables of ours. A table without a
+// file is made empty. copied gets the rows of each table, in order.
+Result copyFilesToServer(Store &server, const std::vector<const TableDef *> &tables,
+                         std::vector<std::int64_t> &copied);
 
 } // namespace drv

@@ -1,5 +1,7 @@
 #include "loader/support/LoaderFixture.h"
 
+#include "common/TestStore.h"
+
 #include "core/Globals.h"
 #include "loader/CatCargarDatos.h"
 #include "platform/runtime/StopDialog.h"
@@ -43,7 +45,7 @@ void addNamesMap(Thread &t)
 
 QStringList storedPeople()
 {
-    if (!QFile::exists(QStringLiteral("PEO.db")))
+    if (!teststore::tableExists("PEO"))
         return {};
     return rawQuery(QStringLiteral("PEO.db"),
                     QStringLiteral("SELECT ID, IFNULL(FIRSTNAME, ''), IFNULL(LASTNAME, ''), "
@@ -52,6 +54,12 @@ QStringList storedPeople()
 
 QString peopleIntegrity()
 {
+    // On the server: every stored sort key is the one the server makes of its text.
+    if (teststore::onServer())
+        return rawQuery(QStringLiteral("PEO.db"),
+                        QStringLiteral("SELECT CASE WHEN count(*) = 0 THEN 'ok' ELSE count(*) || ' stale keys' END "
+                                       "FROM peo WHERE \"lastname:nocase\" IS DISTINCT FROM nocase_key(lastname)"))
+            .join(QLatin1Char(' '));
     return rawQuery(QStringLiteral("PEO.db"), QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
 }
 

@@ -1,6 +1,9 @@
 #include "platform/support/DriverFixture.h"
 
+#include "common/TestStore.h"
 #include "platform/drivers/KeyedFile.h"
+
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QtEndian>
@@ -35,7 +38,12 @@ TableDef makePeople(const char *label, Journal journal)
 
 const TableDef &People(Journal journal)
 {
-    static const TableDef wal = makePeople("people", Journal::Wal);
+    // The table tst_keyed_home keeps beside it.
+    static const TableDef wal = [] {
+        TableDef d = makePeople("people", Journal::Wal);
+        d.guests = {"NOTAS"};
+        return d;
+    }();
     static const TableDef rollback = makePeople("people", Journal::Rollback);
     return journal == Journal::Wal ? wal : rollback;
 }
@@ -116,6 +124,13 @@ QByteArray contents(const QString &file)
 void load(QByteArray &record, const QByteArray &image)
 {
     std::memcpy(record.data(), image.constData(), static_cast<std::size_t>(record.size()));
+}
+
+bool isLockTimeout(const Result &r)
+{
+    if (teststore::onServer())
+        return r.driverText.contains(QLatin1String("SQLSTATE 55P03"));
+    return (r.driverCode & 0xFF) == SQLITE_BUSY;
 }
 
 QString describe(const Result &r)

@@ -50,6 +50,10 @@ QByteArray contents(const QString &file);
 // would hand the handle's buffer over and leave it pointing at freed memory.
 void load(QByteArray &record, const QByteArray &image);
 
+// Whether the store reported a lock held elsewhere past its wait: SQLite's
+// SQLITE_BUSY, the server's lock_not_available.
+bool isLockTimeout(const drv::Result &r);
+
 // The result in words, for a failed check.
 QString describe(const drv::Result &r);
 

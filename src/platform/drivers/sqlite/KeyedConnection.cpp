@@ -11,7 +11,7 @@ namespace drv {
 
 std::string tableFileName(const TableDef &def)
 {
-    return std::string(def.diskName) + ".db";
+    return std::string(fileOwner(def).diskName) + ".db";
 }
 
 std::string KeyedConnection::fileUri(const std::string &fileName, const char *mode, bool immutable)
@@ -47,7 +47,7 @@ KeyedConnection::KeyedConnection(const TableDef &def, int busyMs, Reach reach)
     setBusyTimeout(busyMs);
     sql::check(raw, registerNoCaseCollation(raw));
     schema::configureConnection(raw, "main"); // reads the schema, so after the busy timeout
-    m_schemas.push_back({def.diskName, "main", 0});
+    m_schemas.push_back({fileOwner(def).diskName, "main", 0});
 }
 
 KeyedConnection::~KeyedConnection()
@@ -58,8 +58,10 @@ KeyedConnection::~KeyedConnection()
 
 std::string KeyedConnection::use(const TableDef &def)
 {
+    // A table kept in another's file is reached under that file's schema.
+    const char *diskName = fileOwner(def).diskName;
     for (Schema &schema : m_schemas) {
-        if (schema.diskName == def.diskName) {
+        if (schema.diskName == diskName) {
             ++schema.users;
             return schema.name;
         }
@@ -69,16 +71,16 @@ std::string KeyedConnection::use(const TableDef &def)
     sql::StmtPtr attach = sql::prepare(m_db.get(), "ATTACH DATABASE ?1 AS ?2");
     const std::string uri = fileUri(tableFileName(def), "rw");
     sql::check(m_db.get(), sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT));
-    sql::check(m_db.get(), sqlite3_bind_text(attach.get(), 2, def.diskName, -1, SQLITE_STATIC));
+    sql::check(m_db.get(), sqlite3_bind_text(attach.get(), 2, diskName, -1, SQLITE_STATIC));
     sql::Step(m_db.get(), attach.get());
     try {
-        schema::configureConnection(m_db.get(), def.diskName);
+        schema::configureConnection(m_db.get(), diskName);
     } catch (const sql::Error &) {
-        sqlite3_exec(m_db.get(), ("DETACH DATABASE " + sql::quote(def.diskName)).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db.get(), ("DETACH DATABASE " + sql::quote(diskName)).c_str(), nullptr, nullptr, nullptr);
         throw;
     }
-    m_schemas.push_back({def.diskName, def.diskName, 1});
-    return def.diskName;
+    m_schemas.push_back({diskName, diskName, 1});
+    return diskName;
 }
 
 void KeyedConnection::release(const std::string &diskName)

@@ -12,7 +12,8 @@ namespace drv {
 
 class KeyedCursor;
 
-// The file that holds a table: <diskName>.db in the current directory.
+// The file that holds a table: <diskName>.db in the current directory, the
+// disk name being its home's for a table kept in another's file.
 std::string tableFileName(const TableDef &def);
 
 // One SQLite connection of a session: the first file opened on it is the
@@ -27,7 +28,7 @@ public:
     // connection of its own that makes a table's file, never a session's.
     enum class Reach { Shared, Snapshot, Create };
 
-    // Opens <diskName>.db as the main database; never creates it but with
+    // Opens the table's file as the main database; never creates it but with
     // Reach::Create. busyMs: how long its statements wait for another
     // program's lock.
     KeyedConnection(const TableDef &def, int busyMs, Reach reach = Reach::Shared);
@@ -40,7 +41,8 @@ public:
     // The schema under which the file of def is reached, attaching it when
     // it is not there yet; counts one more user of it.
     std::string use(const TableDef &def);
-    // One user fewer; an attached file nobody uses is detached.
+    // One user fewer of the file of that disk name (a home's, for a table
+    // kept in another's file); an attached file nobody uses is detached.
     void release(const std::string &diskName);
     bool idle() const;
     bool inTransaction() const { return sqlite3_get_autocommit(m_db.get()) == 0; }

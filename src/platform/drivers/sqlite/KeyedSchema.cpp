@@ -30,13 +30,18 @@ std::string columnText(sqlite3_stmt *stmt, int column)
     return text ? std::string(text) : std::string();
 }
 
-// Empty when the table exists with exactly the fields' columns, in order.
-std::string columnProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
+bool hasTable(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     sql::StmtPtr table =
         sql::prepare(db, "SELECT count(*) FROM " + quote(schema) + ".sqlite_schema WHERE type = 'table' AND name = ?1");
     sql::check(db, sqlite3_bind_text(table.get(), 1, def.diskName, -1, SQLITE_STATIC));
-    if (!sql::Step(db, table.get()) || sqlite3_column_int(table.get(), 0) == 0)
+    return sql::Step(db, table.get()) && sqlite3_column_int(table.get(), 0) != 0;
+}
+
+// Empty when the table exists with exactly the fields' columns, in order.
+std::string columnProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    if (!hasTable(db, schema, def))
         return std::string("the file holds no table ") + def.diskName;
 
     sql::StmtPtr columns = sql::prepare(db, "SELECT name, type FROM pragma_table_xinfo(?1, ?2) ORDER BY cid");
@@ -59,8 +64,25 @@ std::string columnProblem(sqlite3 *db, std::string_view schema, const TableDef &
     return {};
 }
 
+void makeTable(sqlite3 *db, std::string_view schema, const TableDef &def)
+{
+    sql::exec(db, keyedsql::createTable(def, schema));
+    for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
+        sql::exec(db, keyedsql::createIndex(def, schema, key));
+}
+
+bool isGuest(const TableDef &def, const std::string &table)
+{
+    for (const char *guest : def.guests) {
+        if (table == guest)
+            return true;
+    }
+    return false;
+}
+
 // Empty when the schema holds nothing but the table and an index of each of
-// its keys, by their names (SQLite's own objects aside).
+// its keys, by their names (SQLite's own objects aside), and the tables kept
+// beside it with their indexes.
 std::string objectProblem(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     sql::StmtPtr objects = sql::prepare(db,
@@ -72,6 +94,8 @@ std::string objectProblem(sqlite3 *db, std::string_view schema, const TableDef &
         const std::string name = columnText(objects.get(), 1);
         const std::string table = columnText(objects.get(), 2);
         if (type == "table" && name == def.diskName)
+            continue;
+        if ((type == "table" || type == "index") && isGuest(def, table))
             continue;
         bool isKey = false;
         for (std::size_t key = 0; key < def.keys.size(); ++key) {
@@ -92,6 +116,18 @@ std::string objectProblem(sqlite3 *db, std::string_view schema, const TableDef &
 
 Inspection inspect(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
+    if (def.home) {
+        // Beside its home's table, in a file that the home makes ours.
+        const Inspection home = inspect(db, schema, *def.home);
+        if (home.state != State::Ours)
+            return home;
+        if (!hasTable(db, schema, def))
+            return {State::Missing, {}};
+        std::string problem = columnProblem(db, schema, def);
+        if (!problem.empty())
+            return {State::Foreign, problem};
+        return {State::Ours, {}};
+    }
     const long long application = pragma(db, schema, "application_id");
     const long long version = pragma(db, schema, "user_version");
     const long long objects = schemaObjects(db, schema);
@@ -123,11 +159,16 @@ Inspection create(sqlite3 *db, std::string_view schema, const TableDef &def)
         // turns, and the second finds the first one's table.
         sql::Transaction transaction(db, sql::Transaction::Mode::Immediate);
         const Inspection found = inspect(db, schema, def);
+        if (found.state == State::Missing) {
+            makeTable(db, schema, def);
+            transaction.commit();
+            return found;
+        }
         if (found.state != State::Empty)
             return found;
-        sql::exec(db, keyedsql::createTable(def, schema));
-        for (int key = 0; key < static_cast<int>(def.keys.size()); ++key)
-            sql::exec(db, keyedsql::createIndex(def, schema, key));
+        if (def.home)
+            makeTable(db, schema, *def.home);
+        makeTable(db, schema, def);
         sql::exec(db, "PRAGMA " + quote(schema) + ".application_id = " + std::to_string(kApplicationId));
         sql::exec(db, "PRAGMA " + quote(schema) + ".user_version = " + std::to_string(kFormatVersion));
         transaction.commit();
@@ -225,7 +266,7 @@ void setJournalMode(sqlite3 *db, std::string_view schema, const TableDef &def)
 {
     // A file found in the other mode (made by hand, or by an older build) is
     // switched when it can be.
-    const bool wantWal = def.journal == Journal::Wal;
+    const bool wantWal = fileOwner(def).journal == Journal::Wal;
     if (isWal(db, schema) != wantWal)
         sqlite3_exec(db, ("PRAGMA " + quote(schema) + ".journal_mode = " + (wantWal ? "WAL" : "DELETE")).c_str(),
                      nullptr, nullptr, nullptr);

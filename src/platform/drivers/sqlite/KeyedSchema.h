@@ -18,6 +18,7 @@ inline constexpr int kFormatVersion = 1;
 enum class State {
     Ours,     // marked as ours, holding this table with these columns
     Empty,    // no schema at all: a file whose creation was interrupted
+    Missing,  // a table kept in its home's file: the home is ours, this table not made yet
     Unmarked, // no mark, but exactly this table and an index of each of its
               // keys: a dump of one of ours restored into a new file
     Foreign,  // anything else; never touched
@@ -32,9 +33,11 @@ struct Inspection {
 // SQLite cannot read the file (not a database, damaged, locked).
 Inspection inspect(sqlite3 *db, std::string_view schema, const TableDef &def);
 
-// Makes the table, its indexes and the marks in an empty file, then sets the
-// journal mode. A file that already holds a schema is left as it is, ours or
-// not: the inspection made under the write lock says which it was.
+// Makes the table, its indexes and the marks in an empty file (a table kept
+// in another's file: its home's table first), then sets the journal mode;
+// in its home's file, only the table Missing there. Any other file is left
+// as it is, ours or not: the inspection made under the write lock says which
+// it was.
 Inspection create(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 // Empty when every key has its index as defined; otherwise which one does not.
@@ -61,7 +64,8 @@ bool isWal(sqlite3 *db, std::string_view schema);
 // Durable commits, for a file that has just joined a connection: SQLite
 // refuses the setting inside a transaction, so it is never made later.
 void configureConnection(sqlite3 *db, std::string_view schema);
-// The journal mode the definition asks for; it is kept in the file.
+// The journal mode the definition asks for (its home's, for a table kept in
+// another's file); it is kept in the file.
 void setJournalMode(sqlite3 *db, std::string_view schema, const TableDef &def);
 
 } // namespace drv::schema

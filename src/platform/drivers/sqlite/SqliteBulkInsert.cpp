@@ -114,11 +114,13 @@ void SqliteBulkInsert::buildIndexes()
     schema::buildKeys(db(), schema(), def());
 }
 
-Result SqliteBulkInsert::begin(int timeoutMs)
+Result SqliteBulkInsert::begin(int timeoutMs, const std::vector<StoreFile *> &alongside)
 {
     if (m_active)
         return fail(TransactionFailed, "the load has begun already");
-    if (Result r = m_session.begin({&m_file}, timeoutMs); !r)
+    std::vector<StoreFile *> files{&m_file};
+    files.insert(files.end(), alongside.begin(), alongside.end());
+    if (Result r = m_session.begin(files, timeoutMs); !r)
         return r;
     m_own = m_session.own(&m_file);
     m_active = true;

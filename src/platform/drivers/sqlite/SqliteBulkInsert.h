@@ -19,7 +19,7 @@ class SqliteBulkInsert final : public StoreBulkInsert {
 public:
     SqliteBulkInsert(SqliteSession &session, StoreFile &file);
 
-    Result begin(int timeoutMs) override;
+    Result begin(int timeoutMs, const std::vector<StoreFile *> &alongside) override;
     std::optional<std::int64_t> lastAutoNumber() const override { return m_last; }
     bool tableWasEmpty() const override { return m_empty; }
     Result add(const void *image) override;

@@ -85,7 +85,7 @@ bool SqliteFile::choose(int key)
 
 void SqliteFile::closeReadsForWrite()
 {
-    closeReadsOfFile(def().diskName);
+    closeReadsOfFile(fileOwner(def()).diskName);
 }
 
 // What every write needs first; onRecord: it acts on the record last read or written.
@@ -154,10 +154,13 @@ Result SqliteFile::attach(bool wantWrite, bool checkKeys, KeyedConnection::Reach
 Result SqliteFile::verify(bool wantWrite, bool checkKeys)
 {
     schema::Inspection inspection = schema::inspect(db(), m_schema, def());
-    if (inspection.state == schema::State::Empty) {
-        // A file without any schema is one whose creation was cut short.
+    if (inspection.state == schema::State::Empty || inspection.state == schema::State::Missing) {
+        // A file without any schema is one whose creation was cut short; a
+        // table kept in another's file may not be made there yet.
         if (!wantWrite)
-            return fail(FileNotFound, "the file is empty: its creation did not finish");
+            return fail(FileNotFound, inspection.state == schema::State::Empty
+                                          ? "the file is empty: its creation did not finish"
+                                          : "the table is not in its file yet");
         schema::create(db(), m_schema, def());
         inspection = schema::inspect(db(), m_schema, def());
     }
@@ -193,7 +196,7 @@ Result SqliteFile::verify(bool wantWrite, bool checkKeys)
 
 bool SqliteFile::nobodyCanWrite() const
 {
-    if (def().group && *def().group)
+    if (fileOwner(def()).group && *fileOwner(def()).group)
         return false; // files of a group share a connection that other files write through
     const std::string file = tableFileName(def());
     for (const char *companion : {"-wal", "-shm", "-journal"}) {
@@ -221,7 +224,7 @@ void SqliteFile::detach()
     m_remove.reset();
     m_byRowid.reset();
     m_count.reset();
-    m_connection->release(def().diskName);
+    m_connection->release(fileOwner(def()).diskName);
     if (m_session)
         m_session->dropIfIdle(m_connection);
     m_connection.reset();
@@ -329,6 +332,10 @@ Result SqliteFile::check(FileCheck &report)
             switch (inspection.state) {
             case schema::State::Empty:
                 report.state = FileCheck::State::Empty;
+                return {};
+            case schema::State::Missing:
+                // Kept in its home's file, which holds it once it is first written.
+                report.state = FileCheck::State::Missing;
                 return {};
             case schema::State::Foreign:
                 report.state = FileCheck::State::NotOurs;

@@ -13,12 +13,40 @@ namespace {
 
 // Sessions live on the thread that made them; the logical threads of the
 // program are all on the GUI thread, so this is every session of the program.
-// Never freed: a session that outlives the thread's own objects (one held by
-// a static) must still find the list when it goes.
-std::vector<SqliteSession *> &sessions()
+// Freed by the last session that leaves it, not by the thread's end: a session
+// that outlives the thread's own objects (one held by a static) must still
+// find the list when it goes; a worker's thread ends with its list gone.
+std::vector<SqliteSession *> *&sessionList()
 {
-    thread_local auto *list = new std::vector<SqliteSession *>;
-    return *list;
+    thread_local std::vector<SqliteSession *> *list = nullptr;
+    return list;
+}
+
+const std::vector<SqliteSession *> &sessions()
+{
+    static const std::vector<SqliteSession *> none;
+    const std::vector<SqliteSession *> *list = sessionList();
+    return list ? *list : none;
+}
+
+void join(SqliteSession *session)
+{
+    std::vector<SqliteSession *> *&list = sessionList();
+    if (!list)
+        list = new std::vector<SqliteSession *>;
+    list->push_back(session);
+}
+
+void leave(SqliteSession *session)
+{
+    std::vector<SqliteSession *> *&list = sessionList();
+    if (!list)
+        return;
+    list->erase(std::remove(list->begin(), list->end(), session), list->end());
+    if (list->empty()) {
+        delete list;
+        list = nullptr;
+    }
 }
 
 void closeAllReads()
@@ -37,7 +65,7 @@ void closeReadsOfFile(const std::string &diskName)
 
 SqliteSession::SqliteSession()
 {
-    sessions().push_back(this);
+    join(this);
 }
 
 SqliteSession::~SqliteSession()
@@ -49,7 +77,7 @@ SqliteSession::~SqliteSession()
         file->close();
         file->sessionEnded();
     }
-    sessions().erase(std::remove(sessions().begin(), sessions().end(), this), sessions().end());
+    leave(this);
 }
 
 std::unique_ptr<StoreFile> SqliteSession::newFile(const TableDef &def, char *record)
@@ -77,9 +105,10 @@ void SqliteSession::forget(SqliteFile *file)
 
 std::string SqliteSession::connectionKey(const TableDef &def)
 {
-    if (def.group && *def.group)
-        return std::string("g:") + def.group;
-    return std::string("f:") + def.diskName;
+    const TableDef &owner = fileOwner(def);
+    if (owner.group && *owner.group)
+        return std::string("g:") + owner.group;
+    return std::string("f:") + owner.diskName;
 }
 
 std::shared_ptr<KeyedConnection> SqliteSession::connectionFor(const TableDef &def, int waitMs,

@@ -416,22 +416,37 @@ Level FileManager::reportUpdateFailure(const drv::Result &r)
 Level FileManager::numberAndAdd(bool report)
 {
     const int key = autoNumberKey();
+    const bool ownTransaction = !m_session->inTransaction();
+    std::vector<drv::KeyedFile *> files{m_file};
+    if (m_companion) {
+        const std::vector<drv::KeyedFile *> more = m_companion->files();
+        files.insert(files.end(), more.begin(), more.end());
+    }
     if (key < 0) {
-        const drv::Result r = m_file->add();
+        Transaction transaction(*m_session);
+        drv::Result r;
+        if (m_companion && ownTransaction)
+            r = transaction.begin(files, kAutoNumberTimeoutMs);
+        if (r)
+            r = m_file->add();
+        if (r && m_companion)
+            r = m_companion->added(Buffer());
+        if (r && transaction.active())
+            r = transaction.commit();
         if (r) {
             keepAsRead();
             return Benign;
         }
+        transaction.rollback();
         return report ? reportInsertFailure(r) : (SetErrors(r), Notify);
     }
     FieldRef counter = whatField(Buffer(), Table(), Table().keys[key].fields.front() + 1);
-    const bool ownTransaction = !m_session->inTransaction();
     for (;;) {
         drv::Result r;
         for (int attempt = 0; attempt < AutoNumberAttempts; ++attempt) {
             Transaction transaction(*m_session);
             if (ownTransaction) {
-                r = transaction.begin({m_file}, kAutoNumberTimeoutMs / std::max(1, AutoNumberAttempts));
+                r = transaction.begin(files, kAutoNumberTimeoutMs / std::max(1, AutoNumberAttempts));
                 if (!r)
                     continue;
             }
@@ -450,6 +465,8 @@ Level FileManager::numberAndAdd(bool report)
                 r = last;
             } else {
                 r = m_file->add();
+                if (r && m_companion)
+                    r = m_companion->added(Buffer());
                 if (r && ownTransaction)
                     r = transaction.commit();
             }

@@ -14,6 +14,18 @@ namespace fw {
 
 enum class UseType { Initialize, Benign, Uses, Returns, Corrupts };
 
+// Writes that go into the very transaction in which a manager adds a record
+// (numbering it), so that the record and they are stored together or not at
+// all: a load's journal of the records it stored.
+class AddCompanion {
+public:
+    virtual ~AddCompanion() = default;
+    // The files it writes, open, of the group of the manager's file.
+    virtual std::vector<drv::KeyedFile *> files() = 0;
+    // The record has been added and is in the buffer; a failure takes the add back.
+    virtual drv::Result added(const void *record) = 0;
+};
+
 // The framework's table manager: opens its table on first use (creating a
 // missing file, rebuilding damaged keys, retrying read-only), numbers new
 // records, validates fields before every write and reports every failure
@@ -42,6 +54,10 @@ public:
     void setName(const QString &name) { m_name = name; }
     QString getName() const { return m_name; }
     void setAliasedFile(FileManager *aliased) { m_aliased = aliased; }
+    // From now on every record this manager adds takes the companion's
+    // writes into its transaction; null ends it.
+    void setAddCompanion(AddCompanion *companion) { m_companion = companion; }
+    AddCompanion *addCompanion() const { return m_companion; }
     bool initialised() const { return m_initialised; }
     bool initialisedForUse() const { return m_usedOnce; }
 
@@ -151,6 +167,7 @@ private:
     drv::KeyedFile *m_file = nullptr;
     Errors m_errors;
     FileManager *m_aliased = nullptr;
+    AddCompanion *m_companion = nullptr;
     QString m_name;
     std::vector<KeyInfo> m_keys;
     QByteArray m_asRead;

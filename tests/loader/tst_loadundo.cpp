@@ -40,7 +40,7 @@ void fastLoad(Thread &t, const QString &file, const QByteArray &bytes)
 QString undoneOf(int load)
 {
     return rawQuery(QStringLiteral("PEO.db"),
-                    QStringLiteral("SELECT DESHECHA <> '', DESHECHOS FROM CARGAS WHERE ID = %1").arg(load))
+                    QStringLiteral("SELECT CASE WHEN DESHECHA <> '' THEN 1 ELSE 0 END, DESHECHOS FROM CARGAS WHERE ID = %1").arg(load))
         .value(0);
 }
 

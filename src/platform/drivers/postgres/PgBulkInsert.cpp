@@ -71,13 +71,36 @@ void PgBulkInsert::prepare()
     const pg::ResultPtr empty =
         conn.exec("SELECT NOT EXISTS (SELECT 1 FROM " + pgsql::tableName(def, schema) + ")");
     m_empty = pg::textAt(empty.get(), 0, 0) == "t";
+    startCopy();
+}
+
+void PgBulkInsert::startCopy()
+{
+    pg::PgConnection &conn = m_session.connection();
     PGconn *raw = conn.get();
-    pg::ResultPtr copy(PQexec(raw, pgsql::copyIn(def, schema, false).c_str()));
+    pg::ResultPtr copy(PQexec(raw, pgsql::copyIn(m_file.def(), m_own->schema(), false).c_str()));
     if (!copy || PQresultStatus(copy.get()) != PGRES_COPY_IN)
         conn.fail(copy.get());
     m_copying = true;
+    m_rows = 0;
     m_buffer.clear();
     pgcodec::appendCopyHeader(m_buffer);
+    conn.setBeforeNextStatement([this] { pause(); });
+}
+
+void PgBulkInsert::pause()
+{
+    if (!m_copying)
+        return;
+    try {
+        pgcodec::appendCopyTrailer(m_buffer);
+        flush();
+        endCopy(nullptr);
+    } catch (const pg::Error &error) {
+        // The load's own failure, told by the load rather than by the write that ended the COPY.
+        m_failure = error;
+        throw;
+    }
 }
 
 void PgBulkInsert::flush()
@@ -101,6 +124,7 @@ void PgBulkInsert::endCopy(const char *failure)
         return;
     m_copying = false;
     pg::PgConnection &conn = m_session.connection();
+    conn.setBeforeNextStatement(nullptr);
     PGconn *raw = conn.get();
     if (PQputCopyEnd(raw, failure) != 1) {
         pg::ResultPtr result(PQgetResult(raw));
@@ -114,19 +138,25 @@ void PgBulkInsert::endCopy(const char *failure)
     }
     if (bad && !failure)
         failCopy(bad.get());
+    m_rowsBefore += m_rows;
+    m_rows = 0;
 }
 
 void PgBulkInsert::failCopy(const PGresult *result)
 {
-    m_refused = copyRow(result);
+    if (const std::optional<std::int64_t> row = copyRow(result))
+        m_refused = m_rowsBefore + *row;
+    m_session.connection().setBeforeNextStatement(nullptr);
     m_session.connection().fail(result);
 }
 
-Result PgBulkInsert::begin(int timeoutMs)
+Result PgBulkInsert::begin(int timeoutMs, const std::vector<StoreFile *> &alongside)
 {
     if (m_active)
         return fail(TransactionFailed, "the load has begun already");
-    if (Result r = m_session.begin({&m_file}, timeoutMs, true); !r)
+    std::vector<StoreFile *> files{&m_file};
+    files.insert(files.end(), alongside.begin(), alongside.end());
+    if (Result r = m_session.begin(files, timeoutMs, true); !r)
         return r;
     m_own = m_session.own(&m_file);
     m_active = true;
@@ -146,9 +176,14 @@ Result PgBulkInsert::begin(int timeoutMs)
 
 Result PgBulkInsert::add(const void *image)
 {
-    if (!m_active || !m_copying)
+    if (!m_active)
         return fail(DriverError, "no load is active");
     return pgGuarded([&]() -> Result {
+        if (m_failure)
+            throw *m_failure;
+        if (!m_copying)
+            startCopy();
+        ++m_rows;
         pgcodec::appendCopyRecord(m_buffer, m_file.def(), static_cast<const char *>(image));
         if (m_buffer.size() >= kChunk)
             flush();
@@ -161,9 +196,9 @@ Result PgBulkInsert::commit()
     if (!m_active)
         return fail(DriverError, "no load is active");
     Result r = pgGuarded([&]() -> Result {
-        pgcodec::appendCopyTrailer(m_buffer);
-        flush();
-        endCopy(nullptr);
+        if (m_failure)
+            throw *m_failure;
+        pause();
         return {};
     });
     if (!r) {

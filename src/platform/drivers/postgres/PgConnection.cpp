@@ -1,6 +1,7 @@
 #include "platform/drivers/postgres/PgConnection.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace drv::pg {
 
@@ -54,14 +55,22 @@ void PgConnection::applyLockTimeout()
     checked(PQexec(m_conn.get(), ("SET lock_timeout = " + std::to_string(std::max(m_lockTimeoutMs, 1))).c_str()));
 }
 
+void PgConnection::runBefore()
+{
+    if (m_before)
+        std::exchange(m_before, nullptr)();
+}
+
 ResultPtr PgConnection::exec(const std::string &sql)
 {
+    runBefore();
     PGconn *conn = get();
     return checked(PQexec(conn, sql.c_str()));
 }
 
 ResultPtr PgConnection::run(const std::string &sql, const Params &params)
 {
+    runBefore();
     PGconn *conn = get();
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {

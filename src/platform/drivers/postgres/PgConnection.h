@@ -3,6 +3,7 @@
 #include "platform/drivers/postgres/PgClient.h"
 #include "platform/drivers/postgres/PgServer.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -39,14 +40,20 @@ public:
     void setLockTimeout(int ms);
     void setTransactionLockTimeout(int ms);
 
+    // Run once before the next statement of ours: a COPY in progress ends
+    // there, since the connection takes no other statement during one.
+    void setBeforeNextStatement(std::function<void()> before) { m_before = std::move(before); }
+
     // Hands a failure on after noting a lost connection.
     [[noreturn]] void fail(const PGresult *result);
 
 private:
     ResultPtr checked(PGresult *raw);
+    void runBefore();
     void applyLockTimeout();
 
     Server m_server;
+    std::function<void()> m_before;
     ConnPtr m_conn;
     std::unordered_map<std::string, std::string> m_prepared; // SQL -> statement name
     unsigned m_generation = 0;

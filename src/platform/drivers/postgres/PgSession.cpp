@@ -128,9 +128,11 @@ Result PgSession::begin(const std::vector<StoreFile *> &files, int timeoutMs, bo
         PgFile *file = own(files[i]);
         if (!file || !file->isOpen())
             return fail(FileNotOpen, "a file of the transaction is not open in this session");
-        // The same files go together as in the SQLite store: one group's.
-        const std::string g = file->def().group && *file->def().group ? std::string("g:") + file->def().group
-                                                                      : std::string("f:") + file->def().diskName;
+        // The same files go together as in the SQLite store: one group's, a
+        // table kept in another's file going with that file.
+        const TableDef &owner = fileOwner(file->def());
+        const std::string g = owner.group && *owner.group ? std::string("g:") + owner.group
+                                                          : std::string("f:") + owner.diskName;
         if (i > 0 && g != group)
             return fail(TransactionFailed, "the files of a transaction must belong to one group");
         group = g;

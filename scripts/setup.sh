@@ -31,9 +31,10 @@ EXTRA_PACKAGES=()
 
 # The sanitizer build lives in a folder of its own, without the benchmarks,
 # and is built with clang: every run of both passes compiles with GCC and clang.
+# The fuzz targets (scripts/fuzz) are built there too, on the same libraries.
 use_sanitizers() {
   BUILD="$TOP/build-sanitize"
-  CMAKE_EXTRA=(-DTRASPASO_SANITIZE=ON -DTRASPASO_BENCH=OFF)
+  CMAKE_EXTRA=(-DTRASPASO_SANITIZE=ON -DTRASPASO_BENCH=OFF -DTRASPASO_FUZZ=ON)
   EXTRA_PACKAGES+=(clang libclang-rt-14-dev)
   export CC=clang CXX=clang++
   # CMake keeps the compiler a build folder was first made with: a folder

@@ -89,23 +89,29 @@ void TestTableManagers::startingAndAnnouncingCreatesNoFile()
 
 void TestTableManagers::autoNumbering_data()
 {
-    QTest::addColumn<QList<int>>("stored");
-    QTest::addColumn<int>("shown"); // what the buffer carries before the insert
+    QTest::addColumn<QStringList>("stored"); // identifiers, as SQL values another program may write
+    QTest::addColumn<int>("shown");          // what the buffer carries before the insert
     QTest::addColumn<int>("expected");
-    QTest::newRow("empty table") << QList<int>{} << 0 << 1;
-    QTest::newRow("after the highest, not the last added") << QList<int>{7, 12, 3} << 0 << 13;
-    QTest::newRow("whatever the buffer shows") << QList<int>{4} << 99 << 5;
+    QTest::newRow("empty table") << QStringList{} << 0 << 1;
+    QTest::newRow("after the highest, not the last added") << QStringList{"7", "12", "3"} << 0 << 13;
+    QTest::newRow("whatever the buffer shows") << QStringList{"4"} << 99 << 5;
+    // Text and blobs sort after every number and read below 1: the next
+    // number once came from them, and repeated one.
+    QTest::newRow("identifiers that are no number count for none")
+        << QStringList{"4", "'doce'", "x'FF'", "NULL"} << 0 << 5;
+    QTest::newRow("a real counts as its integer") << QStringList{"9.75", "2"} << 0 << 10;
+    QTest::newRow("nothing above 0: from 1") << QStringList{"-4", "'x'"} << 0 << 1;
 }
 
 void TestTableManagers::autoNumbering()
 {
-    QFETCH(QList<int>, stored);
+    QFETCH(QStringList, stored);
     QFETCH(int, shown);
     QFETCH(int, expected);
     auto &people = *m_t->Access.people;
     m_t->Relate.people->open();
     people.UseFile();
-    for (int id : stored)
+    for (const QString &id : stored)
         rawQuery(QStringLiteral("PEO.db"),
                  QStringLiteral("INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(%1, 'x', 'y', 'M')").arg(id));
     m_t->PEO.ID = shown;

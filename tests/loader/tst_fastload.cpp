@@ -78,6 +78,7 @@ class TestFastLoad : public LoaderSuite {
 private slots:
     void everyLineIsStoredInOrder();
     void numbersGoOnFromTheHighest();
+    void identifiersThatAreNoNumberCountForNone();
     void keysOfAnEmptyTableAreBuiltAsDefined();
     void loadThatDoesNotEndStoresNothing_data();
     void loadThatDoesNotEndStoresNothing();
@@ -129,6 +130,24 @@ void TestFastLoad::numbersGoOnFromTheHighest()
     QCOMPARE(storedPeople(),
              (QStringList{"3|Nombre 3|Apellido|F", "9|Nombre 9|Apellido|F", "10|Ana|Perez|F", "11|Eva|Rios|M"}));
     QCOMPARE(out.tally.flaggedLines, 1); // "x" is not a number
+}
+
+// Another program's row whose identifier is text sorts after every number:
+// the load once counted from it (0) and stopped at the first repeated
+// identifier, storing nothing.
+void TestFastLoad::identifiersThatAreNoNumberCountForNone()
+{
+    addPeopleWithIds(*m_t, {1, 2});
+    rawQuery(
+        QStringLiteral("PEO.db"),
+        QStringLiteral("INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES('doce', 'Otro', 'Programa', 'F')"));
+    writeFile(QStringLiteral("gente.txt"), "Ana;Perez;F\nEva;Rios;M\n");
+    const LoadOutcome out = load(QStringLiteral("gente.txt"));
+    QCOMPARE(out.end, LoadEnd::Done);
+    QCOMPARE(out.firstId, 3);
+    QCOMPARE(out.lastId, 4);
+    QCOMPARE(rawQuery(QStringLiteral("PEO.db"), QStringLiteral("SELECT ID, FIRSTNAME FROM PEO ORDER BY rowid")),
+             (QStringList{"1|Nombre 1", "2|Nombre 2", "doce|Otro", "3|Ana", "4|Eva"}));
 }
 
 // An empty table's keys are set aside and built after the rows: the next

@@ -151,6 +151,7 @@ private slots:
     void growingTheListReadsMoreRows();
     void rowsKeepTheirRecordPositions();
     void fileLoadedListHoldsEveryRecord();
+    void rowsWhoseIdentifierIsNoNumberAreListed();
     void rangeIsReadAgainAtEveryReset();
     void orderChosenThroughTheViewReadsTheListAgain_data();
     void orderChosenThroughTheViewReadsTheListAgain();
@@ -353,6 +354,21 @@ void TestBrowseList::fileLoadedListHoldsEveryRecord()
     // The step locator searches the rows held.
     QTest::keyClick(w->list, Qt::Key_7);
     QCOMPARE(highlightedId(w->BRW), 7);
+}
+
+// Rows another program wrote with an identifier that is no number (NULL,
+// text, a blob) were left out, as if it were 0: they show under minus
+// their position, first.
+void TestBrowseList::rowsWhoseIdentifierIsNoNumberAreListed()
+{
+    addNumberedPeople(*m_t, 3);
+    for (const char *id : {"NULL", "'doce'", "x'07'"})
+        rawQuery(QStringLiteral("PEO.db"),
+                 QStringLiteral("INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(%1, 'Otro', 'Programa', 'F')")
+                     .arg(QLatin1String(id)));
+    RunningList w(peopleList(*m_t, {}, peopleById(true)));
+    QCOMPARE(shownIds(w->BRW), (QList<int>{-6, -5, -4, 1, 2, 3}));
+    QCOMPARE(shownColumn(w->BRW, PeopleList::LastName).first(), QStringLiteral("Programa"));
 }
 
 void TestBrowseList::rangeIsReadAgainAtEveryReset()

@@ -114,6 +114,18 @@ private slots:
         QTest::newRow("Windows-1252 bytes kept") << QByteArray("Mu\xF1oz\r\n") << 255 << Lines{"Mu\xF1oz"};
         QTest::newRow("one invalid byte makes the whole file Windows-1252")
             << utf8(u"Ñ\n") + "\xF1" << 255 << Lines{"\xC3\x91", "\xF1"};
+        // An empty file that an editor saved as UTF-8 with a mark once gave an empty line.
+        QTest::newRow("a mark alone is an empty file") << QByteArray("\xEF\xBB\xBF") << 255 << Lines{};
+        QTest::newRow("a mark and a line break are an empty line")
+            << QByteArray("\xEF\xBB\xBF\r\n") << 255 << Lines{""};
+        // Sequences that are not well-formed UTF-8 once made the file UTF-8:
+        // an overlong line feed became a line feed inside a record.
+        QTest::newRow("an overlong form makes the file Windows-1252")
+            << QByteArray("x\xE0\x80\x8Ay\n") << 255 << Lines{"x\xE0\x80\x8Ay"};
+        QTest::newRow("an encoded surrogate makes the file Windows-1252")
+            << QByteArray("\xED\xA0\x80\n") << 255 << Lines{"\xED\xA0\x80"};
+        QTest::newRow("a code point past U+10FFFF makes the file Windows-1252")
+            << QByteArray("\xF4\x90\x80\x80;\xC3\xB1") << 255 << Lines{"\xF4\x90\x80\x80;\xC3\xB1"};
         QTest::newRow("mark followed by Windows-1252 kept as bytes")
             << QByteArray("\xEF\xBB\xBF\xF1") << 255 << Lines{"\xEF\xBB\xBF\xF1"};
         QTest::newRow("split lines keep whole characters") << utf8(u"ñandú\nab") << 4
@@ -169,6 +181,9 @@ private slots:
             QVERIFY2(records[i] == expected[i],
                      qPrintable(QStringLiteral("record %1: %2").arg(i).arg(QString::fromLatin1(records[i].toHex()))));
         COMPARE_CODE(file.next(QByteArray(recordSize, ' ').data()), NoMoreRecords);
+        // Every byte is read, a byte-order mark too: the fast load takes a
+        // shortfall for a file cut short under it.
+        QCOMPARE(file.bytesRead(), qint64(bytes.size()));
     }
 
     void setStartsAgain()

@@ -158,6 +158,33 @@ private slots:
         }
     }
 
+    // Text another program stored that is not well-formed UTF-8 compares as
+    // its bytes, each a Windows-1252 character: an overlong or a surrogate
+    // form once decoded to a character, so that "\xC0\x89" and a tab were
+    // one key.
+    void illFormedTextComparesAsItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("other"); // well-formed UTF-8 of what the old decoding made of it
+        QTest::newRow("overlong tab") << QByteArray("\xC0\x89") << QByteArray("\t");
+        QTest::newRow("overlong A in three bytes") << QByteArray("x\xE0\x81\x81") << QByteArray("xa");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QByteArray("?");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QByteArray("?");
+    }
+
+    void illFormedTextComparesAsItsBytes()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, other);
+        QVERIFY(cp1252::compareNoCase(int(stored.size()), stored.constData(), int(other.size()), other.constData())
+                != 0);
+        QByteArray asBytes;
+        for (const char c : stored)
+            asBytes += QString(QChar(cp1252::toUnicode(static_cast<unsigned char>(c)))).toUtf8();
+        QCOMPARE(
+            cp1252::compareNoCase(int(stored.size()), stored.constData(), int(asBytes.size()), asBytes.constData()), 0);
+    }
+
     // A store that cannot call the comparison indexes the sort key instead,
     // compared byte by byte as unsigned values (memcmp, a server's bytea).
     void sortKeyOrdersAsThePairs_data() { pairs_data(); }

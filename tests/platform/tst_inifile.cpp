@@ -66,6 +66,21 @@ void TestIniFile::keepsWhatItDoesNotOwn_data()
                       "[__Dont_Touch_Me__]\nSectors=0\n")
         << Step(storePreviewMaximised)
         << QByteArray("[_PreviewWindow_]\nMaximize=Yes\nMinimize=No\n\n[__Dont_Touch_Me__]\nSectors=0\n");
+    // A count alone once made a list of that many entries, read at the start
+    // and written at the end: the program hung.
+    QTest::newRow("a count of two thousand million without entries: no list")
+        << QByteArray("[__Dont_Touch_Me__]\r\nSectors=2000000000\r\n") << Step(startAndEnd)
+        << QByteArray("[__Dont_Touch_Me__]\r\nSectors=0\r\n");
+    QTest::newRow("the entries up to the first missing one; later ones of that list go")
+        << QByteArray("[__Dont_Touch_Me__]\nSectors=3\nSectors_1=a,b,c\nSectors_3=x,y,z\n[Mine]\nSectors_3=kept\n")
+        << Step(startAndEnd) << QByteArray("[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\n[Mine]\nSectors_3=kept\n");
+    QTest::newRow("the last line removed: the line before loses its line end")
+        << QByteArray("[__Dont_Touch_Me__]\nSectors=2\n; mine\nSectors_2=a,b,c") << Step(startAndEnd)
+        << QByteArray("[__Dont_Touch_Me__]\nSectors=0\n; mine");
+    // A blank line once lost its line end there, and with it the line.
+    QTest::newRow("the last line removed after a blank line: the blank line stays")
+        << QByteArray("[__Dont_Touch_Me__]\nSectors=2\n; mine\n\nSectors_2=a,b,c") << Step(startAndEnd)
+        << QByteArray("[__Dont_Touch_Me__]\nSectors=0\n; mine\n\n");
 }
 
 void TestIniFile::keepsWhatItDoesNotOwn()

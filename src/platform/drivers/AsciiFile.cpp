@@ -69,7 +69,6 @@ struct AsciiFile::Impl {
     FileDescriptor fd;
     bool utf8 = false;
     AsciiLineReader reader;
-    bool firstLine = true;
     // The current line in Windows-1252, delivered recordSize bytes at a time.
     std::string line;
     std::size_t delivered = 0;
@@ -151,10 +150,15 @@ Result AsciiFile::set()
 {
     if (!isOpen())
         return fail(FileNotOpen);
-    if (::lseek(d->fd.get(), 0, SEEK_SET) < 0)
+    // The byte-order mark of a UTF-8 file is no part of its first line: a
+    // file of nothing else has no lines at all.
+    off_t start = 0;
+    char mark[3];
+    if (d->utf8 && ::pread(d->fd.get(), mark, sizeof mark, 0) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0)
+        start = 3;
+    if (::lseek(d->fd.get(), start, SEEK_SET) < 0)
         return systemFailure(DriverError, errno);
-    d->reader.start(d->fd.get());
-    d->firstLine = true;
+    d->reader.start(d->fd.get(), start);
     d->pending = false;
     d->delivered = 0;
     return {};
@@ -180,16 +184,13 @@ Result AsciiFile::next(std::string_view &record, bool *continues)
         int error = 0;
         if (!d->reader.nextLine(d->raw, error))
             return error ? systemFailure(DriverError, error) : fail(NoMoreRecords);
-        std::string_view bytes = d->raw;
+        const std::string_view bytes = d->raw;
         if (d->utf8) {
-            if (d->firstLine && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-                bytes.remove_prefix(3);
             d->line.resize(bytes.size());
             d->line.resize(cp1252::fromUtf8(bytes, d->line.data(), d->line.size()));
         } else {
             d->line.assign(bytes);
         }
-        d->firstLine = false;
         d->delivered = 0;
         d->pending = true;
     }

@@ -60,11 +60,11 @@ const char *FindLineEnd(const char *p, const char *end)
 
 AsciiLineReader::AsciiLineReader() : m_buffer(kBlock) { }
 
-void AsciiLineReader::start(int fd)
+void AsciiLineReader::start(int fd, long long offset)
 {
     m_fd = fd;
     m_pos = m_end = 0;
-    m_base = 0;
+    m_base = offset;
 }
 
 bool AsciiLineReader::fill(int &error)

@@ -12,7 +12,7 @@ class AsciiLineReader {
 public:
     AsciiLineReader();
 
-    void start(int fd); // reads fd from its current offset
+    void start(int fd, long long offset = 0); // reads fd from its current offset, which is `offset`
     // False at the end of the file, or on a read error (then error is errno).
     bool nextLine(std::string &line, int &error);
     // Bytes of the file taken so far, line ends included.

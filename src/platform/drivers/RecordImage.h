@@ -29,6 +29,25 @@ inline std::int64_t readNumber(const FieldDef &field, const char *image)
     }
 }
 
+// The value, or the end of the field's range nearest to it.
+inline std::int64_t clampToField(const FieldDef &field, std::int64_t value)
+{
+    const auto clamp = [value](std::int64_t low, std::int64_t high) {
+        return value < low ? low : value > high ? high : value;
+    };
+    switch (field.type) {
+    case FieldType::Byte:
+        return clamp(0, 255);
+    case FieldType::Short:
+        return clamp(-32768, 32767);
+    case FieldType::Long:
+        return clamp(-2147483648LL, 2147483647LL);
+    default:
+        return value;
+    }
+}
+
+// The low bytes of the value: one the field cannot hold wraps (see clampToField).
 inline void writeNumber(const FieldDef &field, std::int64_t value, char *image)
 {
     auto *p = reinterpret_cast<unsigned char *>(image + field.offset);

@@ -126,15 +126,15 @@ bool isValidUtf8(const char *bytes, std::size_t size)
             i += 8;
         if (i == size)
             break;
-        const unsigned char b = s[i];
-        std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + len > size || (len == 2 && b < 0xC2))
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
         }
-        i += len;
+        char32_t cp = 0;
+        const int len = wellFormedLength(s + i, s + size, cp);
+        if (len == 0)
+            return false;
+        i += std::size_t(len);
     }
     return true;
 }

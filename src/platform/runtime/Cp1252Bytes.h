@@ -23,6 +23,36 @@ void appendUtf8(std::string &out, const char *bytes, std::size_t size);
 // Invalid UTF-8 is taken byte by byte.
 std::size_t fromUtf8(std::string_view utf8, char *out, std::size_t capacity);
 
+// The length of the well-formed UTF-8 sequence at p, 0 when none starts
+// there (RFC 3629: no overlong form, no surrogate, nothing past U+10FFFF),
+// with its code point in cp.
+inline int wellFormedLength(const unsigned char *p, const unsigned char *end, char32_t &cp)
+{
+    const unsigned char b = *p;
+    int len = 0;
+    if ((b & 0xE0) == 0xC0) {
+        cp = b & 0x1F;
+        len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+        cp = b & 0x0F;
+        len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+        cp = b & 0x07;
+        len = 4;
+    }
+    if (len == 0 || end - p < len)
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
 // The one UTF-8 decoder of the program, used by FromUtf8 and the collation:
 // the character at p as its Windows-1252 byte ('?' for one the code page
 // cannot hold), p moved past it. A byte that starts no whole, well-formed
@@ -36,25 +66,8 @@ inline unsigned char nextFromUtf8(const unsigned char *&p, const unsigned char *
         return b;
     }
     char32_t cp = 0;
-    int len = 0;
-    if ((b & 0xE0) == 0xC0) {
-        cp = b & 0x1F;
-        len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-        cp = b & 0x0F;
-        len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-        cp = b & 0x07;
-        len = 4;
-    }
-    bool ok = len != 0 && end - p >= len;
-    for (int k = 1; ok && k < len; ++k) {
-        if ((p[k] & 0xC0) != 0x80)
-            ok = false;
-        else
-            cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if (!ok) {
+    const int len = wellFormedLength(p, end, cp);
+    if (len == 0) {
         ++p;
         return b;
     }
@@ -62,7 +75,7 @@ inline unsigned char nextFromUtf8(const unsigned char *&p, const unsigned char *
     return cp > 0xFFFF ? '?' : fromUnicode(static_cast<char16_t>(cp));
 }
 
-// True when the bytes are valid UTF-8 (with or without a byte-order mark).
+// True when the bytes are well-formed UTF-8 (with or without a byte-order mark).
 bool isValidUtf8(const char *bytes, std::size_t size);
 
 } // namespace cp1252

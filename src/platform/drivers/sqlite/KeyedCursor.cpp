@@ -51,6 +51,7 @@ void KeyedCursor::stopLive()
     if (m_live)
         sqlite3_reset(m_live);
     m_live = nullptr;
+    m_then.clear();
     m_onRow = false;
 }
 
@@ -108,14 +109,40 @@ void KeyedCursor::closeRead()
     stopLive();
 }
 
-void KeyedCursor::bindValues(sqlite3_stmt *stmt, bool withRowid, bool forward)
+void KeyedCursor::bind(sqlite3_stmt *stmt, const codec::KeyValues &values, std::optional<RecordPosition> rowid)
 {
     sqlite3_clear_bindings(stmt);
-    codec::bindKey(m_db, stmt, 1, m_values);
-    if (withRowid)
-        sql::check(
-            m_db,
-            sqlite3_bind_int64(stmt, static_cast<int>(m_values.size()) + 1, forward ? m_afterRowid : m_beforeRowid));
+    codec::bindKey(m_db, stmt, 1, values);
+    if (rowid)
+        sql::check(m_db, sqlite3_bind_int64(stmt, static_cast<int>(values.size()) + 1, *rowid));
+}
+
+// What a read from a key's values goes on with once the run of records equal
+// to them is over: the keys beyond. A key of one field that may hold NULL
+// (another program's rows) needs more, since nothing compares with NULL:
+// after the NULLs, which come first, every record from the least value on;
+// before any other value, at the very end, the NULLs.
+std::vector<KeyedCursor::Continuation> KeyedCursor::beyondEqualRun(bool forward) const
+{
+    using keyedsql::Read;
+    constexpr RecordPosition first = std::numeric_limits<RecordPosition>::min();
+    constexpr RecordPosition last = std::numeric_limits<RecordPosition>::max();
+    const KeyDef &key = *keyDef();
+    const bool nullable = key.fields.size() == 1 && !key.excludeEmpty;
+    const bool fromNull = nullable && m_values.size() == 1 && std::holds_alternative<std::monostate>(m_values.front());
+    if (!fromNull) {
+        std::vector<Continuation> then{{forward ? Read::After : Read::Before, m_values, std::nullopt}};
+        if (!forward && nullable)
+            then.push_back({Read::EqualBefore, {codec::KeyValue{}}, last});
+        return then;
+    }
+    if (!forward)
+        return {};
+    // The least value SQLite holds that is not NULL: text sorts after every number.
+    const FieldDef &field = m_def.fields[static_cast<std::size_t>(key.fields.front())];
+    const codec::KeyValue least =
+        isText(field.type) ? codec::KeyValue(std::string()) : codec::KeyValue(-std::numeric_limits<double>::infinity());
+    return {{Read::EqualAfter, {least}, first}, {Read::After, {least}, std::nullopt}};
 }
 
 bool KeyedCursor::startRead(bool forward)
@@ -123,7 +150,7 @@ bool KeyedCursor::startRead(bool forward)
     using keyedsql::Read;
     closeReadsWhenIdle();
     sqlite3_stmt *stmt = nullptr;
-    bool equalRun = false;
+    std::vector<Continuation> then;
     switch (m_anchor) {
     case Anchor::Start:
         if (!forward)
@@ -138,23 +165,23 @@ bool KeyedCursor::startRead(bool forward)
     case Anchor::Values:
         // A key first reads the rest of the run of records whose keys equal
         // the anchor's, by rowid, then the keys beyond.
-        equalRun = m_key >= 0;
         stmt = statement(m_key,
                          m_key < 0 ? (forward ? Read::After : Read::Before)
                                    : (forward ? Read::EqualAfter : Read::EqualBefore));
-        bindValues(stmt, true, forward);
+        bind(stmt, m_values, forward ? m_afterRowid : m_beforeRowid);
+        if (m_key >= 0)
+            then = beyondEqualRun(forward);
         break;
     }
     m_live = stmt;
     m_liveForward = forward;
-    m_liveInEqualRun = equalRun;
+    m_then = std::move(then);
     m_onRow = false;
     return true;
 }
 
 bool KeyedCursor::step(bool forward, char *image, RecordPosition &position)
 {
-    using keyedsql::Read;
     if (m_live && m_liveForward != forward)
         closeRead();
     if (!m_live && !startRead(forward))
@@ -169,14 +196,14 @@ bool KeyedCursor::step(bool forward, char *image, RecordPosition &position)
                 m_lastRowid = position;
                 return true;
             }
-            if (!m_liveInEqualRun)
+            if (m_then.empty())
                 break;
-            // The run of keys equal to the anchor is over: on to the keys
-            // beyond them, which the same values bound.
+            // The run of keys equal to the anchor is over: on to the keys beyond them.
+            const Continuation next = std::move(m_then.front());
+            m_then.erase(m_then.begin());
             sqlite3_reset(m_live);
-            m_live = statement(m_key, forward ? Read::After : Read::Before);
-            m_liveInEqualRun = false;
-            bindValues(m_live, false, forward);
+            m_live = statement(m_key, next.read);
+            bind(m_live, next.values, next.rowid);
         }
     } catch (const sql::Error &) {
         // The statement is reset and its row gone: seek again from the copy.

@@ -6,6 +6,7 @@
 #include "platform/drivers/sqlite/Sqlite.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,17 @@ public:
 private:
     enum class Anchor { Start, End, Values };
 
+    // A read the live statement goes on with when it runs out.
+    struct Continuation {
+        keyedsql::Read read;
+        codec::KeyValues values;
+        std::optional<RecordPosition> rowid;
+    };
+
     bool step(bool forward, char *image, RecordPosition &position);
     bool startRead(bool forward);
-    void bindValues(sqlite3_stmt *stmt, bool withRowid, bool forward);
+    std::vector<Continuation> beyondEqualRun(bool forward) const;
+    void bind(sqlite3_stmt *stmt, const codec::KeyValues &values, std::optional<RecordPosition> rowid);
     void stopLive();
     const KeyDef *keyDef() const;
 
@@ -63,7 +72,7 @@ private:
 
     sqlite3_stmt *m_live = nullptr;
     bool m_liveForward = true;
-    bool m_liveInEqualRun = false; // reading the rest of a run of equal keys first
+    std::vector<Continuation> m_then; // what the live statement goes on with, in turn
     bool m_onRow = false;
     // The last record read, for the rare seek that cannot take its values
     // from a live row (a step that failed).

@@ -100,7 +100,10 @@ std::string keysetBound(const TableDef &def, int key, const char *op)
     return "(" + left + ") " + op + " (" + right + ")";
 }
 
-std::string equalTo(const TableDef &def, int key)
+// IS for the runs of equal keys: a run of NULLs, which another program may
+// have stored, is a run too. A lookup by a record's values, never NULL,
+// keeps = and the index's promise of a single record.
+std::string equalTo(const TableDef &def, int key, const char *op = " = ?")
 {
     const KeyDef &k = keyOf(def, key);
     std::string out;
@@ -108,7 +111,7 @@ std::string equalTo(const TableDef &def, int key)
     for (int index : k.fields) {
         if (!out.empty())
             out += " AND ";
-        out += quote(FieldOf(def, index).column) + " = ?" + std::to_string(param++);
+        out += quote(FieldOf(def, index).column) + op + std::to_string(param++);
         if (collated(def, k, index))
             out += collation();
     }
@@ -207,11 +210,13 @@ std::string select(const TableDef &def, std::string_view schema, int key, Read r
         return head + where(filter, equalTo(def, key)) + orderBy(def, key, false) + " LIMIT 1";
     case Read::EqualAfter:
         return head
-            + where(filter, equalTo(def, key) + " AND rowid > ?" + std::to_string(keyOf(def, key).fields.size() + 1))
+            + where(filter,
+                    equalTo(def, key, " IS ?") + " AND rowid > ?" + std::to_string(keyOf(def, key).fields.size() + 1))
             + orderBy(def, key, false);
     case Read::EqualBefore:
         return head
-            + where(filter, equalTo(def, key) + " AND rowid < ?" + std::to_string(keyOf(def, key).fields.size() + 1))
+            + where(filter,
+                    equalTo(def, key, " IS ?") + " AND rowid < ?" + std::to_string(keyOf(def, key).fields.size() + 1))
             + orderBy(def, key, true);
     }
     return head;

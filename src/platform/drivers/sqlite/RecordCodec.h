@@ -15,8 +15,14 @@
 // the columns of a table file (UTF-8 text, integers).
 namespace drv::codec {
 
-// A key component as SQLite compares it.
-using KeyValue = std::variant<std::monostate, std::int64_t, std::string>;
+// A blob another program stored in a key column, kept as a blob: SQLite
+// orders blobs after every text.
+struct Blob {
+    std::string bytes;
+};
+// A key component as SQLite compares it: NULL, an integer, text, or what
+// another program may have stored, a real or a blob.
+using KeyValue = std::variant<std::monostate, std::int64_t, std::string, double, Blob>;
 using KeyValues = std::vector<KeyValue>;
 
 // Binds every field of the image to parameters firstParam, firstParam + 1,
@@ -29,7 +35,13 @@ void bindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef 
 // number's entry is not read), bound where they lie.
 void bindConverted(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
                    std::span<const std::string_view> texts);
-// Reads columns firstColumn, firstColumn + 1, ... into the image.
+// Reads columns firstColumn, firstColumn + 1, ... into the image; column
+// firstColumn - 1 is the row's rowid, as every read selects it first. What
+// another program may have stored is read by the README's rule ("Values
+// another program wrote"): a number field takes an integer or a real as
+// SQLite's integer of it, the nearest the field holds beyond its range,
+// and no number as 0 (the auto-numbered identifier as minus the rowid); a
+// text field takes text or a blob as UTF-8, NULL as empty.
 void readFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image);
 
 KeyValues keyFromImage(const TableDef &def, const KeyDef &key, const char *image);

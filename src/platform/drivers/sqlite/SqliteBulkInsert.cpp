@@ -88,10 +88,19 @@ void SqliteBulkInsert::prepare()
     m_own->connection()->closeReads();
     const int key = autoNumberKey(t);
     if (key >= 0) {
-        // The statement the handle itself reads the last record with.
+        // The statement the handle itself reads the last record with. Text
+        // and blobs another program left there sort after every number and
+        // count for none; the next number follows the highest above 0.
         sql::StmtPtr stmt = sql::prepare(db(), keyedsql::select(t, schema(), key, keyedsql::Read::Last));
-        if (sql::Step(db(), stmt.get()))
-            m_last = sqlite3_column_int64(stmt.get(), 1 + t.keys[static_cast<std::size_t>(key)].fields.front());
+        const int column = 1 + t.keys[static_cast<std::size_t>(key)].fields.front();
+        while (sql::Step(db(), stmt.get())) {
+            const int type = sqlite3_column_type(stmt.get(), column);
+            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+                continue;
+            if (const std::int64_t last = sqlite3_column_int64(stmt.get(), column); last > 0)
+                m_last = last;
+            break;
+        }
     }
     // Whether any row is there, without counting them all.
     m_empty = sql::queryInt(db(), "SELECT NOT EXISTS (SELECT 1 FROM " + keyedsql::tableName(t, schema()) + ")") != 0;

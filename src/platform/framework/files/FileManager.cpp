@@ -452,7 +452,12 @@ Level FileManager::numberAndAdd(bool report)
             }
             const QByteArray record = saveBuffer();
             m_file->setLast(key);
-            const drv::Result last = m_file->previous();
+            drv::Result last = m_file->previous();
+            // An identifier another program left that is no number reads
+            // below 1 and sorts after every number: the next number
+            // follows the highest above 0.
+            while (last && counter.number() < 1)
+                last = m_file->previous();
             const std::int64_t next = last ? counter.number() + 1 : 1;
             restoreBuffer(record);
             counter.assign(next);

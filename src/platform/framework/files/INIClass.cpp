@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <functional>
+
 namespace fw {
 
 namespace {
@@ -30,10 +33,16 @@ void INIClass::Init(const QString &fileName, Mode)
     m_fileName = fileName;
     load();
     m_sectors.clear();
+    // The entries the file holds, up to the first missing one: a count alone
+    // ("Sectors=2000000000") makes no list.
     const int count = fetch(kBookkeeping, kSectors).toInt();
+    const std::map<int, int> entries = sectorEntries();
     for (int i = 1; i <= count; ++i) {
-        const QStringList parts =
-            fetch(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i)).split(QLatin1Char(','));
+        const auto entry = entries.find(i);
+        if (entry == entries.end())
+            break;
+        const QString &line = m_lines[entry->second].text;
+        const QStringList parts = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed().split(QLatin1Char(','));
         m_sectors.push_back({parts.value(0), parts.value(1), parts.value(2)});
     }
     m_initialised = true;
@@ -45,11 +54,17 @@ void INIClass::Kill()
     if (!m_initialised)
         return;
     load();
-    // Entries of an earlier, longer list go away with it.
+    // Entries of an earlier, longer list go away with it: those the file holds.
     const int old = fetch(kBookkeeping, kSectors).toInt();
-    bool changed = false;
-    for (int i = int(m_sectors.size()) + 1; i <= old; ++i)
-        changed |= changeRemove(kBookkeeping, kSectors + QLatin1Char('_') + QString::number(i));
+    std::vector<int> gone;
+    for (const auto &[number, line] : sectorEntries()) {
+        if (number > int(m_sectors.size()) && number <= old)
+            gone.push_back(line);
+    }
+    std::sort(gone.begin(), gone.end(), std::greater<>());
+    for (const int line : gone)
+        removeLine(line);
+    bool changed = !gone.empty();
     changed |= changeValue(kBookkeeping, kSectors, QString::number(m_sectors.size()));
     for (std::size_t i = 0; i < m_sectors.size(); ++i) {
         const Sector &s = m_sectors[i];
@@ -130,7 +145,9 @@ void INIClass::insertLine(qsizetype at, const QString &text)
 
 void INIClass::removeLine(qsizetype at)
 {
-    if (at == m_lines.size() - 1 && at > 0 && m_lines[at].end.isEmpty())
+    // The line now last loses its line end, as the removed one had none;
+    // not a blank line, which without its line end would be gone.
+    if (at == m_lines.size() - 1 && at > 0 && m_lines[at].end.isEmpty() && !m_lines[at - 1].text.isEmpty())
         m_lines[at - 1].end.clear();
     m_lines.removeAt(at);
 }
@@ -143,6 +160,30 @@ int INIClass::findSection(const QString &section) const
             return i;
     }
     return -1;
+}
+
+std::map<int, int> INIClass::sectorEntries() const
+{
+    std::map<int, int> entries;
+    const int section = findSection(kBookkeeping);
+    if (section < 0)
+        return entries;
+    const QString prefix = kSectors + QLatin1Char('_');
+    for (int i = section + 1; i < m_lines.size() && !isSectionLine(m_lines[i].text); ++i) {
+        const QString &line = m_lines[i].text;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (!key.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        // Named exactly as the entry's number is written, as the lookup by name would find it.
+        bool ok = false;
+        const int number = key.mid(prefix.size()).toInt(&ok);
+        if (ok && QString::number(number) == key.mid(prefix.size()))
+            entries.try_emplace(number, i);
+    }
+    return entries;
 }
 
 int INIClass::findKey(int sectionLine, const QString &key) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,8 @@ private:
     void save();
     int findSection(const QString &section) const;
     int findKey(int sectionLine, const QString &key) const;
+    // The lines of the sector entries ("Sectors_<n>") in "__Dont_Touch_Me__", by n.
+    std::map<int, int> sectorEntries() const;
     // A line of ours, ended as the file ends its lines.
     void insertLine(qsizetype at, const QString &text);
     void removeLine(qsizetype at);

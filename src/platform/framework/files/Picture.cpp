@@ -4,6 +4,17 @@
 
 namespace fw {
 
+namespace {
+
+// A digit of any script as the ASCII digit of its value: the stored
+// number is read with ASCII digits only.
+QChar asciiDigit(QChar digit)
+{
+    return QChar(u'0' + digit.digitValue());
+}
+
+} // namespace
+
 Picture::Picture(const QString &picture)
 {
     QString p = picture.trimmed();
@@ -31,7 +42,7 @@ Picture::Picture(const QString &picture)
         return;
     }
     qsizetype end = i;
-    while (end < p.size() && p.at(end).isDigit())
+    while (end < p.size() && p.at(end) >= QLatin1Char('0') && p.at(end) <= QLatin1Char('9'))
         ++end;
     m_width = p.mid(i, end - i).toInt();
 }
@@ -51,7 +62,9 @@ QString Picture::deformat(const QString &typed) const
         return format(typed);
     QString digits;
     for (QChar c : typed.trimmed()) {
-        if (c.isDigit() || (c == QLatin1Char('-') && m_sign && digits.isEmpty()))
+        if (c.isDigit())
+            digits.append(asciiDigit(c));
+        else if (c == QLatin1Char('-') && m_sign && digits.isEmpty())
             digits.append(c);
         else if (c != QLatin1Char(',') && c != QLatin1Char(' '))
             break;
@@ -65,7 +78,7 @@ QString Picture::formatPattern(const QString &value) const
     QString digits;
     for (QChar c : value.trimmed()) {
         if (c.isDigit())
-            digits.append(c);
+            digits.append(asciiDigit(c));
     }
     while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
         digits.remove(0, 1);

@@ -95,6 +95,10 @@ void TestTableManagers::autoNumbering_data()
     QTest::newRow("empty table") << QStringList{} << 0 << 1;
     QTest::newRow("after the highest, not the last added") << QStringList{"7", "12", "3"} << 0 << 13;
     QTest::newRow("whatever the buffer shows") << QStringList{"4"} << 99 << 5;
+    // A server's column takes only what its type holds; a SQLite column
+    // takes whatever another program writes.
+    if (teststore::onServer())
+        return;
     // Text and blobs sort after every number and read below 1: the next
     // number once came from them, and repeated one.
     QTest::newRow("identifiers that are no number count for none")

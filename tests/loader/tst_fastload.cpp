@@ -137,6 +137,7 @@ void TestFastLoad::numbersGoOnFromTheHighest()
 // identifier, storing nothing.
 void TestFastLoad::identifiersThatAreNoNumberCountForNone()
 {
+    SQLITE_ONLY("a column takes whatever another program writes, a server's only what its type holds");
     addPeopleWithIds(*m_t, {1, 2});
     rawQuery(
         QStringLiteral("PEO.db"),

@@ -361,6 +361,7 @@ void TestBrowseList::fileLoadedListHoldsEveryRecord()
 // their position, first.
 void TestBrowseList::rowsWhoseIdentifierIsNoNumberAreListed()
 {
+    SQLITE_ONLY("a column takes whatever another program writes, a server's only what its type holds");
     addNumberedPeople(*m_t, 3);
     for (const char *id : {"NULL", "'doce'", "x'07'"})
         rawQuery(QStringLiteral("PEO.db"),

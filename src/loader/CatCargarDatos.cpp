@@ -14,6 +14,7 @@
 #include "platform/framework/lists/BrowseView.h"
 #include "platform/framework/lists/StepLocatorClass.h"
 #include "platform/framework/windows/AsciiViewerClass.h"
+#include "platform/framework/windows/BusyCursor.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/SelectFileClass.h"
 #include "platform/framework/windows/ToolbarClass.h"
@@ -38,15 +39,6 @@ QIcon image(QStyle::StandardPixmap which)
 {
     return QApplication::style()->standardIcon(which);
 }
-
-// The cursor shows the program busy while it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 class ThisWindow : public fw::WindowManager {
 public:
@@ -337,7 +329,7 @@ QCoro::Task<> ThisWindow::loadFile()
                 journal.lineRead();
                 LOC_LINEA = m_t.ARCTMP.LINEA.trimmed();
                 {
-                    BusyCursor busy;
+                    fw::BusyCursor busy;
                     ASIGNARVALORES(m_t, LOC_LINEA, separator, LOC_TABLA.bytes());
                 }
                 m_t.GlobalRequest = fw::InsertRecord;

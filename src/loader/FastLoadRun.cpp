@@ -1,9 +1,10 @@
 #include "loader/FastLoadRun.h"
 
 #include "core/Dictionary.h"
+#include "core/FlaggedLinesFile.h"
+#include "loader/BulkJournal.h"
 #include "loader/DuplicateNames.h"
 #include "loader/LineSplit.h"
-#include "loader/BulkJournal.h"
 #include "loader/RecordQueue.h"
 #include "platform/drivers/AsciiFile.h"
 #include "platform/drivers/KeyedBulk.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <chrono>
 #include <limits>
@@ -33,73 +33,14 @@ constexpr int kBusyMs = 5000;
 // Lines between two looks at the stop flag and two reports of progress.
 constexpr long long kBatch = 1024;
 
-// The lines the check flags, written as they come and kept only when the
-// records are committed.
-class FlaggedLines {
-public:
-    explicit FlaggedLines(const QString &path, const QString &loaded) : m_file(path)
-    {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            m_error = m_file.errorString();
-            return;
-        }
-        m_buffer = QStringLiteral("Líneas observadas al cargar %1\n")
-                       .arg(QDir::toNativeSeparators(QFileInfo(loaded).absoluteFilePath()))
-                       .toStdString();
-    }
-
-    void add(long long line, unsigned kinds, std::string_view text)
-    {
-        if (!m_error.isEmpty())
-            return;
-        m_buffer += "línea ";
-        m_buffer += std::to_string(line);
-        m_buffer += ": ";
-        m_buffer += kindsText(kinds).toStdString();
-        if (kinds & (InTable | RepeatedInFile))
-            m_buffer += " (no se guardó)";
-        m_buffer += ": ";
-        // Control characters would make a mess of a plain text file.
-        std::string shown(text);
-        for (char &c : shown) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '?';
-        }
-        cp1252::appendUtf8(m_buffer, shown.data(), shown.size());
-        m_buffer += '\n';
-        if (m_buffer.size() >= 64 * 1024)
-            flush();
-    }
-
-    // Keeps the file; false with error() set when it could not be written.
-    bool commit()
-    {
-        if (!m_error.isEmpty())
-            return false;
-        flush();
-        if (m_error.isEmpty() && !m_file.commit())
-            m_error = m_file.errorString();
-        return m_error.isEmpty();
-    }
-    void cancel()
-    {
-        if (m_file.isOpen())
-            m_file.cancelWriting();
-    }
-    QString error() const { return m_error; }
-
-private:
-    void flush()
-    {
-        if (!m_buffer.empty() && m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
-            m_error = m_file.errorString();
-        m_buffer.clear();
-    }
-
-    QSaveFile m_file;
-    QString m_error;
-    std::string m_buffer;
-};
+// The start of a line of the flagged-lines file: "línea 7: <kinds>: ".
+std::string flaggedWhy(long long line, unsigned kinds)
+{
+    std::string why = "línea " + std::to_string(line) + ": " + kindsText(kinds).toStdString();
+    if (kinds & (InTable | RepeatedInFile))
+        why += " (no se guardó)";
+    return why + ": ";
+}
 
 } // namespace
 
@@ -116,7 +57,7 @@ namespace {
 // numbered, in batches for the writing half.
 struct Reader {
     Reader(drv::AsciiFile &file, const LoadRequest &load, std::int64_t firstId, RecordQueue &batches,
-           std::stop_token stopToken, FlaggedLines &flaggedLines, DuplicateFinder *duplicateFinder)
+           std::stop_token stopToken, core::FlaggedLinesFile &flaggedLines, DuplicateFinder *duplicateFinder)
         : text(file), request(load), next(firstId), queue(batches), stop(std::move(stopToken)), flagged(flaggedLines),
           duplicates(duplicateFinder), record(load.buffer)
     {
@@ -168,7 +109,7 @@ struct Reader {
                 lines = number;
                 tally.note(kinds, number);
                 if (kinds)
-                    flagged.add(number, kinds, line);
+                    flagged.add(flaggedWhy(number, kinds), line);
             });
         if (!end && read && !batch.records.empty())
             queue.push(std::move(batch));
@@ -180,7 +121,7 @@ struct Reader {
     std::int64_t next;
     RecordQueue &queue;
     std::stop_token stop;
-    FlaggedLines &flagged;
+    core::FlaggedLinesFile &flagged;
     DuplicateFinder *duplicates;
 
     PEO::RECORD record;
@@ -274,7 +215,10 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
         duplicates.emplace(request.separator, request.fields, std::move(names));
     }
 
-    FlaggedLines flagged(request.flaggedPath, request.path);
+    // The lines the check flags, kept only when the records are committed.
+    core::FlaggedLinesFile flagged(request.flaggedPath,
+                                   QStringLiteral("Líneas observadas al cargar %1")
+                                       .arg(QDir::toNativeSeparators(QFileInfo(request.path).absoluteFilePath())));
     RecordQueue queue(4);
     Reader reader(text, request, out.firstId, queue, stop, flagged, duplicates ? &*duplicates : nullptr);
     progress.phase = int(LoadPhase::Loading);
@@ -293,7 +237,7 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     auto refusedLine = [&](long long otherwise) {
         const std::optional<std::int64_t> refused = bulk.refusedRecord();
         return refused && *refused <= std::int64_t(recordLines.size()) ? recordLines[std::size_t(*refused - 1)]
-                                                                        : otherwise;
+                                                                       : otherwise;
     };
     while (!failed && queue.pop(batch)) {
         for (std::size_t i = 0; i < batch.records.size(); ++i) {
@@ -327,9 +271,9 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
         bulk.rollback();
         flagged.cancel();
         const bool stopped = end == LoadEnd::Stopped;
-        journal.end(!stopped ? core::LoadEnd::Failed
-                    : progress.closing ? core::LoadEnd::Closed
-                                       : core::LoadEnd::Stopped,
+        journal.end(!stopped               ? core::LoadEnd::Failed
+                        : progress.closing ? core::LoadEnd::Closed
+                                           : core::LoadEnd::Stopped,
                     out.lines);
         return finish(end);
     };

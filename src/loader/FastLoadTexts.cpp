@@ -65,7 +65,8 @@ QString skippedText(const KindTally &tally)
 {
     const long long inTable = linesOf(tally, InTable);
     const long long repeated = linesOf(tally, RepeatedInFile);
-    const QString inTableWords = inTable == 1 ? QStringLiteral("ya está en la tabla") : QStringLiteral("ya están en la tabla");
+    const QString inTableWords =
+        inTable == 1 ? QStringLiteral("ya está en la tabla") : QStringLiteral("ya están en la tabla");
     const QString repeatedWords =
         repeated == 1 ? QStringLiteral("repetida en el archivo") : QStringLiteral("repetidas en el archivo");
     QString why;

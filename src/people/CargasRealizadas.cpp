@@ -9,13 +9,13 @@
 #include "people/CargasTexts.h"
 #include "people/LoadUndo.h"
 #include "platform/drivers/TableChanges.h"
+#include "platform/framework/windows/BusyCursor.h"
 #include "platform/framework/windows/Controls.h"
 #include "platform/framework/windows/ToolbarClass.h"
 #include "platform/framework/windows/WindowManager.h"
 #include "platform/framework/windows/WindowResizeClass.h"
 #include "platform/runtime/MessageBox.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -30,15 +30,6 @@ const QString kCaption = QStringLiteral("Deshacer Carga");
 constexpr int kFollowHundredths = 100;
 // The stack of the browse of a load's records, as the frame starts the people browse.
 constexpr std::size_t kBrowseStack = 50000;
-
-// The cursor shows the program busy while it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 class ThisWindow : public fw::WindowManager {
 public:
@@ -201,7 +192,7 @@ void ThisWindow::viewRecords()
         return;
     auto members = std::make_shared<core::LoadMembers>();
     {
-        BusyCursor busy;
+        fw::BusyCursor busy;
         if (!people::readMembers(m_t, row.ID, *members))
             return;
     }
@@ -234,7 +225,7 @@ void ThisWindow::undo(const CARGAS::RECORD &row)
     core::LoadMembers members;
     people::LoadStanding standing;
     {
-        BusyCursor busy;
+        fw::BusyCursor busy;
         if (!people::readMembers(m_t, row.ID, members))
             return;
         if (members.empty()) {
@@ -266,7 +257,7 @@ void ThisWindow::undo(const CARGAS::RECORD &row)
     bool undoneMeanwhile = false;
     people::UndoOutcome outcome;
     {
-        BusyCursor busy;
+        fw::BusyCursor busy;
         outcome = people::undoLoad(m_t, row.ID, members, alsoRemove, &undoneMeanwhile);
     }
     if (undoneMeanwhile) {

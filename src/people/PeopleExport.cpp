@@ -1,5 +1,6 @@
 #include "people/PeopleExport.h"
 
+#include "core/FlaggedLinesFile.h"
 #include "platform/runtime/Cp1252.h"
 
 #include <QDir>
@@ -8,8 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -50,65 +51,6 @@ std::string_view valueOf(const PEO::RECORD &person, std::int16_t field, char (&d
         return {};
     }
 }
-
-// A file written beside the export as it goes, kept only with it.
-class FlaggedPeople {
-public:
-    FlaggedPeople(const QString &path, const QString &exported) : m_file(path)
-    {
-        if (!m_file.open(QIODevice::WriteOnly)) {
-            m_error = m_file.errorString();
-            return;
-        }
-        m_buffer = QStringLiteral("Personas que no volverían iguales al cargar %1\n")
-                       .arg(QDir::toNativeSeparators(QFileInfo(exported).absoluteFilePath()))
-                       .toStdString();
-    }
-
-    void add(long long line, const PEO::RECORD &person, unsigned flags, char separator, std::string_view text)
-    {
-        if (!m_error.isEmpty())
-            return;
-        m_buffer += QStringLiteral("línea %1 (Id. %2): %3: ")
-                        .arg(line)
-                        .arg(person.ID)
-                        .arg(exportFlagsText(flags, separator))
-                        .toStdString();
-        // Line ends and other control characters would make a mess of a plain text file.
-        std::string shown(text);
-        for (char &c : shown) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '?';
-        }
-        cp1252::appendUtf8(m_buffer, shown.data(), shown.size());
-        m_buffer += '\n';
-        if (m_buffer.size() >= 64 * 1024)
-            flush();
-    }
-
-    bool commit()
-    {
-        if (!m_error.isEmpty())
-            return false;
-        flush();
-        if (m_error.isEmpty() && !m_file.commit())
-            m_error = m_file.errorString();
-        return m_error.isEmpty();
-    }
-    QString error() const { return m_error; }
-
-private:
-    void flush()
-    {
-        if (!m_buffer.empty() && m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
-            m_error = m_file.errorString();
-        m_buffer.clear();
-    }
-
-    QSaveFile m_file;
-    QString m_error;
-    std::string m_buffer;
-};
 
 } // namespace
 
@@ -212,7 +154,10 @@ ExportOutcome writeExport(std::span<const PEO::RECORD> people, const ExportReque
         out.error = file.errorString();
         return finish(ExportEnd::Failed);
     }
-    FlaggedPeople flagged(request.flaggedPath, request.path);
+    // Written beside the export as it goes, kept only with it.
+    core::FlaggedLinesFile flagged(request.flaggedPath,
+                                   QStringLiteral("Personas que no volverían iguales al cargar %1")
+                                       .arg(QDir::toNativeSeparators(QFileInfo(request.path).absoluteFilePath())));
     const ExportFormat format(request.separator, request.fields);
     const bool utf8 = request.encoding == Encoding::Utf8;
     std::string buffer;
@@ -223,8 +168,8 @@ ExportOutcome writeExport(std::span<const PEO::RECORD> people, const ExportReque
     auto flush = [&] {
         if (!utf8 && validUtf8) {
             // Whole lines at a time: a UTF-8 sequence never holds a line end.
-            beyondAscii = beyondAscii
-                       || std::any_of(buffer.begin(), buffer.end(), [](char c) { return (c & 0x80) != 0; });
+            beyondAscii =
+                beyondAscii || std::any_of(buffer.begin(), buffer.end(), [](char c) { return (c & 0x80) != 0; });
             validUtf8 = cp1252::isValidUtf8(buffer.data(), buffer.size());
         }
         const bool written = file.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
@@ -238,7 +183,12 @@ ExportOutcome writeExport(std::span<const PEO::RECORD> people, const ExportReque
         ++number;
         if (const unsigned flags = format.flags(person)) {
             ++out.flagged;
-            flagged.add(number, person, flags, request.separator, line);
+            flagged.add(QStringLiteral("línea %1 (Id. %2): %3: ")
+                            .arg(number)
+                            .arg(person.ID)
+                            .arg(exportFlagsText(flags, request.separator))
+                            .toStdString(),
+                        line);
         }
         if (utf8)
             cp1252::appendUtf8(buffer, line.data(), line.size());

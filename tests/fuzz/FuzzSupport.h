@@ -13,9 +13,12 @@
 
 #include <concepts>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -102,5 +105,26 @@ public:
 private:
     int m_fd;
 };
+
+// An input that starts with a field map: a separator, then one byte per
+// field number ('0' + number) up to a line feed, then the text it is for.
+struct MappedInput {
+    char separator = 0;
+    std::vector<std::int16_t> fields;
+    std::string_view text;
+};
+
+inline std::optional<MappedInput> mappedInput(std::string_view input)
+{
+    const std::size_t header = input.find('\n');
+    if (header == std::string_view::npos || header == 0 || header > 17)
+        return std::nullopt;
+    MappedInput mapped;
+    mapped.separator = input[0];
+    for (const char c : input.substr(1, header - 1))
+        mapped.fields.push_back(std::int16_t(static_cast<signed char>(c) - '0'));
+    mapped.text = input.substr(header + 1);
+    return mapped;
+}
 
 } // namespace fuzz

@@ -72,15 +72,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string_view input(reinterpret_cast<const char *>(data), size);
-    const std::size_t header = input.find('\n');
-    if (header == std::string_view::npos || header == 0 || header > 17)
+    const std::optional<fuzz::MappedInput> mapped =
+        fuzz::mappedInput(std::string_view(reinterpret_cast<const char *>(data), size));
+    if (!mapped)
         return 0;
-    const char separator = input[0];
-    std::vector<std::int16_t> fields;
-    for (const char c : input.substr(1, header - 1))
-        fields.push_back(std::int16_t(static_cast<signed char>(c) - '0'));
-    const std::string_view line = input.substr(header + 1);
+    const char separator = mapped->separator;
+    const std::vector<std::int16_t> &fields = mapped->fields;
+    const std::string_view line = mapped->text;
 
     PEO::RECORD record = ref::before();
     loader::splitAndAssign(record, line, separator, fields);

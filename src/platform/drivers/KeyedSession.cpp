@@ -1,46 +1,17 @@
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/Store.h"
+#include "platform/drivers/ThreadSessions.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <algorithm>
-
 namespace drv {
 
 namespace {
 
-// Sessions live on the thread that made them; the logical threads of the
-// program are all on the GUI thread, so this is every session of the program.
-// Freed by the last session that leaves it, not by the thread's end: a session
-// that outlives the thread's own objects (one held by a static) must still
-// find the list when it goes; a worker's thread ends with its list gone.
-std::vector<KeyedSession *> *&sessionList()
-{
-    thread_local std::vector<KeyedSession *> *list = nullptr;
-    return list;
-}
+using Sessions = ThreadSessions<KeyedSession>;
 
-void join(KeyedSession *session)
-{
-    std::vector<KeyedSession *> *&list = sessionList();
-    if (!list)
-        list = new std::vector<KeyedSession *>;
-    list->push_back(session);
-}
-
-void leave(KeyedSession *session)
-{
-    std::vector<KeyedSession *> *&list = sessionList();
-    if (!list)
-        return;
-    list->erase(std::remove(list->begin(), list->end(), session), list->end());
-    if (list->empty()) {
-        delete list;
-        list = nullptr;
-    }
-}
 thread_local QPointer<QAbstractEventDispatcher> t_hookedDispatcher;
 
 } // namespace
@@ -58,13 +29,13 @@ void closeReadsWhenIdle()
 
 KeyedSession::KeyedSession() : d(currentStore().newSession())
 {
-    join(this);
+    Sessions::join(this);
     closeReadsWhenIdle();
 }
 
 KeyedSession::~KeyedSession()
 {
-    leave(this);
+    Sessions::leave(this);
     // The store's session closes the files that are still open, and rolls
     // back a transaction that was not committed.
     d.reset();
@@ -101,10 +72,8 @@ bool KeyedSession::inTransaction() const
 
 void KeyedSession::closeAllReads()
 {
-    if (const std::vector<KeyedSession *> *list = sessionList()) {
-        for (KeyedSession *session : *list)
-            session->d->closeReads();
-    }
+    for (KeyedSession *session : Sessions::all())
+        session->d->closeReads();
 }
 
 } // namespace drv

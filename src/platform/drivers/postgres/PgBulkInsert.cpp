@@ -63,13 +63,11 @@ void PgBulkInsert::prepare()
     if (key >= 0) {
         pg::Params params;
         params.addInt(1);
-        const pg::ResultPtr last =
-            conn.run(pgsql::select(def, schema, key, false, pgsql::Bound::None, false), params);
+        const pg::ResultPtr last = conn.run(pgsql::select(def, schema, key, false, pgsql::Bound::None, false), params);
         if (PQntuples(last.get()) > 0)
             m_last = pg::intAt(last.get(), 0, 2 + def.keys[static_cast<std::size_t>(key)].fields.front());
     }
-    const pg::ResultPtr empty =
-        conn.exec("SELECT NOT EXISTS (SELECT 1 FROM " + pgsql::tableName(def, schema) + ")");
+    const pg::ResultPtr empty = conn.exec("SELECT NOT EXISTS (SELECT 1 FROM " + pgsql::tableName(def, schema) + ")");
     m_empty = pg::textAt(empty.get(), 0, 0) == "t";
     startCopy();
 }

@@ -52,8 +52,8 @@ private:
     std::optional<std::int64_t> m_last;
     std::optional<std::int64_t> m_refused;
     std::optional<pg::Error> m_failure; // a COPY ended for another write, and refused
-    std::int64_t m_rowsBefore = 0; // rows of the COPYs already ended
-    std::int64_t m_rows = 0;       // rows of the COPY under way
+    std::int64_t m_rowsBefore = 0;      // rows of the COPYs already ended
+    std::int64_t m_rows = 0;            // rows of the COPY under way
     bool m_empty = false;
     bool m_active = false;
     bool m_copying = false;

@@ -1,5 +1,6 @@
 #include "platform/drivers/postgres/PgSession.h"
 
+#include "platform/drivers/ThreadSessions.h"
 #include "platform/drivers/postgres/PgBulkInsert.h"
 #include "platform/drivers/postgres/PgErrors.h"
 #include "platform/drivers/postgres/PgFile.h"
@@ -25,12 +26,9 @@ std::int32_t lockNumber(const std::string &name)
     return static_cast<std::int32_t>(hash);
 }
 
-// Sessions live on the thread that made them. Never freed: a session that
-// outlives the thread's own objects must still find the list when it goes.
-std::vector<PgSession *> &sessions()
+const std::vector<PgSession *> &sessions()
 {
-    thread_local auto *list = new std::vector<PgSession *>;
-    return *list;
+    return ThreadSessions<PgSession>::all();
 }
 
 } // namespace
@@ -52,7 +50,7 @@ void closeAllPgReads()
 PgSession::PgSession(const pg::Server &server) : m_conn(server)
 {
     m_conn.setLockTimeout(m_busyMs);
-    sessions().push_back(this);
+    ThreadSessions<PgSession>::join(this);
 }
 
 PgSession::~PgSession()
@@ -64,7 +62,7 @@ PgSession::~PgSession()
         file->close();
         file->sessionEnded();
     }
-    sessions().erase(std::remove(sessions().begin(), sessions().end(), this), sessions().end());
+    ThreadSessions<PgSession>::leave(this);
 }
 
 std::unique_ptr<StoreFile> PgSession::newFile(const TableDef &def, char *record)
@@ -131,8 +129,8 @@ Result PgSession::begin(const std::vector<StoreFile *> &files, int timeoutMs, bo
         // The same files go together as in the SQLite store: one group's, a
         // table kept in another's file going with that file.
         const TableDef &owner = fileOwner(file->def());
-        const std::string g = owner.group && *owner.group ? std::string("g:") + owner.group
-                                                          : std::string("f:") + owner.diskName;
+        const std::string g =
+            owner.group && *owner.group ? std::string("g:") + owner.group : std::string("f:") + owner.diskName;
         if (i > 0 && g != group)
             return fail(TransactionFailed, "the files of a transaction must belong to one group");
         group = g;
@@ -155,7 +153,8 @@ Result PgSession::begin(const std::vector<StoreFile *> &files, int timeoutMs, bo
             // Waits at most timeoutMs for a load that holds a table.
             m_conn.setTransactionLockTimeout(std::max(timeoutMs, 1));
             m_conn.exec(lockCalls);
-            m_conn.exec("LOCK TABLE " + tables + (exclusive ? " IN SHARE ROW EXCLUSIVE MODE" : " IN ROW EXCLUSIVE MODE"));
+            m_conn.exec("LOCK TABLE " + tables
+                        + (exclusive ? " IN SHARE ROW EXCLUSIVE MODE" : " IN ROW EXCLUSIVE MODE"));
             m_conn.setTransactionLockTimeout(std::max(m_busyMs, 1));
             return {};
         },

@@ -1,5 +1,6 @@
 #include "platform/drivers/sqlite/SqliteSession.h"
 
+#include "platform/drivers/ThreadSessions.h"
 #include "platform/drivers/sqlite/KeyedErrors.h"
 #include "platform/drivers/sqlite/KeyedSchema.h"
 #include "platform/drivers/sqlite/SqliteBulkInsert.h"
@@ -11,42 +12,11 @@ namespace drv {
 
 namespace {
 
-// Sessions live on the thread that made them; the logical threads of the
-// program are all on the GUI thread, so this is every session of the program.
-// Freed by the last session that leaves it, not by the thread's end: a session
-// that outlives the thread's own objects (one held by a static) must still
-// find the list when it goes; a worker's thread ends with its list gone.
-std::vector<SqliteSession *> *&sessionList()
-{
-    thread_local std::vector<SqliteSession *> *list = nullptr;
-    return list;
-}
+using Sessions = ThreadSessions<SqliteSession>;
 
 const std::vector<SqliteSession *> &sessions()
 {
-    static const std::vector<SqliteSession *> none;
-    const std::vector<SqliteSession *> *list = sessionList();
-    return list ? *list : none;
-}
-
-void join(SqliteSession *session)
-{
-    std::vector<SqliteSession *> *&list = sessionList();
-    if (!list)
-        list = new std::vector<SqliteSession *>;
-    list->push_back(session);
-}
-
-void leave(SqliteSession *session)
-{
-    std::vector<SqliteSession *> *&list = sessionList();
-    if (!list)
-        return;
-    list->erase(std::remove(list->begin(), list->end(), session), list->end());
-    if (list->empty()) {
-        delete list;
-        list = nullptr;
-    }
+    return Sessions::all();
 }
 
 void closeAllReads()
@@ -65,7 +35,7 @@ void closeReadsOfFile(const std::string &diskName)
 
 SqliteSession::SqliteSession()
 {
-    join(this);
+    Sessions::join(this);
 }
 
 SqliteSession::~SqliteSession()
@@ -77,7 +47,7 @@ SqliteSession::~SqliteSession()
         file->close();
         file->sessionEnded();
     }
-    leave(this);
+    Sessions::leave(this);
 }
 
 std::unique_ptr<StoreFile> SqliteSession::newFile(const TableDef &def, char *record)

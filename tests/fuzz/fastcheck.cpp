@@ -174,6 +174,27 @@ void removeTable()
 
 void requireLoad(const QString &path, const QString &flaggedPath, char separator,
                  const std::vector<std::int16_t> &fields, const Expected &e, bool skip, loader::TableNames *names,
+                 std::int32_t firstId);
+
+// An empty PEO.db as the first load makes it (its tables and the journal's),
+// written anew for each input: making the tables costs most of an input's time.
+void emptyTable()
+{
+    static const QByteArray made = [] {
+        removeTable();
+        const QString nothing = QStringLiteral("vacio.txt");
+        write(nothing, {});
+        requireLoad(nothing, QStringLiteral("vacio.observadas.txt"), ';', {2, 3}, expected({}, ';', {2, 3}, nullptr, 1), false, nullptr, 1);
+        QFile file(QStringLiteral("PEO.db"));
+        fuzz::require(file.open(QIODevice::ReadOnly), "the empty table is made");
+        return file.readAll();
+    }();
+    removeTable();
+    write(QStringLiteral("PEO.db"), {made.constData(), std::size_t(made.size())});
+}
+
+void requireLoad(const QString &path, const QString &flaggedPath, char separator,
+                 const std::vector<std::int16_t> &fields, const Expected &e, bool skip, loader::TableNames *names,
                  std::int32_t firstId)
 {
     QFile::remove(flaggedPath);
@@ -267,9 +288,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     write(kTableText, tableFile);
     const Expected table = expected(tableFile, separator, fields, nullptr, 1);
     requireCheck(kTableText, tableFile, separator, fields, table, nullptr, 0);
-    removeTable();
+    emptyTable();
     requireLoad(kTableText, kTableFlagged, separator, fields, table, false, nullptr, 1);
-    requireRows(table.stored);
 
     // The new file against the people it stored.
     std::set<NamePair> people;
@@ -284,6 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The load reads the table's names itself, or takes those the check read
     // (when the table is unchanged): the new file's length picks which.
     requireLoad(kNewText, kNewFlagged, separator, fields, fresh, true, newFile.size() % 2 ? &names : nullptr, firstId);
+    // The table's rows, then the new file's that were kept.
     std::vector<PEO::RECORD> rows = table.stored;
     rows.insert(rows.end(), fresh.stored.begin(), fresh.stored.end());
     requireRows(rows);

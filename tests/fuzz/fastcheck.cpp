@@ -176,8 +176,9 @@ void requireLoad(const QString &path, const QString &flaggedPath, char separator
                  const std::vector<std::int16_t> &fields, const Expected &e, bool skip, loader::TableNames *names,
                  std::int32_t firstId);
 
-// An empty PEO.db as the first load makes it (its tables and the journal's),
-// written anew for each input: making the tables costs most of an input's time.
+// PEO.db with no people, as a load of an empty file leaves it (its tables,
+// and the journal's with that load), written anew for each input: making
+// the tables costs more than the rest of a load.
 void emptyTable()
 {
     static const QByteArray made = [] {

@@ -305,6 +305,9 @@ int main(int argc, char **argv)
         QFile::copy(QStringLiteral("reference.db"), QStringLiteral("full-reference.db"));
         QFile::remove(earlier);
     }
+    // Each table goes as soon as it has been timed: the rounds hold few at once on the disk.
+    removeTable(QStringLiteral("PEO.db"));
+    removeTable(QStringLiteral("reference.db"));
 
     Rounds load1;
     const QString reference = QStringLiteral("reference.db");
@@ -313,12 +316,15 @@ int main(int argc, char **argv)
         loader::LoadOutcome out;
         load1.add(kOurs, timed([&] { out = load(file, n); }));
         load1.add(kOursCommitted, out.seconds);
+        removeTable(QStringLiteral("PEO.db"));
 
         copyTable(QStringLiteral("bare.db"), reference);
         load1.add(kImportIndex, timed([&] { sqlite3Shell(reference, importScript(file) + kReferenceIndexes); }));
+        removeTable(reference);
 
         copyTable(QStringLiteral("indexed.db"), reference);
         load1.add(kImportIndexed, timed([&] { sqlite3Shell(reference, importScript(file)); }));
+        removeTable(reference);
 
         for (const bool journal : {false, true}) {
             copyTable(QStringLiteral("empty.db"), QStringLiteral("floor.db"));
@@ -329,13 +335,16 @@ int main(int argc, char **argv)
             load1.add(journal ? kFloorJournal : kFloor,
                       floor.value(0).toDouble() + floor.value(1).toDouble() + floor.value(2).toDouble());
             load1.add(journal ? kFloorJournalCommitted : kFloorCommitted, floor.value(0).toDouble());
+            removeTable(QStringLiteral("floor.db"));
         }
 
         copyTable(QStringLiteral("full.db"), QStringLiteral("PEO.db"));
         load1.add(kOursFull, timed([&] { load(file, n); }));
+        removeTable(QStringLiteral("PEO.db"));
 
         copyTable(QStringLiteral("full-reference.db"), reference);
         load1.add(kImportFull, timed([&] { sqlite3Shell(reference, importScript(file)); }));
+        removeTable(reference);
         std::printf("round %d of %d done\n", r + 1, rounds);
         std::fflush(stdout);
     }

@@ -49,6 +49,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -166,7 +169,33 @@ int writerChild(const char *mode, long count, long firstId)
         request.flaggedPath = loader::flaggedLinesPath(request.path);
         request.expectedLines = count;
         loader::LoadProgress progress;
-        loader::runFastLoad(request, progress, {}, {}, [&](const loader::LoadOutcome &) { committed = nowMs(); });
+        // The load tells of its end only after writing its flagged lines out:
+        // the commit is when another connection first sees the people.
+        std::atomic<qint64> seen = 0;
+        std::jthread watch([&seen](std::stop_token stop) {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr);
+            std::int64_t version = -1;
+            while (!stop.stop_requested()) {
+                if (sqlite3_step(st) == SQLITE_ROW) {
+                    const std::int64_t now = sqlite3_column_int64(st, 0);
+                    if (version >= 0 && now != version)
+                        seen = nowMs();
+                    version = now;
+                }
+                sqlite3_reset(st);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        });
+        loader::runFastLoad(request, progress, {}, {}, [&](const loader::LoadOutcome &) {
+            watch.request_stop();
+            watch.join();
+            committed = seen ? seen.load() : nowMs();
+        });
     } else {
         t->Relate.people->open();
         for (long i = 0; i < count; ++i) {

@@ -33,11 +33,36 @@ struct BrowseRow {
     QByteArray record;
 };
 
+// Leaves new elements as they come unless given a value: a buffer about to
+// be copied into is not filled with zeros first.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <typename U>
+    UnfilledAllocator(const UnfilledAllocator<U> &) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U *at) noexcept
+    {
+        ::new (static_cast<void *>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *at, Args &&...args)
+    {
+        ::new (static_cast<void *>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The record images and positions of held rows, side by side, in the list's
 // order: what a read of the whole table made elsewhere hands the model.
 struct HeldRows {
-    std::vector<char> images;
-    std::vector<drv::RecordPosition> positions;
+    std::vector<char, UnfilledAllocator<char>> images;
+    std::vector<drv::RecordPosition, UnfilledAllocator<drv::RecordPosition>> positions;
     std::size_t size() const { return positions.size(); }
 };
 

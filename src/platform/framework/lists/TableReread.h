@@ -7,7 +7,13 @@
 #include <memory>
 #include <thread>
 
+namespace drv {
+class KeyedFile;
+}
+
 namespace fw {
+
+class KeyOrder;
 
 // The table as a list last read it: how many records and rewrites it held,
 // and its highest position.
@@ -49,6 +55,8 @@ public:
 
 private:
     void run(const std::stop_token &stop);
+    // Reads only what changed since the basis; false when the file could not tell it.
+    bool readSince(drv::KeyedFile &file, const KeyOrder &order, const std::stop_token &stop);
 
     const drv::TableDef &m_def;
     const int m_key;

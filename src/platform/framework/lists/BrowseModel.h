@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,6 +65,22 @@ struct HeldRows {
     std::vector<char, UnfilledAllocator<char>> images;
     std::vector<drv::RecordPosition, UnfilledAllocator<drv::RecordPosition>> positions;
     std::size_t size() const { return positions.size(); }
+    // Rows first to last of from, images of imageSize bytes, after these;
+    // copied whole (an element-wise insert would go byte by byte).
+    void append(const HeldRows &from, std::size_t first, std::size_t last, std::size_t imageSize)
+    {
+        append(from.images.data() + first * imageSize, from.positions.data() + first, last - first, imageSize);
+    }
+    void append(const char *image, const drv::RecordPosition *position, std::size_t count, std::size_t imageSize)
+    {
+        if (count == 0)
+            return;
+        const std::size_t rows = size();
+        images.resize((rows + count) * imageSize);
+        positions.resize(rows + count);
+        std::memcpy(images.data() + rows * imageSize, image, count * imageSize);
+        std::memcpy(positions.data() + rows, position, count * sizeof(drv::RecordPosition));
+    }
 };
 
 // The row queue of a list as a table model: one row per queue entry, the

@@ -45,8 +45,10 @@ bool readRange(drv::KeyedFile &file, const KeyOrder &order, const FileRange &ran
             ++out.records;
             out.last = std::max(out.last, at);
             if (order.holds(image)) {
-                out.rows.images.insert(out.rows.images.end(), image, image + size);
-                out.rows.positions.push_back(at);
+                const std::size_t held = out.rows.size();
+                if (out.ordered && held > 0 && order.compare(out.rows.images.data() + (held - 1) * size, image) > 0)
+                    out.ordered = false;
+                out.rows.append(image, &at, 1, size);
             }
         }
         // The look may read other records into the buffer: after the record is taken.
@@ -84,10 +86,12 @@ std::vector<drv::RecordPosition> pieceStarts(drv::KeyedFile &file, drv::RecordPo
 }
 
 PieceRead::PieceRead(const drv::TableDef &def, int key, const std::vector<drv::RecordPosition> &starts,
-                     drv::RecordPosition highest, std::stop_token stop)
+                     drv::RecordPosition highest, Look look, std::stop_token stop)
     : m_def(def), m_key(key), m_stopped(std::move(stop), [this] { cancel(); }), m_pieces(starts.size()),
-      m_begun(std::ptrdiff_t(starts.size()))
+      m_begun(std::ptrdiff_t(starts.size() + (look ? 1 : 0)))
 {
+    if (look)
+        m_threads.emplace_back([this, look = std::move(look)] { runLook(look); });
     for (std::size_t i = 0; i < starts.size(); ++i) {
         FileRange range;
         range.from = starts[i];
@@ -124,6 +128,18 @@ void PieceRead::run(std::size_t piece, const FileRange &range)
             m_failed = true;
     }
     begun();
+}
+
+void PieceRead::runLook(const Look &look)
+{
+    drv::KeyedSession session;
+    std::vector<char> image(std::size_t(m_def.recordSize));
+    drv::KeyedFile file(session, m_def, image.data());
+    // A burst of reads under way holds the file as it was when it began.
+    const bool begun = file.open(drv::ReadOnly | drv::DenyNone) && (file.set(-1), bool(file.next()));
+    m_begun.count_down();
+    if (!begun || !look(file))
+        m_failed = true;
 }
 
 } // namespace fw

@@ -19,11 +19,13 @@ namespace fw {
 class KeyOrder;
 
 // Records read in file order: those the key holds, how many were read in
-// all, and the highest position among them.
+// all, the highest position among them, and whether those held came in the
+// key's order.
 struct FileRead {
     HeldRows rows;
     std::int64_t records = 0;
     drv::RecordPosition last = 0;
+    bool ordered = true;
 };
 
 // Where a read in file order begins and ends: from the record at from (the
@@ -54,16 +56,18 @@ std::vector<drv::RecordPosition> pieceStarts(drv::KeyedFile &file, drv::RecordPo
                                              drv::RecordPosition &highest);
 
 // The pieces after the first, each read on a thread and a connection of its
-// own. The caller reads the first piece itself, and once every piece has
-// begun (begun()) the pieces read the file as it was then: when the file
-// was not committed to between the caller's first read and that moment,
-// every piece sees what the caller's own burst sees.
+// own, and beside them look, on a connection of its own in a burst of reads.
+// The caller reads the first piece itself. Once every piece and the look
+// have begun (waitBegun()), each reads the file as it was when it began:
+// when the file was not committed to between the caller's first read and
+// that moment, they all see what the caller's own burst sees.
 class PieceRead {
 public:
+    using Look = std::function<bool(drv::KeyedFile &file)>;
     // starts: of each piece after the first, as pieceStarts() gave them;
     // highest: the last record's position then.
     PieceRead(const drv::TableDef &def, int key, const std::vector<drv::RecordPosition> &starts,
-              drv::RecordPosition highest, std::stop_token stop);
+              drv::RecordPosition highest, Look look, std::stop_token stop);
     // Waits for the pieces.
     ~PieceRead();
     PieceRead(const PieceRead &) = delete;
@@ -79,6 +83,7 @@ public:
 
 private:
     void run(std::size_t piece, const FileRange &range);
+    void runLook(const Look &look);
 
     const drv::TableDef &m_def;
     const int m_key;

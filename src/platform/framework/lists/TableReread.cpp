@@ -48,10 +48,8 @@ bool rereadRewritten(drv::KeyedFile &file, const KeyOrder &order, const ReadBasi
             ++gone;
             continue;
         }
-        if (order.holds(image)) {
-            again.rows.images.insert(again.rows.images.end(), image, image + size);
-            again.rows.positions.push_back(at);
-        }
+        if (order.holds(image))
+            again.rows.append(image, &at, 1, size);
     }
     return true;
 }
@@ -125,10 +123,7 @@ HeldRows merged(const KeyOrder &order, const HeldRows &earlier, const std::vecto
     out.images.reserve((earlier.size() + added.size()) * size);
     out.positions.reserve(earlier.size() + added.size());
     auto take = [&out, size](const HeldRows &rows, std::size_t first, std::size_t last) {
-        out.images.insert(out.images.end(), rows.images.begin() + std::ptrdiff_t(first * size),
-                          rows.images.begin() + std::ptrdiff_t(last * size));
-        out.positions.insert(out.positions.end(), rows.positions.begin() + std::ptrdiff_t(first),
-                             rows.positions.begin() + std::ptrdiff_t(last));
+        out.append(rows, first, last, size);
     };
     std::size_t from = 0;
     auto copyEarlier = [&](std::size_t to) {
@@ -183,13 +178,12 @@ bool comeAfter(const KeyOrder &order, const HeldRows &earlier, const std::vector
     const char *previous = earlier.size() > 0 ? earlier.images.data() + (earlier.size() - 1) * size : nullptr;
     for (const FileRead *read : reads) {
         const HeldRows &rows = read->rows;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const char *image = rows.images.data() + i * size;
-            // Each comes at a higher position than the one before: equal keys keep their order.
-            if (previous && order.compare(previous, image) > 0)
-                return false;
-            previous = image;
-        }
+        if (rows.size() == 0)
+            continue;
+        // Each comes at a higher position than the one before: equal keys keep their order.
+        if (!read->ordered || (previous && order.compare(previous, rows.images.data()) > 0))
+            return false;
+        previous = rows.images.data() + (rows.size() - 1) * size;
     }
     return true;
 }
@@ -235,34 +229,40 @@ bool TableReread::readSince(drv::KeyedFile &file, const KeyOrder &order, const s
         drv::RecordPosition highest = 0;
         const std::vector<drv::RecordPosition> starts =
             watched ? pieceStarts(file, m_basis.last, highest) : std::vector<drv::RecordPosition>{};
-        std::optional<PieceRead> pieces;
-        if (!starts.empty())
-            pieces.emplace(m_def, m_key, starts, highest, stop);
         ReadBasis now;
         bool told = false;
         bool still = true;
         std::vector<drv::RecordPosition> rewritten;
         FileRead again;
         std::int64_t gone = 0;
+        auto lookAt = [&](drv::KeyedFile &in) {
+            told = look(in, now) && rereadRewritten(in, order, m_basis, now, rewritten, again, gone);
+            return true;
+        };
+        // The file's figures are read beside the pieces, on a connection of their own.
+        std::optional<PieceRead> pieces;
+        if (!starts.empty())
+            pieces.emplace(m_def, m_key, starts, highest, lookAt, stop);
         FileRead added;
         FileRange range{m_basis.last, false, starts.empty() ? 0 : starts.front(), 0};
         range.expected = std::size_t(std::max<drv::RecordPosition>((range.end ? range.end : highest) - range.from, 0));
         const bool read = readRange(file, order, range, stop, added, [&] {
-            told = look(file, now) && rereadRewritten(file, order, m_basis, now, rewritten, again, gone);
-            if (pieces) {
-                pieces->waitBegun();
-                still = !changes.changed();
-            }
+            if (!pieces)
+                return lookAt(file);
+            pieces->waitBegun();
+            still = !changes.changed();
             return true;
         });
         if (pieces && !read)
             pieces->cancel();
         const bool piecesRead = !pieces || pieces->finish();
-        if (!read || !told)
+        if (!read)
             return false;
         // A piece that could not begin where it was cut (its record removed meanwhile): again.
         if (!piecesRead)
             continue;
+        if (!told)
+            return false;
         std::vector<const FileRead *> reads{&added};
         std::int64_t records = added.records;
         drv::RecordPosition last = std::max(m_basis.last, added.last);
@@ -323,7 +323,15 @@ void TableReread::run(const std::stop_token &stop)
     ReadBasis now;
     bool looked = false;
     FileRead all;
-    if (!readRange(file, order, {}, stop, all, [&] { return (looked = look(file, now)), true; }))
+    const bool read = readRange(file, order, {}, stop, all, [&] {
+        // Room for every record at once: the file tells how many after the first is read.
+        if ((looked = look(file, now))) {
+            all.rows.images.reserve(std::size_t(now.records) * size);
+            all.rows.positions.reserve(std::size_t(now.records));
+        }
+        return true;
+    });
+    if (!read)
         return;
     if (looked && now.records == all.records)
         m_outcome.basis = {now.records, now.rewrites, all.last};

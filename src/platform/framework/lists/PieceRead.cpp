@@ -9,8 +9,6 @@ namespace fw {
 
 namespace {
 
-// Below this many records a piece is not worth a connection of its own.
-constexpr drv::RecordPosition kPieceRecords = 100000;
 // How many positions after a cut are tried for a record to begin a piece at.
 constexpr int kCutTries = 32;
 
@@ -61,7 +59,7 @@ bool readRange(drv::KeyedFile &file, const KeyOrder &order, const FileRange &ran
     return (r || r.code == drv::NoMoreRecords) && (looked || look());
 }
 
-std::vector<drv::RecordPosition> pieceStarts(drv::KeyedFile &file, drv::RecordPosition after,
+std::vector<drv::RecordPosition> pieceStarts(drv::KeyedFile &file, drv::RecordPosition after, const PieceSizes &sizes,
                                              drv::RecordPosition &highest)
 {
     highest = 0;
@@ -70,7 +68,8 @@ std::vector<drv::RecordPosition> pieceStarts(drv::KeyedFile &file, drv::RecordPo
         return {};
     highest = file.position();
     const drv::RecordPosition span = highest - after;
-    const auto count = int(std::min<drv::RecordPosition>(sideThreads(), span / kPieceRecords));
+    const int most = sizes.most > 0 ? sizes.most : sideThreads();
+    const auto count = int(std::min<drv::RecordPosition>(most, span / std::max<drv::RecordPosition>(sizes.records, 1)));
     std::vector<drv::RecordPosition> starts;
     for (int i = 1; i < count; ++i) {
         // Positions a table hands out rise one by one: a cut mostly falls on a record.

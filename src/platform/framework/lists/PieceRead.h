@@ -47,12 +47,18 @@ int sideThreads();
 bool readRange(drv::KeyedFile &file, const KeyOrder &order, const FileRange &range, const std::stop_token &stop,
                FileRead &out, const std::function<bool()> &look);
 
+// How records are cut into pieces: at least so many positions each, and at
+// most so many pieces (0: as many as sideThreads()).
+struct PieceSizes {
+    drv::RecordPosition records = 100000;
+    int most = 0;
+};
+
 // Where the records after position after may be cut into pieces of about
-// the same length, for as many connections as the machine has cores to
-// read with: the first position of each piece after the first, ascending.
-// Empty when there are too few records to be worth it. It reads in a burst
-// of its own.
-std::vector<drv::RecordPosition> pieceStarts(drv::KeyedFile &file, drv::RecordPosition after,
+// the same length: the first position of each piece after the first,
+// ascending, and the last record's position. Empty when there are too few
+// records to be worth it.
+std::vector<drv::RecordPosition> pieceStarts(drv::KeyedFile &file, drv::RecordPosition after, const PieceSizes &sizes,
                                              drv::RecordPosition &highest);
 
 // The pieces after the first, each read on a thread and a connection of its

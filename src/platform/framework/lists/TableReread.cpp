@@ -200,8 +200,9 @@ const HeldRows kNoRows;
 } // namespace
 
 TableReread::TableReread(const drv::TableDef &def, int key, std::shared_ptr<const HeldRows> previous, ReadBasis basis,
-                         std::function<void()> finished)
-    : m_def(def), m_key(key), m_previous(std::move(previous)), m_basis(basis), m_finished(std::move(finished))
+                         std::function<void()> finished, PieceSizes pieces)
+    : m_def(def), m_key(key), m_previous(std::move(previous)), m_basis(basis), m_pieceSizes(pieces),
+      m_finished(std::move(finished))
 {
     m_thread = std::jthread([this](std::stop_token stop) {
         run(stop);
@@ -228,7 +229,7 @@ bool TableReread::readSince(drv::KeyedFile &file, const KeyOrder &order, const s
         const bool watched = changes.forget();
         drv::RecordPosition highest = 0;
         const std::vector<drv::RecordPosition> starts =
-            watched ? pieceStarts(file, m_basis.last, highest) : std::vector<drv::RecordPosition>{};
+            watched ? pieceStarts(file, m_basis.last, m_pieceSizes, highest) : std::vector<drv::RecordPosition>{};
         ReadBasis now;
         bool told = false;
         bool still = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/framework/lists/BrowseModel.h"
+#include "platform/framework/lists/PieceRead.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,8 +43,9 @@ public:
 
     // previous: the rows held now, in the key's order, as read at basis.
     // finished is called on the reading thread when the outcome is ready.
+    // Many records added since are read in pieces side by side, cut as pieces says.
     TableReread(const drv::TableDef &def, int key, std::shared_ptr<const HeldRows> previous, ReadBasis basis,
-                std::function<void()> finished);
+                std::function<void()> finished, PieceSizes pieces = {});
     // Stops the read, and waits for it.
     ~TableReread();
     TableReread(const TableReread &) = delete;
@@ -62,6 +64,7 @@ private:
     const int m_key;
     std::shared_ptr<const HeldRows> m_previous;
     const ReadBasis m_basis;
+    const PieceSizes m_pieceSizes;
     std::function<void()> m_finished;
     Outcome m_outcome;
     std::jthread m_thread;

@@ -12,10 +12,12 @@
 // - following the table while another process writes it, measured by a
 //   timer on the GUI thread that ticks every 2 ms: the longest stall (the
 //   longest time between two ticks), the share of the time stalled (in gaps
-//   of more than 20 ms) and the delay from the writer's commit to the list
-//   showing the change; for one person added, for a fast load of as many
-//   people again, and for a writer that adds people one commit each, back
-//   to back, as an automatic run does.
+//   of more than 20 ms) and the delay from the writer's commit (when another
+//   connection first sees it) to the list showing the change (holding every
+//   new person, painted since); for one person added, for a fast load of as
+//   many people again, and for a writer that adds people one commit each,
+//   back to back, as an automatic run does. Beside it, the people added
+//   read once by a raw SELECT.
 //
 //   bench_browse [people=1000000] [runs=3]
 #include "BenchSupport.h"
@@ -249,6 +251,7 @@ int followChild(int argc, char **argv, const char *mode, long count, long firstI
         longest = std::max(longest, gap);
         if (gap > 20)
             stalled += gap;
+        if (gap > 12)
         lastTick = at;
     });
     ticks.start(2);
@@ -258,8 +261,11 @@ int followChild(int argc, char **argv, const char *mode, long count, long firstI
     qint64 shown = 0;
     while (clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!shown && list->model()->rowCount() >= before + count)
+        // Shown: the list holds every new person and has been painted since.
+        if (!shown && list->model()->rowCount() >= before + count) {
+            (void)list->viewport()->grab();
             shown = nowMs();
+        }
         if (shown && writer.state() == QProcess::NotRunning)
             break;
     }
@@ -359,11 +365,11 @@ int main(int argc, char **argv)
         const char *mode;
         long count;
         const char *what;
-        std::vector<double> longest, share, delay;
+        std::vector<double> longest, share, delay, raw;
     };
-    std::vector<Follow> follows = {{"one", 1, "one person added by another process", {}, {}, {}},
-                                   {"load", people, "a fast load of as many again by another process", {}, {}, {}},
-                                   {"many", 300, "300 people, one commit each, back to back", {}, {}, {}}};
+    std::vector<Follow> follows = {{"one", 1, "one person added by another process", {}, {}, {}, {}},
+                                   {"load", people, "a fast load of as many again by another process", {}, {}, {}, {}},
+                                   {"many", 300, "300 people, one commit each, back to back", {}, {}, {}, {}}};
     const QString home = QDir::currentPath();
     for (int i = 0; i < runs; ++i) {
         for (Follow &f : follows) {
@@ -374,6 +380,9 @@ int main(int argc, char **argv)
             QDir::setCurrent(home + QStringLiteral("/follow"));
             const QList<QByteArray> out = runChild({QStringLiteral("--follow"), QLatin1String(f.mode),
                                                     QString::number(f.count), QString::number(people + 1)});
+            // The reference: the people added, read once by a raw SELECT, as fast as any program could have them.
+            const QList<QByteArray> reference =
+                runChild({QStringLiteral("--raw"), QStringLiteral("WHERE rowid > %1").arg(people)});
             QDir::setCurrent(home);
             if (out.size() < 5) {
                 std::printf("the follow did not report: %s\n", out.join(' ').constData());
@@ -382,6 +391,7 @@ int main(int argc, char **argv)
             f.longest.push_back(out[0].toDouble());
             f.share.push_back(out[1].toDouble());
             f.delay.push_back(out[2].toDouble());
+            f.raw.push_back(reference[0].toDouble());
         }
     }
 
@@ -400,12 +410,18 @@ int main(int argc, char **argv)
     std::printf(
         "filter keystroke \"e\": %.1f ms (%s rows), then \"z\": %.1f ms (%s rows), Backspace: %.1f ms (%s rows)\n",
         median(e), b[9].constData(), median(z), b[10].constData(), median(back), b[11].constData());
-    std::printf("following the table (aims: longest stall <= 50 ms, change shown within 1500 ms of its commit)\n");
+    std::printf("following the table, median of %d runs (aims: longest stall <= 50 ms, change shown within 1500 ms "
+                "of its commit)\n",
+                runs);
+    std::printf("  shown: the list holds every new person and has been painted since; the commit: when another\n"
+                "  connection first sees it; the reference: the rows added read once by a raw SELECT\n");
     for (const Follow &f : follows) {
         const bool met = median(f.longest) <= 50 && median(f.delay) >= 0 && median(f.delay) <= 1500;
-        std::printf("  %-50s longest stall %6.0f ms (worst %4.0f)  stalled %5.1f%%  delay %6.0f ms (worst %5.0f)  %s\n",
+        std::printf("  %-48s stall %4.0f ms (worst %3.0f)  stalled %4.1f%%  shown after %5.0f ms (worst %5.0f)   "
+                    "raw read %6.1f ms   %s\n",
                     f.what, median(f.longest), *std::max_element(f.longest.begin(), f.longest.end()), median(f.share),
-                    median(f.delay), *std::max_element(f.delay.begin(), f.delay.end()), met ? "aim met" : "aim NOT met");
+                    median(f.delay), *std::max_element(f.delay.begin(), f.delay.end()), median(f.raw),
+                    met ? "aims met" : "aims NOT met");
     }
     return 0;
 }

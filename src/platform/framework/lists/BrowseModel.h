@@ -208,6 +208,8 @@ private:
     void changeHeld();
     void putRecord(std::size_t held, const QByteArray &record);
     std::unique_ptr<Extra> extraOf(const BrowseRow &row) const;
+    const Extra *extraAt(std::size_t held) const { return m_extras.empty() ? nullptr : m_extras[held].get(); }
+    void setExtra(std::size_t held, std::unique_ptr<Extra> extra);
     void insertHeld(std::size_t held, const std::vector<BrowseRow> &rows, std::size_t first, std::size_t count);
     void eraseHeld(std::size_t held, std::size_t count);
     // The shown rows after a held row was inserted or erased there.
@@ -217,7 +219,7 @@ private:
     Formatter m_formatter;
     int m_recordSize = -1;
     std::shared_ptr<HeldRows> m_held;
-    std::vector<std::unique_ptr<Extra>> m_extras; // null for most rows
+    std::vector<std::unique_ptr<Extra>> m_extras; // one per held row, null for most; empty while all are
     bool m_filtered = false;
     std::vector<int> m_shown; // held rows shown, ascending, while filtered
     int m_editing = -1;

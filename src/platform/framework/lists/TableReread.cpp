@@ -222,11 +222,12 @@ bool TableReread::readSince(drv::KeyedFile &file, const KeyOrder &order, const s
     // Read again only the records added and those rewritten since the
     // basis, all of one state of the file with its own figures; a writer
     // that commits in between may leave them apart: a few tries.
+    bool inPieces = true;
     for (int attempt = 0; attempt < 3 && !stop.stop_requested(); ++attempt) {
         // Many records added are read in pieces side by side, on connections
         // of their own: all of one state when nothing was committed from
         // before the first read to after each piece began.
-        const bool watched = changes.forget();
+        const bool watched = inPieces && changes.forget();
         drv::RecordPosition highest = 0;
         const std::vector<drv::RecordPosition> starts =
             watched ? pieceStarts(file, m_basis.last, m_pieceSizes, highest) : std::vector<drv::RecordPosition>{};
@@ -274,6 +275,8 @@ bool TableReread::readSince(drv::KeyedFile &file, const KeyOrder &order, const s
                 last = std::max(last, piece.last);
             }
         }
+        // A writer that commits again and again would keep the pieces apart: one piece then.
+        inPieces = inPieces && still;
         // The records the file holds: those read at the basis, less those gone, and those after it.
         if (!still || now.records != m_basis.records - gone + records)
             continue;

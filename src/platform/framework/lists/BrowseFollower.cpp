@@ -50,9 +50,8 @@ void BrowseFollower::look()
 {
     if (!m_changes)
         return;
-    if (m_changes->changed()) {
+    if (m_changes->changed())
         m_pending = true;
-    }
     if (!m_pending || m_posted || m_aside || !mayReadNow())
         return;
     if (readAside()) {

@@ -30,7 +30,9 @@ struct ReadBasis {
 // file tells which records were changed or removed since the basis, only
 // those and the records after the basis's last position are read, and
 // merged into the rows held before; otherwise the whole table is read and
-// sorted.
+// sorted. Many records added (a load) are read in pieces side by side, each
+// on a connection of its own, all of one state of the file; rows added after
+// all the rows held, in the key's order, are joined on without a merge.
 class TableReread {
 public:
     struct Outcome {

@@ -6,11 +6,11 @@
 #include "loader/LineSplit.h"
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/TableChanges.h"
-#include "platform/runtime/Cp1252NoCase.h"
+#include "platform/runtime/Cp1252Bytes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <functional>
 #include <utility>
 
 namespace loader {
@@ -20,10 +20,12 @@ namespace {
 // The people fields that make a person's name.
 constexpr std::int16_t kFirstNameField = 2;
 constexpr std::int16_t kLastNameField = 3;
-// Between the two names' keys, a byte that no key holds.
-constexpr char kBetweenNames = '\0';
 // An entry: its length, then the key.
-constexpr std::size_t kEntryHead = 2;
+constexpr std::size_t kEntryHead = 1;
+static_assert(NameKey::kMaxSize <= 255, "an entry's length is one byte");
+static_assert(sizeof(PEO::RECORD::FIRSTNAME.data) <= NameKey::kMaxName
+                  && sizeof(PEO::RECORD::LASTNAME.data) <= NameKey::kMaxName,
+              "a record's names fit in a key");
 
 std::uint32_t upperHalf(std::uint64_t hash)
 {
@@ -35,27 +37,83 @@ std::size_t textWidth(std::int16_t field)
     return std::size_t(Dct::people().fields[std::size_t(field - 1)].size);
 }
 
+// The upper case of every byte, looked up: keys are made millions of times.
+struct UpperBytes {
+    std::array<unsigned char, 256> of{};
+    UpperBytes()
+    {
+        for (int i = 0; i < 256; ++i)
+            of[std::size_t(i)] = cp1252::upper(static_cast<unsigned char>(i));
+    }
+};
+
+const UpperBytes &upperBytes()
+{
+    static const UpperBytes uppers;
+    return uppers;
+}
+
+std::string_view withoutPadding(std::string_view name)
+{
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    return name.substr(0, NameKey::kMaxName);
+}
+
+// The key's bytes eight at a time, the last word padded with zero bytes.
+std::uint64_t hashWords(const char *bytes, std::size_t size)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    }
+    if (i < size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    }
+    // Every bit of the words moves every bit of the hash, the length too.
+    h ^= size;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 } // namespace
 
-void NameIndex::makeKey(std::string &key, std::string_view first, std::string_view last)
+void NameKey::make(std::string_view first, std::string_view last)
 {
-    key.clear();
-    cp1252::appendNoCaseSortKey(key, first.data(), first.size());
-    key.push_back(kBetweenNames);
-    cp1252::appendNoCaseSortKey(key, last.data(), last.size());
+    const UpperBytes &uppers = upperBytes();
+    first = withoutPadding(first);
+    last = withoutPadding(last);
+    // The first name's length keeps "AB"+"C" apart from "A"+"BC".
+    bytes[0] = char(first.size());
+    char *out = bytes + 1;
+    for (const char c : first)
+        *out++ = char(uppers.of[static_cast<unsigned char>(c)]);
+    for (const char c : last)
+        *out++ = char(uppers.of[static_cast<unsigned char>(c)]);
+    size = std::uint32_t(out - bytes);
+    hash = hashWords(bytes, size);
 }
 
 std::uint64_t NameIndex::hashOf(std::string_view key)
 {
-    return std::hash<std::string_view>{}(key);
+    return hashWords(key.data(), key.size());
 }
 
 std::string_view NameIndex::keyAt(std::uint32_t offset) const
 {
     const char *at = entry(offset);
-    const std::size_t length = std::size_t(static_cast<unsigned char>(at[0]))
-                             | std::size_t(static_cast<unsigned char>(at[1])) << 8;
-    return {at + kEntryHead, length};
+    return {at + kEntryHead, std::size_t(static_cast<unsigned char>(at[0]))};
 }
 
 void NameIndex::prefetchSlot(std::uint64_t hash) const
@@ -128,8 +186,7 @@ bool NameIndex::add(std::string_view key, std::uint64_t hash)
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockMask + 1));
     }
     char *to = m_blocks.back().get() + (m_end & kBlockMask);
-    to[0] = char(key.size() & 0xFF);
-    to[1] = char(key.size() >> 8);
+    to[0] = char(key.size());
     std::memcpy(to + kEntryHead, key.data(), key.size());
     m_slots[at] = std::uint64_t(half) << 32 | std::uint64_t(m_end + 1);
     m_end += std::uint32_t(size);
@@ -145,13 +202,13 @@ std::size_t NameIndex::memoryBytes() const
 drv::Result addTableNames(drv::KeyedFile &table, NameIndex &names, std::stop_token stop, long long &people)
 {
     const auto &record = *static_cast<const PEO::RECORD *>(table.record());
-    std::string key;
+    NameKey key;
     people = 0;
     table.set(-1);
     drv::Result r;
     while ((r = table.next())) {
-        NameIndex::makeKey(key, {record.FIRSTNAME.data, sizeof record.FIRSTNAME.data},
-                           {record.LASTNAME.data, sizeof record.LASTNAME.data});
+        key.make({record.FIRSTNAME.data, sizeof record.FIRSTNAME.data},
+                 {record.LASTNAME.data, sizeof record.LASTNAME.data});
         names.add(key);
         if ((++people & 0xFFF) == 0 && stop.stop_requested())
             return {};
@@ -229,7 +286,7 @@ DuplicateFinder::DuplicateFinder(char separator, std::span<const std::int16_t> f
     m_lastWidth = textWidth(kLastNameField);
 }
 
-bool DuplicateFinder::keyOf(std::string_view record, std::string &key) const
+bool DuplicateFinder::keyOf(std::string_view record, NameKey &key) const
 {
     if (m_first < 0 || m_last < 0 || record.empty())
         return false;
@@ -246,35 +303,17 @@ bool DuplicateFinder::keyOf(std::string_view record, std::string &key) const
         else if (row == m_last)
             last = piece.substr(0, m_lastWidth);
     }
-    NameIndex::makeKey(key, first, last);
+    key.make(first, last);
     return true;
-}
-
-unsigned DuplicateFinder::classifyKey(std::string_view key, std::uint64_t hash)
-{
-    if (m_table && m_table->contains(key, hash))
-        return InTable;
-    return m_file.add(key, hash) ? 0u : unsigned(RepeatedInFile);
 }
 
 unsigned DuplicateFinder::classify(std::string_view record)
 {
     if (!keyOf(record, m_key))
         return 0;
-    return classifyKey(m_key, NameIndex::hashOf(m_key));
-}
-
-void DuplicateFinder::prefetchSlots(std::uint64_t hash) const
-{
-    if (m_table)
-        m_table->prefetchSlot(hash);
-    m_file.prefetchSlot(hash);
-}
-
-void DuplicateFinder::prefetchEntry(std::uint64_t hash) const
-{
-    if (m_table)
-        m_table->prefetchEntry(hash);
+    if (m_table && m_table->contains(m_key))
+        return InTable;
+    return m_file.add(m_key) ? 0u : unsigned(RepeatedInFile);
 }
 
 bool mapComparesNames(std::span<const std::int16_t> fields)

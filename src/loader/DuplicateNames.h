@@ -23,20 +23,41 @@ class TableChanges;
 // "Pérez", trailing blanks aside).
 namespace loader {
 
-// A set of names, each held once as the collation's sort keys of its first
-// and last name (equal exactly when both names are), side by side in one
-// block: a million names cost a few tens of bytes each, and a name seen
-// again costs nothing. Keys of at most 65535 bytes (names' keys are far shorter).
+// A person's first and last name as the index compares them: each name's
+// Windows-1252 upper case, trailing blanks dropped, the first one's length
+// ahead (two names are equal exactly when their keys are, as the
+// case-insensitive keys compare), with its hash. Made in a buffer of its own
+// with a table look-up per byte: no allocation, and the hash is read from
+// the buffer's words while they are still at hand.
+struct NameKey {
+    // The longest name a record holds.
+    static constexpr std::size_t kMaxName = 64;
+    static constexpr std::size_t kMaxSize = 1 + 2 * kMaxName;
+
+    void make(std::string_view first, std::string_view last);
+    std::string_view view() const { return {bytes, size}; }
+
+    std::uint64_t hash = 0;
+    std::uint32_t size = 0;
+    // Room for the words the hash reads past the key's end.
+    alignas(8) char bytes[kMaxSize + 8];
+};
+
+// A set of names, each held once as its key, side by side in one block: a
+// million names cost a few tens of bytes each, and a name seen again costs
+// nothing. Keys of at most 255 bytes (names' keys are far shorter).
 class NameIndex {
 public:
-    // The first and last name as one key, into `key` (whose memory is reused).
-    static void makeKey(std::string &key, std::string_view first, std::string_view last);
+    NameIndex() = default;
+    NameIndex(NameIndex &&) noexcept = default;
+    NameIndex &operator=(NameIndex &&) noexcept = default;
 
+    // The hash a key's bytes give: the same as NameKey::make() gives.
     static std::uint64_t hashOf(std::string_view key);
-    bool contains(std::string_view key) const { return contains(key, hashOf(key)); }
+    bool contains(const NameKey &key) const { return contains(key.view(), key.hash); }
     bool contains(std::string_view key, std::uint64_t hash) const;
     // Adds the key; false when an equal one was there already.
-    bool add(std::string_view key) { return add(key, hashOf(key)); }
+    bool add(const NameKey &key) { return add(key.view(), key.hash); }
     bool add(std::string_view key, std::uint64_t hash);
     // Asks the memory for where a look-up of the hash goes first (its slot),
     // and then for the entry that slot names: a batch of look-ups that asks
@@ -61,8 +82,8 @@ private:
     // Per slot: the upper half of the key's hash (whose low bits place it),
     // then one past the entry's offset; 0 is empty.
     std::vector<std::uint64_t> m_slots;
-    // The entries, each its length in two bytes and its bytes, in blocks
-    // that never move.
+    // The entries, each its length in a byte and its bytes, in blocks that
+    // never move.
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::uint32_t m_end = 0; // where the next entry goes
     std::size_t m_count = 0;
@@ -115,23 +136,18 @@ public:
     // InTable, RepeatedInFile (LineKind bits) or 0 for one record, trailing blanks removed.
     unsigned classify(std::string_view record);
 
-    // The same in two steps, for records compared in batches on another
-    // thread: the record's names as one key (false when the record does not
-    // reach both), then the key with its hash compared. prefetch() asks
-    // ahead for what comparing the hash's key will read.
-    bool keyOf(std::string_view record, std::string &key) const;
-    unsigned classifyKey(std::string_view key, std::uint64_t hash);
-    void prefetchSlots(std::uint64_t hash) const;
-    void prefetchEntry(std::uint64_t hash) const;
-
-    // What the names of the file take in memory, in bytes.
-    std::size_t memoryBytes() const { return m_file.memoryBytes(); }
+    // The same in steps, for records compared in batches on other threads:
+    // the record's names as one key (false when the record does not reach
+    // both), then the key looked up in the table's names (none when the
+    // table could not be read), then, when not there, in the file's names.
+    bool keyOf(std::string_view record, NameKey &key) const;
+    const NameIndex *table() const { return m_table.get(); }
 
 private:
     char m_separator;
     std::shared_ptr<const NameIndex> m_table;
     NameIndex m_file; // the file's names that the table does not hold
-    std::string m_key;
+    NameKey m_key;
     int m_first = -1; // the map row that takes the first name, from 0
     int m_last = -1;
     std::size_t m_firstWidth = 0;

@@ -10,8 +10,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace loader {
 
@@ -26,6 +33,9 @@ static_assert(NameKey::kMaxSize <= 255, "an entry's length is one byte");
 static_assert(sizeof(PEO::RECORD::FIRSTNAME.data) <= NameKey::kMaxName
                   && sizeof(PEO::RECORD::LASTNAME.data) <= NameKey::kMaxName,
               "a record's names fit in a key");
+
+// The size of the system's large pages on the processors it has them on.
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 std::uint32_t upperHalf(std::uint64_t hash)
 {
@@ -60,54 +70,124 @@ std::string_view withoutPadding(std::string_view name)
     return name.substr(0, NameKey::kMaxName);
 }
 
-// The key's bytes eight at a time, the last word padded with zero bytes.
-std::uint64_t hashWords(const char *bytes, std::size_t size)
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+
+// The n bytes at p (1 to 8) as a word, in their order, the rest zero: read
+// in at most two loads that may overlap, never past p + n.
+std::uint64_t loadWord(const char *p, std::size_t n)
 {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    if (n >= 4) {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return low | std::uint64_t(high) << (8 * (n - 4));
+    }
+    if (n >= 2) {
+        std::uint16_t low;
+        std::uint16_t high;
+        std::memcpy(&low, p, 2);
+        std::memcpy(&high, p + n - 2, 2);
+        return low | std::uint64_t(high) << (8 * (n - 2));
+    }
+    return static_cast<unsigned char>(p[0]);
+}
+
+// The upper case of a word's eight bytes: letters of ASCII all at once, the
+// few bytes above it from the table.
+std::uint64_t upperWord(std::uint64_t w, const UpperBytes &uppers)
+{
+    const std::uint64_t seven = w & ~kHighBits;
+    // Each byte's high bit: its low seven bits reach 'a', and 'z' + 1.
+    const std::uint64_t fromA = seven + (0x80 - 'a') * kEachByte;
+    const std::uint64_t pastZ = seven + (0x80 - 'z' - 1) * kEachByte;
+    w ^= (fromA & ~pastZ & ~w & kHighBits) >> 2;
+    for (std::uint64_t high = w & kHighBits; high != 0; high &= high - 1) {
+        const int shift = std::countr_zero(high) - 7;
+        const std::uint64_t byte = (w >> shift) & 0xFF;
+        w ^= (byte ^ uppers.of[byte]) << shift;
+    }
+    return w;
+}
+
+std::uint64_t mixWord(std::uint64_t h, std::uint64_t w)
+{
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+// A name's upper case at `out`, eight bytes at a time (up to seven more
+// written after it), each word into the hash as it is made.
+std::uint64_t putName(char *out, std::string_view name, std::uint64_t h, const UpperBytes &uppers)
+{
+    const char *p = name.data();
+    const std::size_t n = name.size();
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 29;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        w = upperWord(w, uppers);
+        std::memcpy(out + i, &w, 8);
+        h = mixWord(h, w);
     }
-    if (i < size) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, size - i);
-        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 29;
+    if (i < n) {
+        const std::uint64_t w = upperWord(loadWord(p + i, n - i), uppers);
+        std::memcpy(out + i, &w, 8);
+        h = mixWord(h, w);
     }
-    // Every bit of the words moves every bit of the hash, the length too.
-    h ^= size;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
     return h;
 }
 
 } // namespace
 
-void NameKey::make(std::string_view first, std::string_view last)
+std::size_t NameKey::write(char *out, std::string_view first, std::string_view last, std::uint64_t &hash)
 {
+    static_assert(std::endian::native == std::endian::little, "words are made of bytes in their order");
     const UpperBytes &uppers = upperBytes();
     first = withoutPadding(first);
     last = withoutPadding(last);
     // The first name's length keeps "AB"+"C" apart from "A"+"BC".
-    bytes[0] = char(first.size());
-    char *out = bytes + 1;
-    for (const char c : first)
-        *out++ = char(uppers.of[static_cast<unsigned char>(c)]);
-    for (const char c : last)
-        *out++ = char(uppers.of[static_cast<unsigned char>(c)]);
-    size = std::uint32_t(out - bytes);
-    hash = hashWords(bytes, size);
+    out[0] = char(first.size());
+    std::uint64_t h = putName(out + 1, first, 0x9E3779B97F4A7C15ull, uppers);
+    h = putName(out + 1 + first.size(), last, h ^ first.size(), uppers);
+    // Every bit of the words moves every bit of the hash.
+    h ^= last.size() << 8;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    hash = h;
+    return 1 + first.size() + last.size();
 }
 
-std::uint64_t NameIndex::hashOf(std::string_view key)
+void NameKey::make(std::string_view first, std::string_view last)
 {
-    return hashWords(key.data(), key.size());
+    size = std::uint32_t(write(bytes, first, last, hash));
+}
+
+void *allocateLarge(std::size_t bytes)
+{
+    if (bytes < kLargePage)
+        return ::operator new(bytes);
+    const std::size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void *memory = std::aligned_alloc(kLargePage, whole);
+    if (!memory)
+        throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // Only a wish: without large pages the memory is the same, in small ones.
+    madvise(memory, whole, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void freeLarge(void *memory, std::size_t bytes)
+{
+    if (bytes < kLargePage)
+        ::operator delete(memory);
+    else
+        std::free(memory);
 }
 
 std::string_view NameIndex::keyAt(std::uint32_t offset) const
@@ -148,7 +228,7 @@ bool NameIndex::contains(std::string_view key, std::uint64_t hash) const
 
 void NameIndex::rehash(std::size_t slotCount)
 {
-    std::vector<std::uint64_t> old = std::exchange(m_slots, std::vector<std::uint64_t>(slotCount, 0));
+    auto old = std::exchange(m_slots, decltype(m_slots)(slotCount, 0));
     const std::size_t mask = slotCount - 1;
     // A slot keeps the half of the hash that places it: no entry is read.
     for (const std::uint64_t slot : old) {
@@ -183,7 +263,7 @@ bool NameIndex::add(std::string_view key, std::uint64_t hash)
     // An entry never runs over the end of its block.
     if ((m_end >> kBlockBits) >= m_blocks.size() || (m_end & kBlockMask) + size > kBlockMask + 1) {
         m_end = std::uint32_t(m_blocks.size()) << kBlockBits;
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockMask + 1));
+        m_blocks.emplace_back(static_cast<char *>(allocateLarge(kBlockMask + 1)));
     }
     char *to = m_blocks.back().get() + (m_end & kBlockMask);
     to[0] = char(key.size());
@@ -286,13 +366,11 @@ DuplicateFinder::DuplicateFinder(char separator, std::span<const std::int16_t> f
     m_lastWidth = textWidth(kLastNameField);
 }
 
-bool DuplicateFinder::keyOf(std::string_view record, NameKey &key) const
+bool DuplicateFinder::namesOf(std::string_view record, std::string_view &first, std::string_view &last) const
 {
     if (m_first < 0 || m_last < 0 || record.empty())
         return false;
     const int needed = std::max(m_first, m_last);
-    std::string_view first;
-    std::string_view last;
     LineSplitter pieces(record, m_separator);
     for (int row = 0; row <= needed; ++row) {
         if (pieces.done())
@@ -303,14 +381,16 @@ bool DuplicateFinder::keyOf(std::string_view record, NameKey &key) const
         else if (row == m_last)
             last = piece.substr(0, m_lastWidth);
     }
-    key.make(first, last);
     return true;
 }
 
 unsigned DuplicateFinder::classify(std::string_view record)
 {
-    if (!keyOf(record, m_key))
+    std::string_view first;
+    std::string_view last;
+    if (!namesOf(record, first, last))
         return 0;
+    m_key.make(first, last);
     if (m_table && m_table->contains(m_key))
         return InTable;
     return m_file.add(m_key) ? 0u : unsigned(RepeatedInFile);

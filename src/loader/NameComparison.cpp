@@ -7,8 +7,14 @@ namespace loader {
 
 namespace {
 
-// Items of a batch: enough that a hand-over costs little beside them.
+// Items of a batch: enough that a hand-over costs little beside them. A
+// batch is handed over once a line ends, or within a long line after twice
+// as many.
 constexpr std::size_t kBatchItems = 8192;
+// What a record was found to be.
+constexpr std::uint8_t kInTable = 1;
+constexpr std::uint8_t kRepeated = 2;
+static_assert(kLineKindCount <= 15, "a line's kinds fit beside the mark of its end");
 // How far ahead of the key looked up the memory is asked for its slot, and for its entry.
 constexpr std::size_t kSlotsAhead = 16;
 constexpr std::size_t kEntryAhead = 8;
@@ -22,17 +28,19 @@ std::string_view keyIn(const std::string &keys, std::uint32_t at)
 
 ComparisonThreads ComparisonThreads::forThisMachine()
 {
+    // A thread of each keeps up with the reading on a quiet machine; more
+    // keep up beside other work. The rest is left to the rest of the program.
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int each = std::clamp(cores / 5, 1, 3);
+    const int each = std::clamp((cores - 1) / 4, 1, 3);
     return {each, each};
 }
 
 void NameComparison::Batch::clear()
 {
+    firstLine = 0;
     items.clear();
     bytes.clear();
     found.clear();
-    keys.clear();
     keyed.clear();
     for (std::vector<Candidate> &shard : byShard)
         shard.clear();
@@ -54,11 +62,18 @@ NameComparison::NameComparison(DuplicateFinder &finder, KindTally &tally, Compar
     m_ready.assign(batches, nullptr);
     m_batch = m_free.back();
     m_free.pop_back();
-    m_batch->items.reserve(kBatchItems);
-    for (int i = 0; i < keying; ++i)
-        m_threads.emplace_back([this] { keyBatches(); });
-    for (int shard = 0; shard < m_shardCount; ++shard)
-        m_threads.emplace_back([this, shard] { compareBatches(shard); });
+    m_batch->items.reserve(2 * kBatchItems);
+    try {
+        for (int i = 0; i < keying; ++i)
+            m_threads.emplace_back([this] { keyBatches(); });
+        for (int shard = 0; shard < m_shardCount; ++shard)
+            m_threads.emplace_back([this, shard] { compareBatches(shard); });
+    } catch (...) {
+        // The threads already started end at once: nothing was handed over.
+        m_batch->items.clear();
+        finish();
+        throw;
+    }
 }
 
 NameComparison::~NameComparison()
@@ -68,16 +83,23 @@ NameComparison::~NameComparison()
 
 void NameComparison::record(std::string_view record)
 {
-    m_batch->items.push_back({0, 0, std::uint32_t(m_batch->bytes.size()), std::uint32_t(record.size())});
+    // A record is at most a record buffer long, far below 65536 bytes.
+    m_batch->items.push_back({std::uint32_t(m_batch->bytes.size()), std::uint16_t(record.size()), 0});
     m_batch->bytes += record;
-    if (m_batch->items.size() >= kBatchItems)
+    if (m_batch->items.size() >= 2 * kBatchItems)
         handOver();
 }
 
 void NameComparison::line(long long number, unsigned kinds)
 {
-    m_batch->items.push_back({number, kinds, 0, 0});
-    if (m_batch->items.size() >= kBatchItems)
+    std::vector<Item> &items = m_batch->items;
+    if (items.empty() || items.back().lineEnds != 0)
+        items.push_back({std::uint32_t(m_batch->bytes.size()), 0, 0});
+    items.back().lineEnds = std::uint16_t(kEndsLine | kinds);
+    // Lines end numbered one after another: the first is enough.
+    if (m_batch->firstLine == 0)
+        m_batch->firstLine = number;
+    if (items.size() >= kBatchItems)
         handOver();
 }
 
@@ -98,7 +120,7 @@ void NameComparison::handOver()
     m_freeChanged.wait(lock, [this] { return !m_free.empty(); });
     m_batch = m_free.back();
     m_free.pop_back();
-    m_batch->items.reserve(kBatchItems);
+    m_batch->items.reserve(2 * kBatchItems);
 }
 
 void NameComparison::finish()
@@ -168,14 +190,21 @@ void NameComparison::makeKeys(Batch &batch) const
 {
     const std::vector<Item> &items = batch.items;
     batch.found.assign(items.size(), 0);
-    NameKey key;
+    std::string &keys = batch.keys;
+    std::size_t end = 0; // keys holds room past its keys: each is written in place
+    std::string_view first;
+    std::string_view last;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
-        if (item.line == 0 && m_finder.keyOf(std::string_view(batch.bytes).substr(item.offset, item.size), key)) {
-            batch.keyed.push_back({std::uint32_t(i), std::uint32_t(batch.keys.size()), key.hash});
-            batch.keys.push_back(char(key.size));
-            batch.keys.append(key.bytes, key.size);
-        }
+        if (!m_finder.namesOf(std::string_view(batch.bytes).substr(item.offset, item.size), first, last))
+            continue;
+        if (keys.size() < end + 1 + NameKey::kMaxSize + NameKey::kSlack)
+            keys.resize(std::max(2 * keys.size(), std::size_t(1) << 16));
+        std::uint64_t hash;
+        const std::size_t size = NameKey::write(keys.data() + end + 1, first, last, hash);
+        keys[end] = char(size);
+        batch.keyed.push_back({std::uint32_t(i), std::uint32_t(end), hash});
+        end += 1 + size;
     }
     const std::vector<Candidate> &keyed = batch.keyed;
     const NameIndex *table = m_finder.table();
@@ -198,7 +227,7 @@ void NameComparison::makeKeys(Batch &batch) const
                 table->prefetchEntry(keyed[i + kEntryAhead].hash);
             const Candidate &c = keyed[i];
             if (table->contains(keyIn(batch.keys, c.key), c.hash))
-                batch.found[c.item] = std::uint16_t(InTable);
+                batch.found[c.item] = kInTable;
             else
                 toShard(c);
         }
@@ -219,18 +248,20 @@ void NameComparison::compare(Batch &batch, int shard)
             names.prefetchEntry(mine[i + kEntryAhead].hash);
         const Candidate &c = mine[i];
         if (!names.add(keyIn(batch.keys, c.key), c.hash))
-            batch.found[c.item] = std::uint16_t(RepeatedInFile);
+            batch.found[c.item] = kRepeated;
     }
 }
 
 void NameComparison::note(const Batch &batch)
 {
+    long long line = batch.firstLine;
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
-        const Item &item = batch.items[i];
-        if (item.line != 0)
-            m_tally.note(item.kinds | std::exchange(m_openLine, 0u), item.line);
-        else
-            m_openLine |= batch.found[i];
+        if (batch.found[i] == kInTable)
+            m_openLine |= InTable;
+        else if (batch.found[i] == kRepeated)
+            m_openLine |= RepeatedInFile;
+        if (const unsigned ends = batch.items[i].lineEnds; ends != 0)
+            m_tally.note((ends & ~unsigned(kEndsLine)) | std::exchange(m_openLine, 0u), line++);
     }
 }
 

@@ -50,13 +50,15 @@ public:
     void finish();
 
 private:
-    // A record (its bytes in `bytes`) or a line that ends, with its kinds.
+    // A record, its bytes in `bytes`; the last of its line carries the
+    // line's kinds, and a line handed over after its records carries an
+    // empty record, which is never compared.
     struct Item {
-        long long line; // 0 for a record
-        unsigned kinds;
         std::uint32_t offset;
-        std::uint32_t size;
+        std::uint16_t size;
+        std::uint16_t lineEnds; // kEndsLine | the line's kinds, or 0
     };
+    static constexpr std::uint16_t kEndsLine = 0x8000;
     // A record's key not found in the table's names, for its shard.
     struct Candidate {
         std::uint32_t item;
@@ -65,11 +67,13 @@ private:
     };
     struct Batch {
         long long sequence = 0;
+        long long firstLine = 0; // the number of the first line that ends in it
         std::vector<Item> items;
         std::string bytes;
         // Made by a keying thread: what each record was found to be so far,
         // and the keys the shards still have to look for.
-        std::vector<std::uint16_t> found;
+        std::vector<std::uint8_t> found; // kInTable, kRepeated or 0
+
         std::string keys;
         std::vector<Candidate> keyed;
         std::vector<std::vector<Candidate>> byShard;

@@ -73,7 +73,6 @@ private:
         // Made by a keying thread: what each record was found to be so far,
         // and the keys the shards still have to look for.
         std::vector<std::uint8_t> found; // kInTable, kRepeated or 0
-
         std::string keys;
         std::vector<Candidate> keyed;
         std::vector<std::vector<Candidate>> byShard;

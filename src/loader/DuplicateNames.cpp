@@ -65,9 +65,17 @@ const UpperBytes &upperBytes()
 
 std::string_view withoutPadding(std::string_view name)
 {
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    return name.substr(0, NameKey::kMaxName);
+    // A record's names are padded to their width: most of the padding goes eight blanks at a time.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    std::size_t size = name.size();
+    for (std::uint64_t word; size >= 8; size -= 8) {
+        std::memcpy(&word, name.data() + size - 8, 8);
+        if (word != kBlanks)
+            break;
+    }
+    while (size > 0 && name[size - 1] == ' ')
+        --size;
+    return name.substr(0, std::min(size, NameKey::kMaxName));
 }
 
 constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
@@ -75,7 +83,7 @@ constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
 
 // The n bytes at p (1 to 8) as a word, in their order, the rest zero: read
 // in at most two loads that may overlap, never past p + n.
-std::uint64_t loadWord(const char *p, std::size_t n)
+inline std::uint64_t loadWord(const char *p, std::size_t n)
 {
     if (n >= 4) {
         std::uint32_t low;
@@ -96,7 +104,7 @@ std::uint64_t loadWord(const char *p, std::size_t n)
 
 // The upper case of a word's eight bytes: letters of ASCII all at once, the
 // few bytes above it from the table.
-std::uint64_t upperWord(std::uint64_t w, const UpperBytes &uppers)
+inline std::uint64_t upperWord(std::uint64_t w, const UpperBytes &uppers)
 {
     const std::uint64_t seven = w & ~kHighBits;
     // Each byte's high bit: its low seven bits reach 'a', and 'z' + 1.
@@ -111,7 +119,7 @@ std::uint64_t upperWord(std::uint64_t w, const UpperBytes &uppers)
     return w;
 }
 
-std::uint64_t mixWord(std::uint64_t h, std::uint64_t w)
+inline std::uint64_t mixWord(std::uint64_t h, std::uint64_t w)
 {
     h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 29);
@@ -119,7 +127,7 @@ std::uint64_t mixWord(std::uint64_t h, std::uint64_t w)
 
 // A name's upper case at `out`, eight bytes at a time (up to seven more
 // written after it), each word into the hash as it is made.
-std::uint64_t putName(char *out, std::string_view name, std::uint64_t h, const UpperBytes &uppers)
+inline std::uint64_t putName(char *out, std::string_view name, std::uint64_t h, const UpperBytes &uppers)
 {
     const char *p = name.data();
     const std::size_t n = name.size();

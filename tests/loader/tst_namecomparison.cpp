@@ -99,6 +99,10 @@ void tst_NameComparison::keysAreEqualExactlyWhenTheNamesAre_data()
         << QByteArray("\xf7") << QByteArray("x") << QByteArray("\xd7") << QByteArray("x") << false;
     QTest::newRow("trailing blanks do not count") << QByteArray("Ana   ") << QByteArray("Paz ") << QByteArray("Ana")
                                                   << QByteArray("Paz") << true;
+    QTest::newRow("padded to the field's width") << QByteArray("Ana").leftJustified(30) << QByteArray(30, ' ')
+                                                 << QByteArray("ANA") << QByteArray() << true;
+    QTest::newRow("blanks within a name count") << QByteArray("Ana") + QByteArray(17, ' ') + "x" << QByteArray("Paz")
+                                                << QByteArray("Ana x") << QByteArray("Paz") << false;
     QTest::newRow("leading blanks do") << QByteArray(" Ana") << QByteArray("Paz") << QByteArray("Ana")
                                        << QByteArray("Paz") << false;
     QTest::newRow("where one name ends and the other begins")

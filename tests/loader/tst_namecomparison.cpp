@@ -166,7 +166,7 @@ void tst_NameComparison::anIndexFindsWhatItWasGivenAndNothingElse()
     constexpr int kPeople = 200000;
     auto person = [](int i, bool upper) {
         const std::string first = "Nombre " + std::to_string(i);
-        std::string last = "Apellido de la Pe\xf1" "a " + std::to_string(i * 7919);
+        std::string last = "Apellido de la Pe\xf1" "a " + std::to_string(i * 7919LL);
         if (upper)
             for (char &c : last)
                 c = char(cp1252::upper(static_cast<unsigned char>(c)));

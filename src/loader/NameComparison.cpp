@@ -1,6 +1,7 @@
 #include "loader/NameComparison.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace loader {
@@ -30,9 +31,11 @@ ComparisonThreads ComparisonThreads::forThisMachine()
 {
     // A thread of each keeps up with the reading on a quiet machine; more
     // keep up beside other work. The rest is left to the rest of the program.
+    // Shards a power of two: the file's names then take the slots one index
+    // of them all would, where others round each shard's slots up.
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int each = std::clamp((cores - 1) / 4, 1, 3);
-    return {each, each};
+    const int keying = std::clamp((cores - 1) / 4, 1, 3);
+    return {keying, int(std::bit_ceil(unsigned(keying)))};
 }
 
 void NameComparison::Batch::clear()

@@ -369,6 +369,10 @@ DuplicateFinder::DuplicateFinder(char separator, std::span<const std::int16_t> f
             m_first = int(row);
         else if (fields[row] == kLastNameField && m_last < 0)
             m_last = int(row);
+        if (fields[row] == kFirstNameField || fields[row] == kLastNameField) {
+            m_nameRows.resize(row + 1, 0);
+            m_nameRows[row] = fields[row];
+        }
     }
     m_firstWidth = textWidth(kFirstNameField);
     m_lastWidth = textWidth(kLastNameField);
@@ -378,17 +382,18 @@ bool DuplicateFinder::namesOf(std::string_view record, std::string_view &first, 
 {
     if (m_first < 0 || m_last < 0 || record.empty())
         return false;
-    const int needed = std::max(m_first, m_last);
     LineSplitter pieces(record, m_separator);
-    for (int row = 0; row <= needed; ++row) {
-        if (pieces.done())
-            return false; // the line does not reach both names
+    // A name the map gives twice is the one the split writes last, as the record would store it.
+    std::size_t row = 0;
+    for (; row < m_nameRows.size() && !pieces.done(); ++row) {
         const std::string_view piece = pieces.next();
-        if (row == m_first)
+        if (m_nameRows[row] == kFirstNameField)
             first = piece.substr(0, m_firstWidth);
-        else if (row == m_last)
+        else if (m_nameRows[row] == kLastNameField)
             last = piece.substr(0, m_lastWidth);
     }
+    if (row <= std::size_t(std::max(m_first, m_last)))
+        return false; // the line does not reach both names
     return true;
 }
 

@@ -169,8 +169,9 @@ private:
     std::shared_ptr<const NameIndex> m_table;
     NameIndex m_file; // the file's names that the table does not hold
     NameKey m_key;
-    int m_first = -1; // the map row that takes the first name, from 0
+    int m_first = -1; // the first map row that takes the first name, from 0
     int m_last = -1;
+    std::vector<std::int16_t> m_nameRows; // per map row up to the last name row: its name's field, else 0
     std::size_t m_firstWidth = 0;
     std::size_t m_lastWidth = 0;
 };

@@ -279,7 +279,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         keepsWhatItDoesNotOwn(before, contents(), kSections[0], isSectorKey);
         fw::INIClass again;
         again.Init(kFile);
-        fuzz::require(sectorTexts(again) == sectors, "the sector list reads back");
+        const std::vector<QString> read = sectorTexts(again);
+        fuzz::require(read == sectors, "the sector list reads back", [&] {
+            QString shown = QStringLiteral("read:");
+            for (const QString &s : read)
+                shown += QLatin1Char(' ') + s;
+            shown += QStringLiteral("\nwritten:");
+            for (const QString &s : sectors)
+                shown += QLatin1Char(' ') + s;
+            return shown.toStdString();
+        });
         again.Kill();
         break;
     }

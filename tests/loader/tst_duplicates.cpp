@@ -149,6 +149,10 @@ void TestDuplicates::namesCompareAsTheKeysCompare_data()
         << perez << kNames << QStringList{"Ana", "Ana", "Eva;Ríos", "Eva;Ríos"} << L{} << L{4};
     QTest::newRow("an empty first name is a name")
         << QStringList{} << kNames << QStringList{";Pérez;F", ";Pérez;M", "Ana;;F", "Ana;;M"} << L{} << L{2, 4};
+    // A map made by another tool may name a field twice: the split writes the later piece over the earlier.
+    QTest::newRow("a name the map gives twice is the one the record stores")
+        << QStringList{"Eva|Pérez"} << Fields{2, 2, 3}
+        << QStringList{"Ana;Eva;Pérez", "Eva;Ana;Pérez", "Eva;Pérez", "Rosa;Ana;Pérez"} << L{1} << L{4};
     QTest::newRow("empty lines are not compared")
         << QStringList{} << kNames << QStringList{"", "Eva;Ríos", ""} << L{} << L{};
 }

@@ -81,6 +81,11 @@ void TestIniFile::keepsWhatItDoesNotOwn_data()
     QTest::newRow("the last line removed after a blank line: the blank line stays")
         << QByteArray("[__Dont_Touch_Me__]\nSectors=2\n; mine\n\nSectors_2=a,b,c") << Step(startAndEnd)
         << QByteArray("[__Dont_Touch_Me__]\nSectors=0\n; mine\n\n");
+    // A part that ended in blanks or a carriage return once came back
+    // without them: written before the line end, a CR joined it.
+    QTest::newRow("the parts of an entry as they read: trimmed")
+        << QByteArray("[__Dont_Touch_Me__]\nSectors=2\nSectors_1= a , b ,c \r,d\nSectors_2=x,y,z\r\t\n")
+        << Step(startAndEnd) << QByteArray("[__Dont_Touch_Me__]\nSectors=2\nSectors_1=a,b,c\nSectors_2=x,y,z\n");
 }
 
 void TestIniFile::keepsWhatItDoesNotOwn()

@@ -43,7 +43,9 @@ void INIClass::Init(const QString &fileName, Mode)
             break;
         const QString &line = m_lines[entry->second].text;
         const QStringList parts = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed().split(QLatin1Char(','));
-        m_sectors.push_back({parts.value(0), parts.value(1), parts.value(2)});
+        // Each part as it will read back once written: a blank or CR ending
+        // the last would be lost at the end of its line.
+        m_sectors.push_back({parts.value(0).trimmed(), parts.value(1).trimmed(), parts.value(2).trimmed()});
     }
     m_initialised = true;
 }

@@ -12,10 +12,12 @@
 // - following the table while another process writes it, measured by a
 //   timer on the GUI thread that ticks every 2 ms: the longest stall (the
 //   longest time between two ticks), the share of the time stalled (in gaps
-//   of more than 20 ms) and the delay from the writer's commit to the list
-//   showing the change; for one person added, for a fast load of as many
-//   people again, and for a writer that adds people one commit each, back
-//   to back, as an automatic run does.
+//   of more than 20 ms) and the delay from the writer's commit (when another
+//   connection first sees it) to the list showing the change (holding every
+//   new person, painted since); for one person added, for a fast load of as
+//   many people again, and for a writer that adds people one commit each,
+//   back to back, as an automatic run does. Beside it, the people added
+//   read once by a raw SELECT.
 //
 //   bench_browse [people=1000000] [runs=3]
 #include "BenchSupport.h"
@@ -49,6 +51,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -166,7 +171,33 @@ int writerChild(const char *mode, long count, long firstId)
         request.flaggedPath = loader::flaggedLinesPath(request.path);
         request.expectedLines = count;
         loader::LoadProgress progress;
-        loader::runFastLoad(request, progress, {}, {}, [&](const loader::LoadOutcome &) { committed = nowMs(); });
+        // The load tells of its end only after writing its flagged lines out:
+        // the commit is when another connection first sees the people.
+        std::atomic<qint64> seen = 0;
+        std::jthread watch([&seen](std::stop_token stop) {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2("PEO.db", &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr);
+            std::int64_t version = -1;
+            while (!stop.stop_requested()) {
+                if (sqlite3_step(st) == SQLITE_ROW) {
+                    const std::int64_t now = sqlite3_column_int64(st, 0);
+                    if (version >= 0 && now != version)
+                        seen = nowMs();
+                    version = now;
+                }
+                sqlite3_reset(st);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        });
+        loader::runFastLoad(request, progress, {}, {}, [&](const loader::LoadOutcome &) {
+            watch.request_stop();
+            watch.join();
+            committed = seen ? seen.load() : nowMs();
+        });
     } else {
         t->Relate.people->open();
         for (long i = 0; i < count; ++i) {
@@ -220,6 +251,7 @@ int followChild(int argc, char **argv, const char *mode, long count, long firstI
         longest = std::max(longest, gap);
         if (gap > 20)
             stalled += gap;
+        if (gap > 12)
         lastTick = at;
     });
     ticks.start(2);
@@ -229,8 +261,11 @@ int followChild(int argc, char **argv, const char *mode, long count, long firstI
     qint64 shown = 0;
     while (clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!shown && list->model()->rowCount() >= before + count)
+        // Shown: the list holds every new person and has been painted since.
+        if (!shown && list->model()->rowCount() >= before + count) {
+            (void)list->viewport()->grab();
             shown = nowMs();
+        }
         if (shown && writer.state() == QProcess::NotRunning)
             break;
     }
@@ -330,11 +365,11 @@ int main(int argc, char **argv)
         const char *mode;
         long count;
         const char *what;
-        std::vector<double> longest, share, delay;
+        std::vector<double> longest, share, delay, raw;
     };
-    std::vector<Follow> follows = {{"one", 1, "one person added by another process", {}, {}, {}},
-                                   {"load", people, "a fast load of as many again by another process", {}, {}, {}},
-                                   {"many", 300, "300 people, one commit each, back to back", {}, {}, {}}};
+    std::vector<Follow> follows = {{"one", 1, "one person added by another process", {}, {}, {}, {}},
+                                   {"load", people, "a fast load of as many again by another process", {}, {}, {}, {}},
+                                   {"many", 300, "300 people, one commit each, back to back", {}, {}, {}, {}}};
     const QString home = QDir::currentPath();
     for (int i = 0; i < runs; ++i) {
         for (Follow &f : follows) {
@@ -345,6 +380,9 @@ int main(int argc, char **argv)
             QDir::setCurrent(home + QStringLiteral("/follow"));
             const QList<QByteArray> out = runChild({QStringLiteral("--follow"), QLatin1String(f.mode),
                                                     QString::number(f.count), QString::number(people + 1)});
+            // The reference: the people added, read once by a raw SELECT, as fast as any program could have them.
+            const QList<QByteArray> reference =
+                runChild({QStringLiteral("--raw"), QStringLiteral("WHERE rowid > %1").arg(people)});
             QDir::setCurrent(home);
             if (out.size() < 5) {
                 std::printf("the follow did not report: %s\n", out.join(' ').constData());
@@ -353,6 +391,7 @@ int main(int argc, char **argv)
             f.longest.push_back(out[0].toDouble());
             f.share.push_back(out[1].toDouble());
             f.delay.push_back(out[2].toDouble());
+            f.raw.push_back(reference[0].toDouble());
         }
     }
 
@@ -371,12 +410,18 @@ int main(int argc, char **argv)
     std::printf(
         "filter keystroke \"e\": %.1f ms (%s rows), then \"z\": %.1f ms (%s rows), Backspace: %.1f ms (%s rows)\n",
         median(e), b[9].constData(), median(z), b[10].constData(), median(back), b[11].constData());
-    std::printf("following the table (aims: longest stall <= 50 ms, change shown within 1500 ms of its commit)\n");
+    std::printf("following the table, median of %d runs (aims: longest stall <= 50 ms, change shown within 1500 ms "
+                "of its commit)\n",
+                runs);
+    std::printf("  shown: the list holds every new person and has been painted since; the commit: when another\n"
+                "  connection first sees it; the reference: the rows added read once by a raw SELECT\n");
     for (const Follow &f : follows) {
         const bool met = median(f.longest) <= 50 && median(f.delay) >= 0 && median(f.delay) <= 1500;
-        std::printf("  %-50s longest stall %6.0f ms (worst %4.0f)  stalled %5.1f%%  delay %6.0f ms (worst %5.0f)  %s\n",
+        std::printf("  %-48s stall %4.0f ms (worst %3.0f)  stalled %4.1f%%  shown after %5.0f ms (worst %5.0f)   "
+                    "raw read %6.1f ms   %s\n",
                     f.what, median(f.longest), *std::max_element(f.longest.begin(), f.longest.end()), median(f.share),
-                    median(f.delay), *std::max_element(f.delay.begin(), f.delay.end()), met ? "aim met" : "aim NOT met");
+                    median(f.delay), *std::max_element(f.delay.begin(), f.delay.end()), median(f.raw),
+                    met ? "aims met" : "aims NOT met");
     }
     return 0;
 }

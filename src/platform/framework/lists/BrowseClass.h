@@ -214,7 +214,7 @@ public:
     // is edited. (A look asks the file one number; a list that holds its
     // whole table reads it on a thread of its own.)
     bool FollowChanges = false;
-    int FollowIntervalMs = 100;
+    int FollowIntervalMs = 50;
     int AskProcedure = 0; // update procedure number, for the window's Run
     int PrintProcedure = 0;
 

@@ -63,7 +63,7 @@ QVariant BrowseModel::data(const QModelIndex &index, int role) const
     const std::size_t held = stored(index.row());
     const auto column = std::size_t(index.column());
     const ListColumn &c = m_columns[column];
-    const Extra *extra = m_extras[held].get();
+    const Extra *extra = extraAt(held);
     const CellColours *colours = extra && column < extra->colours.size() ? &extra->colours[column] : nullptr;
     auto colour = [](const QColor &value) { return value.isValid() ? QVariant(value) : QVariant(); };
     switch (role) {
@@ -134,7 +134,7 @@ BrowseRow BrowseModel::row(int index) const
     BrowseRow r;
     r.position = m_held->positions[held];
     r.record = record(index);
-    if (const Extra *e = m_extras[held].get()) {
+    if (const Extra *e = extraAt(held)) {
         r.values = e->values;
         r.colours = e->colours;
     }
@@ -176,6 +176,14 @@ void BrowseModel::putRecord(std::size_t held, const QByteArray &record)
     std::memset(to + n, 0, std::size_t(m_recordSize) - n);
 }
 
+void BrowseModel::setExtra(std::size_t held, std::unique_ptr<Extra> extra)
+{
+    if (!extra && m_extras.empty())
+        return;
+    m_extras.resize(m_held->positions.size());
+    m_extras[held] = std::move(extra);
+}
+
 std::unique_ptr<BrowseModel::Extra> BrowseModel::extraOf(const BrowseRow &row) const
 {
     if (row.values.empty() && row.colours.empty())
@@ -189,14 +197,16 @@ void BrowseModel::insertHeld(std::size_t held, const std::vector<BrowseRow> &row
     const auto size = std::size_t(m_recordSize);
     m_held->images.insert(m_held->images.begin() + std::ptrdiff_t(held * size), count * size, '\0');
     m_held->positions.insert(m_held->positions.begin() + std::ptrdiff_t(held), count, 0);
-    std::vector<std::unique_ptr<Extra>> blanks(count);
-    m_extras.insert(m_extras.begin() + std::ptrdiff_t(held), std::make_move_iterator(blanks.begin()),
-                    std::make_move_iterator(blanks.end()));
+    if (!m_extras.empty()) {
+        std::vector<std::unique_ptr<Extra>> blanks(count);
+        m_extras.insert(m_extras.begin() + std::ptrdiff_t(held), std::make_move_iterator(blanks.begin()),
+                        std::make_move_iterator(blanks.end()));
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const BrowseRow &r = rows[first + i];
         putRecord(held + i, r.record);
         m_held->positions[held + i] = r.position;
-        m_extras[held + i] = extraOf(r);
+        setExtra(held + i, extraOf(r));
     }
 }
 
@@ -207,7 +217,8 @@ void BrowseModel::eraseHeld(std::size_t held, std::size_t count)
     m_held->images.erase(m_held->images.begin() + std::ptrdiff_t(held * size),
                    m_held->images.begin() + std::ptrdiff_t((held + count) * size));
     m_held->positions.erase(m_held->positions.begin() + std::ptrdiff_t(held), m_held->positions.begin() + std::ptrdiff_t(held + count));
-    m_extras.erase(m_extras.begin() + std::ptrdiff_t(held), m_extras.begin() + std::ptrdiff_t(held + count));
+    if (!m_extras.empty())
+        m_extras.erase(m_extras.begin() + std::ptrdiff_t(held), m_extras.begin() + std::ptrdiff_t(held + count));
 }
 
 void BrowseModel::shiftShown(std::size_t from, long delta)
@@ -331,7 +342,7 @@ void BrowseModel::replaceAt(int index, BrowseRow row)
     const std::size_t held = stored(index);
     putRecord(held, row.record);
     m_held->positions[held] = row.position;
-    m_extras[held] = extraOf(row);
+    setExtra(held, extraOf(row));
     rowsChanged(index, index);
 }
 
@@ -377,7 +388,9 @@ void BrowseModel::appendLoaded(const BrowseRow &row)
     m_held->images.resize(m_held->images.size() + std::size_t(m_recordSize));
     putRecord(held, row.record);
     m_held->positions.push_back(row.position);
-    m_extras.push_back(extraOf(row));
+    if (!m_extras.empty())
+        m_extras.emplace_back();
+    setExtra(held, extraOf(row));
 }
 
 void BrowseModel::reorderLoaded(const std::vector<int> &order)
@@ -399,7 +412,6 @@ void BrowseModel::reorderLoaded(const std::vector<int> &order)
         // Slot i takes the row that was at order[i].
         std::memcpy(spare.data(), m_held->images.data() + start * size, size);
         const drv::RecordPosition spareposition = m_held->positions[start];
-        std::unique_ptr<Extra> spareExtra = std::move(m_extras[start]);
         std::size_t i = start;
         for (;;) {
             done[i] = true;
@@ -407,14 +419,18 @@ void BrowseModel::reorderLoaded(const std::vector<int> &order)
             if (from == start) {
                 std::memcpy(m_held->images.data() + i * size, spare.data(), size);
                 m_held->positions[i] = spareposition;
-                m_extras[i] = std::move(spareExtra);
                 break;
             }
             std::memcpy(m_held->images.data() + i * size, m_held->images.data() + from * size, size);
             m_held->positions[i] = m_held->positions[from];
-            m_extras[i] = std::move(m_extras[from]);
             i = from;
         }
+    }
+    if (!m_extras.empty()) {
+        std::vector<std::unique_ptr<Extra>> moved(n);
+        for (std::size_t i = 0; i < n; ++i)
+            moved[i] = std::move(m_extras[std::size_t(order[i])]);
+        m_extras.swap(moved);
     }
 }
 
@@ -438,7 +454,7 @@ void BrowseModel::replaceHeld(std::shared_ptr<HeldRows> &rows, int recordSize, c
     ++m_generation;
     m_recordSize = recordSize;
     std::swap(m_held, rows);
-    std::vector<std::unique_ptr<Extra>>(m_held->positions.size()).swap(m_extras);
+    std::vector<std::unique_ptr<Extra>>().swap(m_extras);
     m_editing = -1;
     m_filtered = bool(keep);
     if (keep)

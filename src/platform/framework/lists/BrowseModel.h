@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,12 +34,53 @@ struct BrowseRow {
     QByteArray record;
 };
 
+// Leaves new elements as they come unless given a value: a buffer about to
+// be copied into is not filled with zeros first.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <typename U>
+    UnfilledAllocator(const UnfilledAllocator<U> &) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U *at) noexcept
+    {
+        ::new (static_cast<void *>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *at, Args &&...args)
+    {
+        ::new (static_cast<void *>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The record images and positions of held rows, side by side, in the list's
 // order: what a read of the whole table made elsewhere hands the model.
 struct HeldRows {
-    std::vector<char> images;
-    std::vector<drv::RecordPosition> positions;
+    std::vector<char, UnfilledAllocator<char>> images;
+    std::vector<drv::RecordPosition, UnfilledAllocator<drv::RecordPosition>> positions;
     std::size_t size() const { return positions.size(); }
+    // Rows first to last of from, images of imageSize bytes, after these;
+    // copied whole (an element-wise insert would go byte by byte).
+    void append(const HeldRows &from, std::size_t first, std::size_t last, std::size_t imageSize)
+    {
+        append(from.images.data() + first * imageSize, from.positions.data() + first, last - first, imageSize);
+    }
+    void append(const char *image, const drv::RecordPosition *position, std::size_t count, std::size_t imageSize)
+    {
+        if (count == 0)
+            return;
+        const std::size_t rows = size();
+        images.resize((rows + count) * imageSize);
+        positions.resize(rows + count);
+        std::memcpy(images.data() + rows * imageSize, image, count * imageSize);
+        std::memcpy(positions.data() + rows, position, count * sizeof(drv::RecordPosition));
+    }
 };
 
 // The row queue of a list as a table model: one row per queue entry, the
@@ -166,6 +208,8 @@ private:
     void changeHeld();
     void putRecord(std::size_t held, const QByteArray &record);
     std::unique_ptr<Extra> extraOf(const BrowseRow &row) const;
+    const Extra *extraAt(std::size_t held) const { return m_extras.empty() ? nullptr : m_extras[held].get(); }
+    void setExtra(std::size_t held, std::unique_ptr<Extra> extra);
     void insertHeld(std::size_t held, const std::vector<BrowseRow> &rows, std::size_t first, std::size_t count);
     void eraseHeld(std::size_t held, std::size_t count);
     // The shown rows after a held row was inserted or erased there.
@@ -175,7 +219,7 @@ private:
     Formatter m_formatter;
     int m_recordSize = -1;
     std::shared_ptr<HeldRows> m_held;
-    std::vector<std::unique_ptr<Extra>> m_extras; // null for most rows
+    std::vector<std::unique_ptr<Extra>> m_extras; // one per held row, null for most; empty while all are
     bool m_filtered = false;
     std::vector<int> m_shown; // held rows shown, ascending, while filtered
     int m_editing = -1;

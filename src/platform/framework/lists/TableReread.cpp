@@ -1,22 +1,19 @@
 #include "platform/framework/lists/TableReread.h"
 
 #include "platform/drivers/KeyedFile.h"
+#include "platform/drivers/TableChanges.h"
 #include "platform/framework/lists/KeyOrder.h"
+#include "platform/framework/lists/PieceRead.h"
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
+#include <optional>
+#include <thread>
 
 namespace fw {
 
 namespace {
-
-// Records read in file order: those the key holds, how many were read in
-// all, and the highest position among them.
-struct FileRead {
-    HeldRows rows;
-    std::int64_t records = 0;
-    drv::RecordPosition last = 0;
-};
 
 bool look(drv::KeyedFile &file, ReadBasis &basis)
 {
@@ -51,48 +48,10 @@ bool rereadRewritten(drv::KeyedFile &file, const KeyOrder &order, const ReadBasi
             ++gone;
             continue;
         }
-        if (order.holds(image)) {
-            again.rows.images.insert(again.rows.images.end(), image, image + size);
-            again.rows.positions.push_back(at);
-        }
+        if (order.holds(image))
+            again.rows.append(image, &at, 1, size);
     }
     return true;
-}
-
-// The records after position after (all of them from 0), and what the file
-// told of itself in the same burst of reads (at its start, or once it found
-// none), through look.
-bool readAfter(drv::KeyedFile &file, const KeyOrder &order, drv::RecordPosition after, const std::stop_token &stop,
-               FileRead &out, const std::function<bool()> &look)
-{
-    if (after == 0)
-        file.set(-1);
-    else if (!file.reset(-1, after))
-        return false;
-    const auto *image = static_cast<const char *>(file.record());
-    const auto size = std::size_t(file.def().recordSize);
-    bool looked = false;
-    drv::Result r;
-    while ((r = file.next())) {
-        if (stop.stop_requested())
-            return false;
-        const drv::RecordPosition at = file.position();
-        if (at != after) {
-            ++out.records;
-            out.last = std::max(out.last, at);
-            if (order.holds(image)) {
-                out.rows.images.insert(out.rows.images.end(), image, image + size);
-                out.rows.positions.push_back(at);
-            }
-        }
-        // The look may read other records into the buffer: after the record is taken.
-        if (!looked) {
-            if (!look())
-                return false;
-            looked = true;
-        }
-    }
-    return r.code == drv::NoMoreRecords && (looked || look());
 }
 
 HeldRows sorted(const KeyOrder &order, const HeldRows &rows, std::size_t size)
@@ -109,44 +68,77 @@ HeldRows sorted(const KeyOrder &order, const HeldRows &rows, std::size_t size)
     return out;
 }
 
-// The earlier rows, but those at the positions dropped (ascending), with
-// the added ones in the key's order among them; on equal keys by position.
-// The earlier rows go across in blocks, between the places the added ones
-// take among them.
-HeldRows merged(const KeyOrder &order, const HeldRows &earlier, const std::vector<drv::RecordPosition> &dropped,
-                const HeldRows &added, std::size_t size)
+// Rows of several reads one after the other, copied across on a few
+// threads at once: a large list's rows take a while.
+HeldRows joined(const std::vector<const HeldRows *> &parts, std::size_t size)
 {
-    std::size_t kept = earlier.size();
-    if (!dropped.empty()) {
-        kept = 0;
-        for (const drv::RecordPosition at : earlier.positions)
-            kept += std::binary_search(dropped.begin(), dropped.end(), at) ? 0 : 1;
-    }
+    std::size_t rows = 0;
+    for (const HeldRows *part : parts)
+        rows += part->size();
     HeldRows out;
-    out.images.resize((kept + added.size()) * size);
-    out.positions.resize(kept + added.size());
+    out.images.resize(rows * size);
+    out.positions.resize(rows);
+    struct Copy {
+        char *to;
+        const char *from;
+        std::size_t bytes;
+    };
+    std::vector<Copy> copies;
+    auto copy = [&copies](void *to, const void *from, std::size_t bytes) {
+        constexpr std::size_t kPiece = std::size_t(4) << 20;
+        for (std::size_t at = 0; at < bytes; at += kPiece)
+            copies.push_back({static_cast<char *>(to) + at, static_cast<const char *>(from) + at,
+                              std::min(kPiece, bytes - at)});
+    };
     char *images = out.images.data();
     drv::RecordPosition *positions = out.positions.data();
+    for (const HeldRows *part : parts) {
+        copy(images, part->images.data(), part->images.size());
+        copy(positions, part->positions.data(), part->size() * sizeof(drv::RecordPosition));
+        images += part->images.size();
+        positions += part->size();
+    }
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+        for (std::size_t i = next++; i < copies.size(); i = next++)
+            std::memcpy(copies[i].to, copies[i].from, copies[i].bytes);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < std::min(copies.size(), std::size_t(sideThreads())); ++i)
+            helpers.emplace_back(work);
+        work();
+    }
+    return out;
+}
+
+// The earlier rows, but those at the positions dropped (ascending), with
+// the added ones among them, taken in the order by gives (the key's order;
+// on equal keys by position). The earlier rows go across in blocks, between
+// the places the added ones take among them.
+HeldRows merged(const KeyOrder &order, const HeldRows &earlier, const std::vector<drv::RecordPosition> &dropped,
+                const HeldRows &added, const std::vector<int> &by, std::size_t size)
+{
+    HeldRows out;
+    out.images.reserve((earlier.size() + added.size()) * size);
+    out.positions.reserve(earlier.size() + added.size());
+    auto take = [&out, size](const HeldRows &rows, std::size_t first, std::size_t last) {
+        out.append(rows, first, last, size);
+    };
     std::size_t from = 0;
     auto copyEarlier = [&](std::size_t to) {
         if (dropped.empty()) {
-            std::memcpy(images, earlier.images.data() + from * size, (to - from) * size);
-            std::copy(earlier.positions.begin() + std::ptrdiff_t(from), earlier.positions.begin() + std::ptrdiff_t(to),
-                      positions);
-            images += (to - from) * size;
-            positions += to - from;
+            take(earlier, from, to);
         } else {
             for (std::size_t i = from; i < to; ++i) {
-                if (std::binary_search(dropped.begin(), dropped.end(), earlier.positions[i]))
-                    continue;
-                std::memcpy(images, earlier.images.data() + i * size, size);
-                *positions++ = earlier.positions[i];
-                images += size;
+                if (!std::binary_search(dropped.begin(), dropped.end(), earlier.positions[i]))
+                    take(earlier, i, i + 1);
             }
         }
         from = to;
     };
-    for (std::size_t b = 0; b < added.size(); ++b) {
+    for (const int index : by) {
+        const auto b = std::size_t(index);
         const char *image = added.images.data() + b * size;
         const drv::RecordPosition at = added.positions[b];
         auto before = [&](std::size_t i) {
@@ -171,19 +163,46 @@ HeldRows merged(const KeyOrder &order, const HeldRows &earlier, const std::vecto
                 high = mid;
         }
         copyEarlier(low);
-        std::memcpy(images, image, size);
-        *positions++ = at;
-        images += size;
+        take(added, b, b + 1);
     }
     copyEarlier(earlier.size());
     return out;
 }
 
+// Whether the reads, one after the other, hold their rows in the key's
+// order, all after the earlier rows: then the new rows are the earlier ones
+// and these, as they are.
+bool comeAfter(const KeyOrder &order, const HeldRows &earlier, const std::vector<const FileRead *> &reads,
+               std::size_t size)
+{
+    const char *previous = earlier.size() > 0 ? earlier.images.data() + (earlier.size() - 1) * size : nullptr;
+    for (const FileRead *read : reads) {
+        const HeldRows &rows = read->rows;
+        if (rows.size() == 0)
+            continue;
+        // Each comes at a higher position than the one before: equal keys keep their order.
+        if (!read->ordered || (previous && order.compare(previous, rows.images.data()) > 0))
+            return false;
+        previous = rows.images.data() + (rows.size() - 1) * size;
+    }
+    return true;
+}
+
+// Big buffers are given back on a thread of their own: it takes a while.
+template <typename T>
+void freeAside(T scrap)
+{
+    std::thread([scrap = std::move(scrap)]() mutable { const T gone = std::move(scrap); }).detach();
+}
+
+const HeldRows kNoRows;
+
 } // namespace
 
 TableReread::TableReread(const drv::TableDef &def, int key, std::shared_ptr<const HeldRows> previous, ReadBasis basis,
-                         std::function<void()> finished)
-    : m_def(def), m_key(key), m_previous(std::move(previous)), m_basis(basis), m_finished(std::move(finished))
+                         std::function<void()> finished, PieceSizes pieces)
+    : m_def(def), m_key(key), m_previous(std::move(previous)), m_basis(basis), m_pieceSizes(pieces),
+      m_finished(std::move(finished))
 {
     m_thread = std::jthread([this](std::stop_token stop) {
         run(stop);
@@ -196,6 +215,101 @@ TableReread::~TableReread()
     m_thread.request_stop();
 }
 
+bool TableReread::readSince(drv::KeyedFile &file, const KeyOrder &order, const std::stop_token &stop)
+{
+    const auto size = std::size_t(m_def.recordSize);
+    drv::TableChanges changes(m_def);
+    // Read again only the records added and those rewritten since the
+    // basis, all of one state of the file with its own figures; a writer
+    // that commits in between may leave them apart: a few tries.
+    bool inPieces = true;
+    for (int attempt = 0; attempt < 3 && !stop.stop_requested(); ++attempt) {
+        // Many records added are read in pieces side by side, on connections
+        // of their own: all of one state when nothing was committed from
+        // before the first read to after each piece began.
+        const bool watched = inPieces && changes.forget();
+        drv::RecordPosition highest = 0;
+        const std::vector<drv::RecordPosition> starts =
+            watched ? pieceStarts(file, m_basis.last, m_pieceSizes, highest) : std::vector<drv::RecordPosition>{};
+        ReadBasis now;
+        bool told = false;
+        bool still = true;
+        std::vector<drv::RecordPosition> rewritten;
+        FileRead again;
+        std::int64_t gone = 0;
+        auto lookAt = [&](drv::KeyedFile &in) {
+            told = look(in, now) && rereadRewritten(in, order, m_basis, now, rewritten, again, gone);
+            return true;
+        };
+        // The file's figures are read beside the pieces, on a connection of their own.
+        std::optional<PieceRead> pieces;
+        if (!starts.empty())
+            pieces.emplace(m_def, m_key, starts, highest, lookAt, stop);
+        FileRead added;
+        FileRange range{m_basis.last, false, starts.empty() ? 0 : starts.front(), 0};
+        range.expected = std::size_t(std::max<drv::RecordPosition>((range.end ? range.end : highest) - range.from, 0));
+        const bool read = readRange(file, order, range, stop, added, [&] {
+            if (!pieces)
+                return lookAt(file);
+            pieces->waitBegun();
+            still = !changes.changed();
+            return true;
+        });
+        if (pieces && !read)
+            pieces->cancel();
+        const bool piecesRead = !pieces || pieces->finish();
+        if (!read)
+            return false;
+        // A piece that could not begin where it was cut (its record removed meanwhile): again.
+        if (!piecesRead)
+            continue;
+        if (!told)
+            return false;
+        std::vector<const FileRead *> reads{&added};
+        std::int64_t records = added.records;
+        drv::RecordPosition last = std::max(m_basis.last, added.last);
+        if (pieces) {
+            for (const FileRead &piece : pieces->pieces()) {
+                reads.push_back(&piece);
+                records += piece.records;
+                last = std::max(last, piece.last);
+            }
+        }
+        // A writer that commits again and again would keep the pieces apart: one piece then.
+        inPieces = inPieces && still;
+        // The records the file holds: those read at the basis, less those gone, and those after it.
+        if (!still || now.records != m_basis.records - gone + records)
+            continue;
+        const HeldRows &earlier = m_previous ? *m_previous : kNoRows;
+        std::size_t count = 0;
+        for (const FileRead *r : reads)
+            count += r->rows.size();
+        std::vector<const HeldRows *> parts{&again.rows};
+        for (const FileRead *r : reads)
+            parts.push_back(&r->rows);
+        if (rewritten.empty() && comeAfter(order, earlier, reads, size)) {
+            parts.front() = &earlier;
+            if (count > 0)
+                m_outcome.rows = std::make_shared<HeldRows>(joined(parts, size));
+        } else if (count > 0 || !rewritten.empty()) {
+            // The rewritten first, by position, then those added: position order, as the sort keeps ties.
+            const HeldRows rows = joined(parts, size);
+            const std::vector<int> by = order.sort(rows.images.data(), int(rows.size()));
+            m_outcome.rows = std::make_shared<HeldRows>(merged(order, earlier, rewritten, rows, by, size));
+        }
+        m_previous.reset();
+        m_outcome.basis = {now.records, now.rewrites, last};
+        m_outcome.partial = true;
+        m_outcome.ok = true;
+        freeAside(std::move(added));
+        freeAside(std::move(again));
+        if (pieces)
+            freeAside(std::move(pieces->pieces()));
+        return true;
+    }
+    return false;
+}
+
 void TableReread::run(const std::stop_token &stop)
 {
     drv::KeyedSession session;
@@ -205,46 +319,23 @@ void TableReread::run(const std::stop_token &stop)
     const auto size = std::size_t(m_def.recordSize);
     if (!order.valid() || !file.open(drv::ReadOnly | drv::DenyNone))
         return;
-
-    // Read again only the records added and those rewritten since the
-    // basis, all in one burst of reads with the file's own figures; a writer
-    // that commits in between may leave them apart: a few tries.
-    for (int attempt = 0; m_basis.valid() && attempt < 3 && !stop.stop_requested(); ++attempt) {
-        ReadBasis now;
-        bool told = false;
-        std::vector<drv::RecordPosition> rewritten;
-        FileRead again;
-        std::int64_t gone = 0;
-        FileRead added;
-        const bool read = readAfter(file, order, m_basis.last, stop, added, [&] {
-            told = look(file, now) && rereadRewritten(file, order, m_basis, now, rewritten, again, gone);
-            return true;
-        });
-        if (!read || !told)
-            break;
-        // The records the file holds: those read at the basis, less those gone, and those after it.
-        if (now.records != m_basis.records - gone + added.records)
-            continue;
-        // The rewritten first, by position, then those added: position order, as sorted() keeps ties.
-        again.rows.images.insert(again.rows.images.end(), added.rows.images.begin(), added.rows.images.end());
-        again.rows.positions.insert(again.rows.positions.end(), added.rows.positions.begin(),
-                                    added.rows.positions.end());
-        if (again.rows.size() > 0 || !rewritten.empty())
-            m_outcome.rows = std::make_shared<HeldRows>(merged(order, m_previous ? *m_previous : HeldRows{},
-                                                               rewritten, sorted(order, again.rows, size), size));
-        m_previous.reset();
-        m_outcome.basis = {now.records, now.rewrites, std::max(m_basis.last, added.last)};
-        m_outcome.partial = true;
-        m_outcome.ok = true;
+    if (m_basis.valid() && readSince(file, order, stop))
         return;
-    }
     m_previous.reset();
     if (stop.stop_requested())
         return;
     ReadBasis now;
     bool looked = false;
     FileRead all;
-    if (!readAfter(file, order, 0, stop, all, [&] { return (looked = look(file, now)), true; }))
+    const bool read = readRange(file, order, {}, stop, all, [&] {
+        // Room for every record at once: the file tells how many after the first is read.
+        if ((looked = look(file, now))) {
+            all.rows.images.reserve(std::size_t(now.records) * size);
+            all.rows.positions.reserve(std::size_t(now.records));
+        }
+        return true;
+    });
+    if (!read)
         return;
     if (looked && now.records == all.records)
         m_outcome.basis = {now.records, now.rewrites, all.last};

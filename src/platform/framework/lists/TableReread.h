@@ -1,13 +1,20 @@
 #pragma once
 
 #include "platform/framework/lists/BrowseModel.h"
+#include "platform/framework/lists/PieceRead.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
 
+namespace drv {
+class KeyedFile;
+}
+
 namespace fw {
+
+class KeyOrder;
 
 // The table as a list last read it: how many records and rewrites it held,
 // and its highest position.
@@ -23,7 +30,9 @@ struct ReadBasis {
 // file tells which records were changed or removed since the basis, only
 // those and the records after the basis's last position are read, and
 // merged into the rows held before; otherwise the whole table is read and
-// sorted.
+// sorted. Many records added (a load) are read in pieces side by side, each
+// on a connection of its own, all of one state of the file; rows added after
+// all the rows held, in the key's order, are joined on without a merge.
 class TableReread {
 public:
     struct Outcome {
@@ -36,8 +45,9 @@ public:
 
     // previous: the rows held now, in the key's order, as read at basis.
     // finished is called on the reading thread when the outcome is ready.
+    // Many records added since are read in pieces side by side, cut as pieces says.
     TableReread(const drv::TableDef &def, int key, std::shared_ptr<const HeldRows> previous, ReadBasis basis,
-                std::function<void()> finished);
+                std::function<void()> finished, PieceSizes pieces = {});
     // Stops the read, and waits for it.
     ~TableReread();
     TableReread(const TableReread &) = delete;
@@ -49,11 +59,14 @@ public:
 
 private:
     void run(const std::stop_token &stop);
+    // Reads only what changed since the basis; false when the file could not tell it.
+    bool readSince(drv::KeyedFile &file, const KeyOrder &order, const std::stop_token &stop);
 
     const drv::TableDef &m_def;
     const int m_key;
     std::shared_ptr<const HeldRows> m_previous;
     const ReadBasis m_basis;
+    const PieceSizes m_pieceSizes;
     std::function<void()> m_finished;
     Outcome m_outcome;
     std::jthread m_thread;

@@ -10,9 +10,10 @@
 // table's names alone; and the peak resident memory of a check in a process
 // of its own, for tables of growing size and files of the table's people
 // or of others, so that what grows with the table and what with the file can
-// be told apart. Best of several rounds, taken turn about.
+// be told apart. Medians of paired rounds (with the comparison, then the
+// reference), at least five.
 //
-//   bench_duplicates [lines=1000000] [rounds=3]
+//   bench_duplicates [lines=1000000] [rounds=5]
 #include "Measure.h"
 
 #include "core/Dictionary.h"
@@ -34,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,18 @@ long long kindCount(const loader::CheckReport &r, loader::LineKind kind)
     return r.tally.count[std::size_t(index)];
 }
 
+// The machine's load over the last minute, beside figures taken on a shared machine.
+double loadAverage()
+{
+    double load = -1;
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
 double seconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
@@ -134,29 +149,33 @@ long childPeak(const QString &file, bool compare)
     return kib.size() == 3 ? kib[1].toLong() : -1;
 }
 
-// The check of the file with the names compared and without, in turns; the
-// table's names read once before the rounds (as the window reads them while
-// its user chooses the file), and the same check with them read anew.
+// The check of the file with the names compared, then without (the
+// reference), round after round, each figure the median of its rounds and
+// the ratio the median of the rounds' own ratios: the table's names read
+// once before the rounds (as the window reads them while its user chooses
+// the file). The same check with them read anew follows in each round.
 void compareChecks(const char *what, const QString &file, long n, int rounds, loader::LineKind expected)
 {
-    double plain = 1e9;
-    double kept = 1e9;
-    double cold = 1e9;
+    std::vector<double> plain;
+    std::vector<double> kept;
+    std::vector<double> cold;
+    std::vector<double> ratios;
     long long found = 0;
     loader::TableNames names;
     names.current();
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        const loader::CheckReport without = check(file, nullptr);
-        plain = std::min(plain, seconds(t));
-        t.restart();
         const loader::CheckReport with = check(file, &names);
-        kept = std::min(kept, seconds(t));
+        kept.push_back(seconds(t));
+        t.restart();
+        const loader::CheckReport without = check(file, nullptr);
+        plain.push_back(seconds(t));
+        ratios.push_back(kept.back() / plain.back());
         loader::TableNames fresh;
         t.restart();
         const loader::CheckReport withRead = check(file, &fresh);
-        cold = std::min(cold, seconds(t));
+        cold.push_back(seconds(t));
         if (without.lines != n || with.lines != n || !with.namesCompared || withRead.lines != n)
             std::abort();
         found = kindCount(with, expected);
@@ -165,32 +184,33 @@ void compareChecks(const char *what, const QString &file, long n, int rounds, lo
     }
     std::printf("%s: %lld lines flagged as %s\n", what, found,
                 expected == loader::InTable ? "already in the table" : "repeated in the file");
-    std::printf("  check comparing names, the table's read before  %8.3f s  (%9.0f lines/s)\n", kept,
-                double(n) / kept);
-    std::printf("  check comparing names, reading the table's      %8.3f s\n", cold);
-    std::printf("  check without them (reference)                  %8.3f s  (%9.0f lines/s)\n", plain,
-                double(n) / plain);
-    std::printf("  ratio to the reference: %.2f with the names read before (aim: at most 2), %.2f reading them\n",
-                kept / plain, cold / plain);
+    std::printf("  check comparing names, the table's read before  %8.3f s  (%9.0f lines/s)\n", median(kept),
+                double(n) / median(kept));
+    std::printf("  check without them (reference)                  %8.3f s  (%9.0f lines/s)\n", median(plain),
+                double(n) / median(plain));
+    std::printf("  check comparing names, reading the table's      %8.3f s\n", median(cold));
+    std::printf("  ratio to the reference: %.2f (aim: at most 2%s); %.2f reading the table's names; load %.1f\n",
+                median(ratios), median(ratios) <= 2.0 ? ", met" : ", NOT met", median(cold) / median(plain),
+                loadAverage());
 }
 
 // The table's names read alone, as the window reads them ahead.
 void readNames(long n, int rounds)
 {
-    double best = 1e9;
+    std::vector<double> times;
     std::size_t bytes = 0;
     for (int r = 0; r < rounds; ++r) {
         loader::TableNames names;
         QElapsedTimer t;
         t.start();
         const loader::TableNames::Snapshot s = names.current();
-        best = std::min(best, seconds(t));
+        times.push_back(seconds(t));
         if (!s.read || s.people != n)
             std::abort();
         bytes = s.names->memoryBytes();
     }
-    std::printf("the names of %ld people read from PEO: %.3f s, %.1f MiB held (%.0f bytes a person)\n", n, best,
-                double(bytes) / (1024.0 * 1024.0), double(bytes) / double(n));
+    std::printf("the names of %ld people read from PEO: %.3f s, %.1f MiB held (%.0f bytes a person)\n", n,
+                median(times), double(bytes) / (1024.0 * 1024.0), double(bytes) / double(n));
 }
 
 } // namespace
@@ -202,12 +222,12 @@ int main(int argc, char **argv)
         return rssChild(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[3], "1") == 0);
 
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = std::max(5, argc > 2 ? std::atoi(argv[2]) : 5);
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    std::printf("%ld lines against %ld people, best of %d rounds; working in %s\n", n, n, rounds,
-                qPrintable(dir.path()));
+    std::printf("%ld lines against %ld people, medians of %d paired rounds, on %u threads; working in %s\n", n, n,
+                rounds, std::thread::hardware_concurrency(), qPrintable(dir.path()));
 
     const QString same = QStringLiteral("same.txt");
     const QString others = QStringLiteral("others.txt");

@@ -6,12 +6,19 @@
 #include "loader/LineSplit.h"
 #include "platform/drivers/KeyedFile.h"
 #include "platform/drivers/TableChanges.h"
-#include "platform/runtime/Cp1252NoCase.h"
+#include "platform/runtime/Cp1252Bytes.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <new>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace loader {
 
@@ -20,10 +27,15 @@ namespace {
 // The people fields that make a person's name.
 constexpr std::int16_t kFirstNameField = 2;
 constexpr std::int16_t kLastNameField = 3;
-// Between the two names' keys, a byte that no key holds.
-constexpr char kBetweenNames = '\0';
 // An entry: its length, then the key.
-constexpr std::size_t kEntryHead = 2;
+constexpr std::size_t kEntryHead = 1;
+static_assert(NameKey::kMaxSize <= 255, "an entry's length is one byte");
+static_assert(sizeof(PEO::RECORD::FIRSTNAME.data) <= NameKey::kMaxName
+                  && sizeof(PEO::RECORD::LASTNAME.data) <= NameKey::kMaxName,
+              "a record's names fit in a key");
+
+// The size of the system's large pages on the processors it has them on.
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 std::uint32_t upperHalf(std::uint64_t hash)
 {
@@ -35,27 +47,161 @@ std::size_t textWidth(std::int16_t field)
     return std::size_t(Dct::people().fields[std::size_t(field - 1)].size);
 }
 
-} // namespace
+// The upper case of every byte, looked up: keys are made millions of times.
+struct UpperBytes {
+    std::array<unsigned char, 256> of{};
+    UpperBytes()
+    {
+        for (int i = 0; i < 256; ++i)
+            of[std::size_t(i)] = cp1252::upper(static_cast<unsigned char>(i));
+    }
+};
 
-void NameIndex::makeKey(std::string &key, std::string_view first, std::string_view last)
+const UpperBytes &upperBytes()
 {
-    key.clear();
-    cp1252::appendNoCaseSortKey(key, first.data(), first.size());
-    key.push_back(kBetweenNames);
-    cp1252::appendNoCaseSortKey(key, last.data(), last.size());
+    static const UpperBytes uppers;
+    return uppers;
 }
 
-std::uint64_t NameIndex::hashOf(std::string_view key)
+std::string_view withoutPadding(std::string_view name)
 {
-    return std::hash<std::string_view>{}(key);
+    // A record's names are padded to their width: most of the padding goes eight blanks at a time.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    std::size_t size = name.size();
+    for (std::uint64_t word; size >= 8; size -= 8) {
+        std::memcpy(&word, name.data() + size - 8, 8);
+        if (word != kBlanks)
+            break;
+    }
+    while (size > 0 && name[size - 1] == ' ')
+        --size;
+    return name.substr(0, std::min(size, NameKey::kMaxName));
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+
+// The n bytes at p (1 to 8) as a word, in their order, the rest zero: read
+// in at most two loads that may overlap, never past p + n.
+inline std::uint64_t loadWord(const char *p, std::size_t n)
+{
+    if (n >= 4) {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return low | std::uint64_t(high) << (8 * (n - 4));
+    }
+    if (n >= 2) {
+        std::uint16_t low;
+        std::uint16_t high;
+        std::memcpy(&low, p, 2);
+        std::memcpy(&high, p + n - 2, 2);
+        return low | std::uint64_t(high) << (8 * (n - 2));
+    }
+    return static_cast<unsigned char>(p[0]);
+}
+
+// The upper case of a word's eight bytes: letters of ASCII all at once, the
+// few bytes above it from the table.
+inline std::uint64_t upperWord(std::uint64_t w, const UpperBytes &uppers)
+{
+    const std::uint64_t seven = w & ~kHighBits;
+    // Each byte's high bit: its low seven bits reach 'a', and 'z' + 1.
+    const std::uint64_t fromA = seven + (0x80 - 'a') * kEachByte;
+    const std::uint64_t pastZ = seven + (0x80 - 'z' - 1) * kEachByte;
+    w ^= (fromA & ~pastZ & ~w & kHighBits) >> 2;
+    for (std::uint64_t high = w & kHighBits; high != 0; high &= high - 1) {
+        const int shift = std::countr_zero(high) - 7;
+        const std::uint64_t byte = (w >> shift) & 0xFF;
+        w ^= (byte ^ uppers.of[byte]) << shift;
+    }
+    return w;
+}
+
+inline std::uint64_t mixWord(std::uint64_t h, std::uint64_t w)
+{
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+// A name's upper case at `out`, eight bytes at a time (up to seven more
+// written after it), each word into the hash as it is made.
+inline std::uint64_t putName(char *out, std::string_view name, std::uint64_t h, const UpperBytes &uppers)
+{
+    const char *p = name.data();
+    const std::size_t n = name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        w = upperWord(w, uppers);
+        std::memcpy(out + i, &w, 8);
+        h = mixWord(h, w);
+    }
+    if (i < n) {
+        const std::uint64_t w = upperWord(loadWord(p + i, n - i), uppers);
+        std::memcpy(out + i, &w, 8);
+        h = mixWord(h, w);
+    }
+    return h;
+}
+
+} // namespace
+
+std::size_t NameKey::write(char *out, std::string_view first, std::string_view last, std::uint64_t &hash)
+{
+    static_assert(std::endian::native == std::endian::little, "words are made of bytes in their order");
+    const UpperBytes &uppers = upperBytes();
+    first = withoutPadding(first);
+    last = withoutPadding(last);
+    // The first name's length keeps "AB"+"C" apart from "A"+"BC".
+    out[0] = char(first.size());
+    std::uint64_t h = putName(out + 1, first, 0x9E3779B97F4A7C15ull, uppers);
+    h = putName(out + 1 + first.size(), last, h ^ first.size(), uppers);
+    // Every bit of the words moves every bit of the hash.
+    h ^= last.size() << 8;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    hash = h;
+    return 1 + first.size() + last.size();
+}
+
+void NameKey::make(std::string_view first, std::string_view last)
+{
+    size = std::uint32_t(write(bytes, first, last, hash));
+}
+
+void *allocateLarge(std::size_t bytes)
+{
+    if (bytes < kLargePage)
+        return ::operator new(bytes);
+    const std::size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void *memory = std::aligned_alloc(kLargePage, whole);
+    if (!memory)
+        throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // Only a wish: without large pages the memory is the same, in small ones.
+    madvise(memory, whole, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void freeLarge(void *memory, std::size_t bytes)
+{
+    if (bytes < kLargePage)
+        ::operator delete(memory);
+    else
+        std::free(memory);
 }
 
 std::string_view NameIndex::keyAt(std::uint32_t offset) const
 {
     const char *at = entry(offset);
-    const std::size_t length = std::size_t(static_cast<unsigned char>(at[0]))
-                             | std::size_t(static_cast<unsigned char>(at[1])) << 8;
-    return {at + kEntryHead, length};
+    return {at + kEntryHead, std::size_t(static_cast<unsigned char>(at[0]))};
 }
 
 void NameIndex::prefetchSlot(std::uint64_t hash) const
@@ -90,7 +236,7 @@ bool NameIndex::contains(std::string_view key, std::uint64_t hash) const
 
 void NameIndex::rehash(std::size_t slotCount)
 {
-    std::vector<std::uint64_t> old = std::exchange(m_slots, std::vector<std::uint64_t>(slotCount, 0));
+    auto old = std::exchange(m_slots, decltype(m_slots)(slotCount, 0));
     const std::size_t mask = slotCount - 1;
     // A slot keeps the half of the hash that places it: no entry is read.
     for (const std::uint64_t slot : old) {
@@ -125,11 +271,10 @@ bool NameIndex::add(std::string_view key, std::uint64_t hash)
     // An entry never runs over the end of its block.
     if ((m_end >> kBlockBits) >= m_blocks.size() || (m_end & kBlockMask) + size > kBlockMask + 1) {
         m_end = std::uint32_t(m_blocks.size()) << kBlockBits;
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockMask + 1));
+        m_blocks.emplace_back(static_cast<char *>(allocateLarge(kBlockMask + 1)));
     }
     char *to = m_blocks.back().get() + (m_end & kBlockMask);
-    to[0] = char(key.size() & 0xFF);
-    to[1] = char(key.size() >> 8);
+    to[0] = char(key.size());
     std::memcpy(to + kEntryHead, key.data(), key.size());
     m_slots[at] = std::uint64_t(half) << 32 | std::uint64_t(m_end + 1);
     m_end += std::uint32_t(size);
@@ -145,13 +290,13 @@ std::size_t NameIndex::memoryBytes() const
 drv::Result addTableNames(drv::KeyedFile &table, NameIndex &names, std::stop_token stop, long long &people)
 {
     const auto &record = *static_cast<const PEO::RECORD *>(table.record());
-    std::string key;
+    NameKey key;
     people = 0;
     table.set(-1);
     drv::Result r;
     while ((r = table.next())) {
-        NameIndex::makeKey(key, {record.FIRSTNAME.data, sizeof record.FIRSTNAME.data},
-                           {record.LASTNAME.data, sizeof record.LASTNAME.data});
+        key.make({record.FIRSTNAME.data, sizeof record.FIRSTNAME.data},
+                 {record.LASTNAME.data, sizeof record.LASTNAME.data});
         names.add(key);
         if ((++people & 0xFFF) == 0 && stop.stop_requested())
             return {};
@@ -233,12 +378,10 @@ DuplicateFinder::DuplicateFinder(char separator, std::span<const std::int16_t> f
     m_lastWidth = textWidth(kLastNameField);
 }
 
-bool DuplicateFinder::keyOf(std::string_view record, std::string &key) const
+bool DuplicateFinder::namesOf(std::string_view record, std::string_view &first, std::string_view &last) const
 {
     if (m_first < 0 || m_last < 0 || record.empty())
         return false;
-    std::string_view first;
-    std::string_view last;
     LineSplitter pieces(record, m_separator);
     // A name the map gives twice is the one the split writes last, as the record would store it.
     std::size_t row = 0;
@@ -251,35 +394,19 @@ bool DuplicateFinder::keyOf(std::string_view record, std::string &key) const
     }
     if (row <= std::size_t(std::max(m_first, m_last)))
         return false; // the line does not reach both names
-    NameIndex::makeKey(key, first, last);
     return true;
-}
-
-unsigned DuplicateFinder::classifyKey(std::string_view key, std::uint64_t hash)
-{
-    if (m_table && m_table->contains(key, hash))
-        return InTable;
-    return m_file.add(key, hash) ? 0u : unsigned(RepeatedInFile);
 }
 
 unsigned DuplicateFinder::classify(std::string_view record)
 {
-    if (!keyOf(record, m_key))
+    std::string_view first;
+    std::string_view last;
+    if (!namesOf(record, first, last))
         return 0;
-    return classifyKey(m_key, NameIndex::hashOf(m_key));
-}
-
-void DuplicateFinder::prefetchSlots(std::uint64_t hash) const
-{
-    if (m_table)
-        m_table->prefetchSlot(hash);
-    m_file.prefetchSlot(hash);
-}
-
-void DuplicateFinder::prefetchEntry(std::uint64_t hash) const
-{
-    if (m_table)
-        m_table->prefetchEntry(hash);
+    m_key.make(first, last);
+    if (m_table && m_table->contains(m_key))
+        return InTable;
+    return m_file.add(m_key) ? 0u : unsigned(RepeatedInFile);
 }
 
 bool mapComparesNames(std::span<const std::int16_t> fields)

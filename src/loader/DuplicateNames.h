@@ -23,20 +23,58 @@ class TableChanges;
 // "Pérez", trailing blanks aside).
 namespace loader {
 
-// A set of names, each held once as the collation's sort keys of its first
-// and last name (equal exactly when both names are), side by side in one
-// block: a million names cost a few tens of bytes each, and a name seen
-// again costs nothing. Keys of at most 65535 bytes (names' keys are far shorter).
+// A person's first and last name as the index compares them: each name's
+// Windows-1252 upper case, trailing blanks dropped, the first one's length
+// ahead (two names are equal exactly when their keys are, as the
+// case-insensitive keys compare), with its hash. Made eight bytes at a
+// time, each word hashed as it is made: no allocation, no byte read twice.
+struct NameKey {
+    // The longest name a key holds: a longer one is compared by its start.
+    static constexpr std::size_t kMaxName = 64;
+    static constexpr std::size_t kMaxSize = 1 + 2 * kMaxName;
+    // What write() may touch past the key's end.
+    static constexpr std::size_t kSlack = 8;
+
+    void make(std::string_view first, std::string_view last);
+    std::string_view view() const { return {bytes, size}; }
+    // The key at `out`, which has room for kMaxSize + kSlack bytes; returns its size.
+    static std::size_t write(char *out, std::string_view first, std::string_view last, std::uint64_t &hash);
+
+    std::uint64_t hash = 0;
+    std::uint32_t size = 0;
+    char bytes[kMaxSize + kSlack];
+};
+
+// Memory for an index's large arrays: where the system lends them, in its
+// large pages, so that look-ups all over tens of megabytes do not each miss
+// the processor's cache of page addresses.
+void *allocateLarge(std::size_t bytes);
+void freeLarge(void *memory, std::size_t bytes);
+
+template <typename T>
+struct LargePages {
+    using value_type = T;
+    LargePages() = default;
+    template <typename U>
+    LargePages(const LargePages<U> &) { }
+    T *allocate(std::size_t n) { return static_cast<T *>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T *memory, std::size_t n) { freeLarge(memory, n * sizeof(T)); }
+    friend bool operator==(const LargePages &, const LargePages &) { return true; }
+};
+
+// A set of names, each held once as its key, side by side in one block: a
+// million names cost a few tens of bytes each, and a name seen again costs
+// nothing. Keys of at most 255 bytes (names' keys are far shorter).
 class NameIndex {
 public:
-    // The first and last name as one key, into `key` (whose memory is reused).
-    static void makeKey(std::string &key, std::string_view first, std::string_view last);
+    NameIndex() = default;
+    NameIndex(NameIndex &&) noexcept = default;
+    NameIndex &operator=(NameIndex &&) noexcept = default;
 
-    static std::uint64_t hashOf(std::string_view key);
-    bool contains(std::string_view key) const { return contains(key, hashOf(key)); }
+    bool contains(const NameKey &key) const { return contains(key.view(), key.hash); }
     bool contains(std::string_view key, std::uint64_t hash) const;
     // Adds the key; false when an equal one was there already.
-    bool add(std::string_view key) { return add(key, hashOf(key)); }
+    bool add(const NameKey &key) { return add(key.view(), key.hash); }
     bool add(std::string_view key, std::uint64_t hash);
     // Asks the memory for where a look-up of the hash goes first (its slot),
     // and then for the entry that slot names: a batch of look-ups that asks
@@ -56,14 +94,17 @@ private:
     const char *entry(std::uint32_t offset) const { return m_blocks[offset >> kBlockBits].get() + (offset & kBlockMask); }
     std::string_view keyAt(std::uint32_t offset) const;
 
-    static constexpr unsigned kBlockBits = 20;
+    static constexpr unsigned kBlockBits = 21;
     static constexpr std::uint32_t kBlockMask = (1u << kBlockBits) - 1;
+    struct FreeBlock {
+        void operator()(char *block) const { freeLarge(block, kBlockMask + 1); }
+    };
     // Per slot: the upper half of the key's hash (whose low bits place it),
     // then one past the entry's offset; 0 is empty.
-    std::vector<std::uint64_t> m_slots;
-    // The entries, each its length in two bytes and its bytes, in blocks
-    // that never move.
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::uint64_t, LargePages<std::uint64_t>> m_slots;
+    // The entries, each its length in a byte and its bytes, in blocks that
+    // never move.
+    std::vector<std::unique_ptr<char[], FreeBlock>> m_blocks;
     std::uint32_t m_end = 0; // where the next entry goes
     std::size_t m_count = 0;
 };
@@ -115,23 +156,19 @@ public:
     // InTable, RepeatedInFile (LineKind bits) or 0 for one record, trailing blanks removed.
     unsigned classify(std::string_view record);
 
-    // The same in two steps, for records compared in batches on another
-    // thread: the record's names as one key (false when the record does not
-    // reach both), then the key with its hash compared. prefetch() asks
-    // ahead for what comparing the hash's key will read.
-    bool keyOf(std::string_view record, std::string &key) const;
-    unsigned classifyKey(std::string_view key, std::uint64_t hash);
-    void prefetchSlots(std::uint64_t hash) const;
-    void prefetchEntry(std::uint64_t hash) const;
-
-    // What the names of the file take in memory, in bytes.
-    std::size_t memoryBytes() const { return m_file.memoryBytes(); }
+    // The same in steps, for records compared in batches on other threads:
+    // the record's names as the fields would hold them (false when the
+    // record does not reach both), their key looked up in the table's names
+    // (none when the table could not be read), then, when not there, in the
+    // file's names.
+    bool namesOf(std::string_view record, std::string_view &first, std::string_view &last) const;
+    const NameIndex *table() const { return m_table.get(); }
 
 private:
     char m_separator;
     std::shared_ptr<const NameIndex> m_table;
     NameIndex m_file; // the file's names that the table does not hold
-    std::string m_key;
+    NameKey m_key;
     int m_first = -1; // the first map row that takes the first name, from 0
     int m_last = -1;
     std::vector<std::int16_t> m_nameRows; // per map row up to the last name row: its name's field, else 0

@@ -9,7 +9,11 @@
 //     `sqlite3 .import` into the table with its indexes,
 //     the floor: fastload_floor, one prepared statement in one transaction
 //     and the indexes built after, records parsed in memory beforehand,
-//     the program's own schema and collation;
+//     the program's own schema and collation, timed with the copy of its
+//     log into the file and its close, as the load is;
+//     the floor with the writes of the load's journal besides (its row and
+//     runs of identifiers with their digests, the digests made beforehand),
+//     which the plain floor does not write;
 //   the shell knows no collation of ours, so its last-name index takes the
 //   nearest built-in one, NOCASE, which compares less than ours does: the
 //   shell's figures are, if anything, in its favour;
@@ -86,14 +90,27 @@ void copyTable(const QString &from, const QString &to)
         std::abort();
 }
 
+// An empty PEO with the journal's tables, as a file that has seen a load holds them.
 void makeEmptyPeople()
 {
     removeTable(QStringLiteral("PEO.db"));
     drv::KeyedSession session;
     PEO::RECORD record;
+    CARGAS::RECORD load;
+    CARGASREG::RECORD runs;
     drv::KeyedFile file(session, Dct::people(), &record);
-    if (!file.create())
+    drv::KeyedFile loads(session, Dct::CARGAS(), &load);
+    drv::KeyedFile loadRuns(session, Dct::CARGASREG(), &runs);
+    if (!file.create() || !loads.create() || !loadRuns.create())
         std::abort();
+}
+
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    return f.readAll().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
 loader::LoadOutcome load(const QString &file, long lines)
@@ -206,8 +223,10 @@ const std::string kOurs = "fast load, end to end";
 const std::string kOursCommitted = "fast load, to the commit";
 const std::string kImportIndex = "sqlite3 .import, then CREATE INDEX";
 const std::string kImportIndexed = "sqlite3 .import into the indexed table";
-const std::string kFloor = "floor, with the copy of its log";
+const std::string kFloor = "floor, with the copy of its log and close";
 const std::string kFloorCommitted = "floor, to the commit";
+const std::string kFloorJournal = "floor + journal's writes, with copy and close";
+const std::string kFloorJournalCommitted = "floor + journal's writes, to the commit";
 const std::string kOursFull = "fast load into the full table";
 const std::string kImportFull = "sqlite3 .import into the full table";
 
@@ -238,7 +257,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    std::printf("%ld lines, %d paired rounds, medians; working in %s\n", n, rounds, qPrintable(dir.path()));
+    std::printf("%ld lines, %d paired rounds, medians; working in %s; load average %s\n", n, rounds,
+                qPrintable(dir.path()), loadAverage().c_str());
     std::printf("names: %zu distinct last names, %zu of them accented; %zu first names\n", lastNames().size(),
                 accentedCount(lastNames()), firstNames().size());
 
@@ -285,6 +305,9 @@ int main(int argc, char **argv)
         QFile::copy(QStringLiteral("reference.db"), QStringLiteral("full-reference.db"));
         QFile::remove(earlier);
     }
+    // Each table goes as soon as it has been timed: the rounds hold few at once on the disk.
+    removeTable(QStringLiteral("PEO.db"));
+    removeTable(QStringLiteral("reference.db"));
 
     Rounds load1;
     const QString reference = QStringLiteral("reference.db");
@@ -293,32 +316,49 @@ int main(int argc, char **argv)
         loader::LoadOutcome out;
         load1.add(kOurs, timed([&] { out = load(file, n); }));
         load1.add(kOursCommitted, out.seconds);
+        removeTable(QStringLiteral("PEO.db"));
 
         copyTable(QStringLiteral("bare.db"), reference);
         load1.add(kImportIndex, timed([&] { sqlite3Shell(reference, importScript(file) + kReferenceIndexes); }));
+        removeTable(reference);
 
         copyTable(QStringLiteral("indexed.db"), reference);
         load1.add(kImportIndexed, timed([&] { sqlite3Shell(reference, importScript(file)); }));
+        removeTable(reference);
 
-        copyTable(QStringLiteral("empty.db"), QStringLiteral("floor.db"));
-        const QList<QByteArray> floor = runProgram(floorProgram, {file, QStringLiteral("floor.db")}).trimmed().split(' ');
-        load1.add(kFloor, floor.value(0).toDouble() + floor.value(1).toDouble());
-        load1.add(kFloorCommitted, floor.value(0).toDouble());
+        for (const bool journal : {false, true}) {
+            copyTable(QStringLiteral("empty.db"), QStringLiteral("floor.db"));
+            QStringList arguments{file, QStringLiteral("floor.db")};
+            if (journal)
+                arguments.prepend(QStringLiteral("--journal"));
+            const QList<QByteArray> floor = runProgram(floorProgram, arguments).trimmed().split(' ');
+            load1.add(journal ? kFloorJournal : kFloor,
+                      floor.value(0).toDouble() + floor.value(1).toDouble() + floor.value(2).toDouble());
+            load1.add(journal ? kFloorJournalCommitted : kFloorCommitted, floor.value(0).toDouble());
+            removeTable(QStringLiteral("floor.db"));
+        }
 
         copyTable(QStringLiteral("full.db"), QStringLiteral("PEO.db"));
         load1.add(kOursFull, timed([&] { load(file, n); }));
+        removeTable(QStringLiteral("PEO.db"));
 
         copyTable(QStringLiteral("full-reference.db"), reference);
         load1.add(kImportFull, timed([&] { sqlite3Shell(reference, importScript(file)); }));
+        removeTable(reference);
         std::printf("round %d of %d done\n", r + 1, rounds);
         std::fflush(stdout);
     }
-    std::printf("loads of %ld lines, each round's seconds (empty PEO, then a PEO holding %ld people)\n", n, n);
+    std::printf("loads of %ld lines, each round's seconds (empty PEO, then a PEO holding %ld people); load average %s\n",
+                n, n, loadAverage().c_str());
     load1.print(n);
     std::printf("ratios, medians of the rounds' own\n");
     ratio("fast load time / floor time (both with the copy of the log)", load1.pairedRatio(kOurs, kFloor),
           "aim <= 1.00");
     ratio("fast load time / floor time (both to the commit)", load1.pairedRatio(kOursCommitted, kFloorCommitted), "");
+    ratio("fast load time / floor + journal time (with the copy of the log)", load1.pairedRatio(kOurs, kFloorJournal),
+          "aim <= 1.00");
+    ratio("fast load time / floor + journal time (to the commit)",
+          load1.pairedRatio(kOursCommitted, kFloorJournalCommitted), "");
     ratio("import-then-index time / fast load time", load1.pairedRatio(kImportIndex, kOurs), "aim >= 1.30");
     ratio("import into the indexed table time / fast load time", load1.pairedRatio(kImportIndexed, kOurs), "");
     ratio("into a full table: import time / fast load time", load1.pairedRatio(kImportFull, kOursFull),

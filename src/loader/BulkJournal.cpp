@@ -86,16 +86,16 @@ drv::Result BulkJournal::rewrite(const std::function<void(CARGAS::RECORD &)> &ch
     return m_loads.put();
 }
 
-void BulkJournal::note(const PEO::RECORD &record)
+void JournalRuns::add(const PEO::RECORD &record)
 {
-    if (!m_runsWritten)
-        return;
-    CARGASREG::RECORD &row = m_runRow;
-    if (row.CUANTOS > 0 && (row.CUANTOS == CARGASREG::kPerRow || row.PRIMERO + row.CUANTOS != record.ID))
-        writeRun();
+    CARGASREG::RECORD &row = m_row;
+    if (row.CUANTOS > 0 && (row.CUANTOS == CARGASREG::kPerRow || row.PRIMERO + row.CUANTOS != record.ID)) {
+        m_filled.push_back(row);
+        row.CUANTOS = 0;
+    }
     if (row.CUANTOS == 0) {
         row = CARGASREG::RECORD{};
-        row.CARGA = m_id;
+        row.CARGA = m_load;
         row.PRIMERO = record.ID;
     }
     core::setDigestAt(row, row.CUANTOS, core::recordDigest(record));
@@ -103,36 +103,46 @@ void BulkJournal::note(const PEO::RECORD &record)
     m_stored.add(record.ID);
 }
 
-void BulkJournal::writeRun()
+std::vector<CARGASREG::RECORD> JournalRuns::takeAll()
 {
-    if (m_runRow.CUANTOS == 0 || !m_runsWritten)
-        return;
-    m_filled.push_back(m_runRow);
-    m_runRow.CUANTOS = 0;
-    if (m_filled.size() >= kRowsPerWrite)
-        writeFilled();
+    if (m_row.CUANTOS > 0)
+        m_filled.push_back(m_row);
+    m_row.CUANTOS = 0;
+    return takeFilled();
 }
 
-void BulkJournal::writeFilled()
+void BulkJournal::write(std::vector<CARGASREG::RECORD> &&rows)
 {
-    for (const CARGASREG::RECORD &row : m_filled) {
+    if (!m_runsWritten)
+        return;
+    if (m_gathered.empty())
+        m_gathered = std::move(rows);
+    else
+        m_gathered.insert(m_gathered.end(), rows.begin(), rows.end());
+    if (m_gathered.size() >= kRowsPerWrite)
+        writeGathered();
+}
+
+void BulkJournal::writeGathered()
+{
+    for (const CARGASREG::RECORD &row : m_gathered) {
         if (!m_runsWritten)
             break;
         m_runRow = row;
         m_runsWritten = m_runs.add();
     }
-    m_filled.clear();
-    m_runRow.CUANTOS = 0;
+    m_gathered.clear();
 }
 
-drv::Result BulkJournal::complete(long long lines)
+drv::Result BulkJournal::complete(long long lines, std::vector<CARGASREG::RECORD> &&rows,
+                                  const core::IdRanges &stored)
 {
-    writeRun();
-    writeFilled();
+    write(std::move(rows));
+    writeGathered();
     if (!m_runsWritten)
         return m_runsWritten;
     return rewrite([&](CARGAS::RECORD &row) {
-        core::setStored(row, m_stored);
+        core::setStored(row, stored);
         row.LINEAS = std::int32_t(lines);
         row.FIN = std::uint8_t(core::LoadEnd::Completed);
     });
@@ -140,9 +150,7 @@ drv::Result BulkJournal::complete(long long lines)
 
 drv::Result BulkJournal::end(core::LoadEnd end, long long lines)
 {
-    m_stored = core::IdRanges();
-    m_filled.clear();
-    m_runRow.CUANTOS = 0;
+    m_gathered.clear();
     return rewrite([&](CARGAS::RECORD &row) {
         row.LINEAS = std::int32_t(lines);
         row.FIN = std::uint8_t(end);

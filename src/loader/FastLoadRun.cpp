@@ -57,10 +57,19 @@ namespace {
 // numbered, in batches for the writing half.
 struct Reader {
     Reader(drv::AsciiFile &file, const LoadRequest &load, std::int64_t firstId, RecordQueue &batches,
-           std::stop_token stopToken, core::FlaggedLinesFile &flaggedLines, DuplicateFinder *duplicateFinder)
+           std::stop_token stopToken, core::FlaggedLinesFile &flaggedLines, DuplicateFinder *duplicateFinder,
+           std::int32_t journalId)
         : text(file), request(load), next(firstId), queue(batches), stop(std::move(stopToken)), flagged(flaggedLines),
-          duplicates(duplicateFinder), record(load.buffer)
+          duplicates(duplicateFinder), runs(journalId), record(load.buffer)
     {
+    }
+
+    // The batch made ready for the writing half, which then only binds and steps.
+    bool hand(RecordBatch &batch)
+    {
+        batch.texts.seal();
+        batch.runs = runs.takeFilled();
+        return queue.push(std::move(batch));
     }
 
     void run()
@@ -91,13 +100,14 @@ struct Reader {
                 batch.records.push_back(record);
                 batch.texts.add(&record);
                 batch.lines.push_back(number);
+                runs.add(record);
                 if (batch.records.size() < std::size_t(kBatch))
                     return true;
                 if (stop.stop_requested()) {
                     end = LoadEnd::Stopped;
                     return false;
                 }
-                if (!queue.push(std::move(batch)))
+                if (!hand(batch))
                     return false; // the writing half has given up
                 batch.clear();
                 batch.records.reserve(kBatch);
@@ -112,7 +122,7 @@ struct Reader {
                     flagged.add(flaggedWhy(number, kinds), line);
             });
         if (!end && read && !batch.records.empty())
-            queue.push(std::move(batch));
+            hand(batch);
         queue.close();
     }
 
@@ -123,6 +133,7 @@ struct Reader {
     std::stop_token stop;
     core::FlaggedLinesFile &flagged;
     DuplicateFinder *duplicates;
+    JournalRuns runs; // the journal's rows of the records handed on
 
     PEO::RECORD record;
     unsigned lineDuplicates = 0;
@@ -220,7 +231,8 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
                                    QStringLiteral("Líneas observadas al cargar %1")
                                        .arg(QDir::toNativeSeparators(QFileInfo(request.path).absoluteFilePath())));
     RecordQueue queue(4);
-    Reader reader(text, request, out.firstId, queue, stop, flagged, duplicates ? &*duplicates : nullptr);
+    Reader reader(text, request, out.firstId, queue, stop, flagged, duplicates ? &*duplicates : nullptr,
+                  journal.id());
     progress.phase = int(LoadPhase::Loading);
     // Left by any path, the reading half is told to give up and waited for:
     // the queue it may be waiting on is cancelled when a stop is asked of it.
@@ -232,32 +244,40 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
     // The writing half, here: the batches into the table as they come.
     bool failed = false;
     RecordBatch batch;
-    // The line of each record, for a store that tells of a refused record only later.
-    std::vector<long long> recordLines;
+    // The lines of each batch's records, for a store that tells of a refused record only later.
+    std::vector<std::vector<long long>> recordLines;
     auto refusedLine = [&](long long otherwise) {
         const std::optional<std::int64_t> refused = bulk.refusedRecord();
-        return refused && *refused <= std::int64_t(recordLines.size()) ? recordLines[std::size_t(*refused - 1)]
-                                                                       : otherwise;
+        if (!refused || *refused < 1)
+            return otherwise;
+        std::int64_t index = *refused - 1;
+        for (const std::vector<long long> &lines : recordLines) {
+            if (index < std::int64_t(lines.size()))
+                return lines[std::size_t(index)];
+            index -= std::int64_t(lines.size());
+        }
+        return otherwise;
     };
     while (!failed && queue.pop(batch)) {
+        recordLines.push_back(std::move(batch.lines));
+        const std::vector<long long> &lines = recordLines.back();
         for (std::size_t i = 0; i < batch.records.size(); ++i) {
-            recordLines.push_back(batch.lines[i]);
             if (drv::Result r = bulk.add(&batch.records[i], batch.texts.of(i)); !r) {
                 out.failure = r;
                 out.message = fw::failureMessage(fw::TableOperation::Insert, r);
-                out.failedLine = refusedLine(batch.lines[i]);
+                out.failedLine = refusedLine(lines[i]);
                 failed = true;
                 break;
             }
-            out.lastId = batch.records[i].ID;
-            ++out.records;
-            journal.note(batch.records[i]);
         }
         if (failed)
             break;
-        progress.done.store(batch.lines.back(), std::memory_order_relaxed);
+        out.lastId = batch.records.back().ID;
+        out.records += std::int64_t(batch.records.size());
+        journal.write(std::move(batch.runs));
+        progress.done.store(lines.back(), std::memory_order_relaxed);
         if (observer)
-            observer(batch.lines.back());
+            observer(lines.back());
         if (stop.stop_requested())
             break;
     }
@@ -298,7 +318,7 @@ LoadOutcome runFastLoad(const LoadRequest &request, LoadProgress &progress, std:
         observer(out.lines);
 
     progress.phase = int(bulk.tableWasEmpty() ? LoadPhase::BuildingKeys : LoadPhase::Committing);
-    if (drv::Result r = journal.complete(out.lines); !r) {
+    if (drv::Result r = journal.complete(out.lines, reader.runs.takeAll(), reader.runs.stored()); !r) {
         out.failure = r;
         // A server tells of a refused record at the journal's write, which ends the load's COPY.
         out.failedLine = refusedLine(0);

@@ -12,17 +12,20 @@
 
 namespace loader {
 
-// Records of consecutive lines, with the line each came from and their
-// texts as the table keeps them, made by the thread that reads.
+// Records of consecutive lines, with the line each came from, their texts
+// as the table keeps them and the journal's rows of runs they filled, made
+// by the thread that reads.
 struct RecordBatch {
     std::vector<PEO::RECORD> records;
     std::vector<long long> lines;
     drv::StoredTexts texts{Dct::people()};
+    std::vector<CARGASREG::RECORD> runs;
     void clear()
     {
         records.clear();
         lines.clear();
         texts.clear();
+        runs.clear();
     }
 };
 

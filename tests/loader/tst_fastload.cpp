@@ -77,6 +77,8 @@ class TestFastLoad : public LoaderSuite {
 
 private slots:
     void everyLineIsStoredInOrder();
+    void shortTextsAreStoredAsRead_data();
+    void shortTextsAreStoredAsRead();
     void numbersGoOnFromTheHighest();
     void identifiersThatAreNoNumberCountForNone();
     void keysOfAnEmptyTableAreBuiltAsDefined();
@@ -109,6 +111,32 @@ void TestFastLoad::everyLineIsStoredInOrder()
     QFile flagged(QStringLiteral("gente.observadas.txt"));
     QVERIFY(flagged.open(QIODevice::ReadOnly));
     QCOMPARE(flagged.readAll().count('\n'), 1);
+}
+
+// Texts handed from the reading thread to the writing one, as few bytes as
+// a batch can hold: alone in the file, and after a full batch.
+void TestFastLoad::shortTextsAreStoredAsRead_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line") << 1;
+    QTest::newRow("a full batch and one more") << 1025;
+}
+
+void TestFastLoad::shortTextsAreStoredAsRead()
+{
+    QFETCH(int, lines);
+    QByteArray text;
+    QStringList expected;
+    for (int n = 1; n <= lines; ++n) {
+        const QString first = n % 2 ? QStringLiteral("Í") : QStringLiteral("Al");
+        const QString last = QStringLiteral("Ño%1").arg(n % 10);
+        text += (first + QLatin1Char(';') + last + QStringLiteral(";F\n")).toUtf8();
+        expected << QStringLiteral("%1|%2|%3|F").arg(n).arg(first, last);
+    }
+    writeFile(QStringLiteral("cortos.txt"), text);
+    const LoadOutcome out = load(QStringLiteral("cortos.txt"));
+    QCOMPARE(out.end, LoadEnd::Done);
+    QCOMPARE(storedPeople(), expected);
 }
 
 // As the managers number: the last record in identifier order plus one,

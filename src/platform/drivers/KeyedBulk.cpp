@@ -63,8 +63,30 @@ std::optional<std::int64_t> KeyedBulkInsert::refusedRecord() const
     return d->refusedRecord();
 }
 
+StoredTexts::StoredTexts(StoredTexts &&other) noexcept : m_def(other.m_def)
+{
+    *this = std::move(other);
+}
+
+StoredTexts &StoredTexts::operator=(StoredTexts &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    const char *before = other.m_bytes.data();
+    m_def = other.m_def;
+    m_bytes = std::move(other.m_bytes);
+    m_ends = std::move(other.m_ends);
+    m_views = std::move(other.m_views);
+    // Short texts are moved, not handed over: their views are laid out again.
+    if (!m_views.empty() && m_bytes.data() != before)
+        seal();
+    other.clear();
+    return *this;
+}
+
 void StoredTexts::add(const void *image)
 {
+    m_views.clear();
     const char *record = static_cast<const char *>(image);
     for (const FieldDef &field : m_def->fields) {
         if (isText(field.type))
@@ -78,23 +100,29 @@ std::size_t StoredTexts::size() const
     return m_def->fields.empty() ? 0 : m_ends.size() / m_def->fields.size();
 }
 
+void StoredTexts::seal()
+{
+    m_views.resize(m_ends.size());
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < m_ends.size(); ++i) {
+        m_views[i] = std::string_view(m_bytes.data() + begin, m_ends[i] - begin);
+        begin = m_ends[i];
+    }
+}
+
 std::span<const std::string_view> StoredTexts::of(std::size_t record)
 {
+    if (m_views.size() != m_ends.size())
+        seal();
     const std::size_t fields = m_def->fields.size();
-    m_views.resize(fields);
-    std::size_t begin = record == 0 ? 0 : m_ends[record * fields - 1];
-    for (std::size_t i = 0; i < fields; ++i) {
-        const std::size_t end = m_ends[record * fields + i];
-        m_views[i] = std::string_view(m_bytes.data() + begin, end - begin);
-        begin = end;
-    }
-    return m_views;
+    return std::span<const std::string_view>(m_views).subspan(record * fields, fields);
 }
 
 void StoredTexts::clear()
 {
     m_bytes.clear();
     m_ends.clear();
+    m_views.clear();
 }
 
 } // namespace drv

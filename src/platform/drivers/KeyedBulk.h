@@ -85,13 +85,20 @@ private:
 class StoredTexts {
 public:
     explicit StoredTexts(const TableDef &def) : m_def(&def) { }
+    StoredTexts(const StoredTexts &) = delete;
+    StoredTexts &operator=(const StoredTexts &) = delete;
+    StoredTexts(StoredTexts &&other) noexcept;
+    StoredTexts &operator=(StoredTexts &&other) noexcept;
 
     // The texts of one more record image.
     void add(const void *image);
     // Records held.
     std::size_t size() const;
+    // After the last add(), on the thread that made the texts: each
+    // record's texts laid out, so that of() only points at them.
+    void seal();
     // Record i's texts, one per field of the table (empty for a number),
-    // valid until the next call.
+    // valid until the next add() or clear().
     std::span<const std::string_view> of(std::size_t record);
     void clear();
 
@@ -99,7 +106,7 @@ private:
     const TableDef *m_def;
     std::string m_bytes;
     std::vector<std::size_t> m_ends; // where each field of each record ends in m_bytes
-    std::vector<std::string_view> m_views;
+    std::vector<std::string_view> m_views; // into m_bytes, a field's after another's, once sealed
 };
 
 } // namespace drv

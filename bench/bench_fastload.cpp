@@ -14,6 +14,8 @@
 //     the floor with the writes of the load's journal besides (its row and
 //     runs of identifiers with their digests, the digests made beforehand),
 //     which the plain floor does not write;
+//     that floor again writing 32 records to a statement, as the load does
+//     (the plain floor writes one);
 //   the shell knows no collation of ours, so its last-name index takes the
 //   nearest built-in one, NOCASE, which compares less than ours does: the
 //   shell's figures are, if anything, in its favour;
@@ -227,7 +229,21 @@ const std::string kFloor = "floor, with the copy of its log and close";
 const std::string kFloorCommitted = "floor, to the commit";
 const std::string kFloorJournal = "floor + journal's writes, with copy and close";
 const std::string kFloorJournalCommitted = "floor + journal's writes, to the commit";
+const std::string kFloorRows = "floor + journal, 32 rows a statement";
+const std::string kFloorRowsCommitted = "floor + journal, 32 rows, to the commit";
 const std::string kOursFull = "fast load into the full table";
+
+// The floor's runs: as the issue has it, with the journal's writes, and
+// with those writing 32 records to a statement as the load does.
+struct FloorRun {
+    QStringList options;
+    std::string name, committedName;
+};
+const FloorRun kFloors[] = {
+    {{}, kFloor, kFloorCommitted},
+    {{QStringLiteral("--journal")}, kFloorJournal, kFloorJournalCommitted},
+    {{QStringLiteral("--journal"), QStringLiteral("--rows"), QStringLiteral("32")}, kFloorRows, kFloorRowsCommitted},
+};
 const std::string kImportFull = "sqlite3 .import into the full table";
 
 void ratio(const char *what, double figure, const char *aim)
@@ -326,15 +342,14 @@ int main(int argc, char **argv)
         load1.add(kImportIndexed, timed([&] { sqlite3Shell(reference, importScript(file)); }));
         removeTable(reference);
 
-        for (const bool journal : {false, true}) {
+        for (const FloorRun &run : kFloors) {
             copyTable(QStringLiteral("empty.db"), QStringLiteral("floor.db"));
-            QStringList arguments{file, QStringLiteral("floor.db")};
-            if (journal)
-                arguments.prepend(QStringLiteral("--journal"));
-            const QList<QByteArray> floor = runProgram(floorProgram, arguments).trimmed().split(' ');
-            load1.add(journal ? kFloorJournal : kFloor,
-                      floor.value(0).toDouble() + floor.value(1).toDouble() + floor.value(2).toDouble());
-            load1.add(journal ? kFloorJournalCommitted : kFloorCommitted, floor.value(0).toDouble());
+            const QList<QByteArray> floor =
+                runProgram(floorProgram, run.options + QStringList{file, QStringLiteral("floor.db")})
+                    .trimmed()
+                    .split(' ');
+            load1.add(run.name, floor.value(0).toDouble() + floor.value(1).toDouble() + floor.value(2).toDouble());
+            load1.add(run.committedName, floor.value(0).toDouble());
             removeTable(QStringLiteral("floor.db"));
         }
 
@@ -359,6 +374,8 @@ int main(int argc, char **argv)
           "aim <= 1.00");
     ratio("fast load time / floor + journal time (to the commit)",
           load1.pairedRatio(kOursCommitted, kFloorJournalCommitted), "");
+    ratio("fast load time / floor + journal, 32 rows a statement (with copy)",
+          load1.pairedRatio(kOurs, kFloorRows), "");
     ratio("import-then-index time / fast load time", load1.pairedRatio(kImportIndex, kOurs), "aim >= 1.30");
     ratio("import into the indexed table time / fast load time", load1.pairedRatio(kImportIndexed, kOurs), "");
     ratio("into a full table: import time / fast load time", load1.pairedRatio(kImportFull, kOursFull),

@@ -1,7 +1,7 @@
 // The floor of a load, for bench_fastload: what a plain program does at best
 // with SQLite to put the same records into the same table.
 //
-//   fastload_floor [--journal] <lines file> <table file>
+//   fastload_floor [--journal] [--rows N] <lines file> <table file>
 //
 // The table file is one the driver made (empty, with its indexes), so the
 // schema, the page size, the journal and the collation are the program's.
@@ -18,6 +18,9 @@
 // identifiers a row, each with an 8-character digest made untimed
 // beforehand) written 64 rows at a time among the records, and the row of
 // CARGAS rewritten with the figures before the commit.
+//
+// With --rows N, N records to a statement (one statement of N rows of
+// values, as the load itself writes them) instead of one.
 //
 // Prints "<seconds to the commit> <seconds of the copy> <seconds of the close>".
 #include "platform/drivers/sqlite/W1252Collation.h"
@@ -135,9 +138,19 @@ std::vector<std::pair<std::string, std::string>> indexes(sqlite3 *db)
 
 int main(int argc, char **argv)
 {
-    const bool journal = argc == 4 && std::strcmp(argv[1], "--journal") == 0;
-    if (argc != 3 && !journal) {
-        std::fprintf(stderr, "usage: %s [--journal] <lines file> <table file>\n", argv[0]);
+    bool journal = false;
+    std::size_t rowsPerStatement = 1;
+    int arg = 1;
+    for (; arg < argc - 2; ++arg) {
+        if (std::strcmp(argv[arg], "--journal") == 0)
+            journal = true;
+        else if (std::strcmp(argv[arg], "--rows") == 0 && arg + 1 < argc - 2)
+            rowsPerStatement = std::size_t(std::max(1, std::atoi(argv[++arg])));
+        else
+            break;
+    }
+    if (arg != argc - 2) {
+        std::fprintf(stderr, "usage: %s [--journal] [--rows N] <lines file> <table file>\n", argv[0]);
         return 64;
     }
     const char *linesFile = argv[argc - 2];
@@ -162,9 +175,16 @@ int main(int argc, char **argv)
     const auto keys = indexes(db);
     for (const auto &[name, sql] : keys)
         run(db, "DROP INDEX \"" + name + "\"");
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v3(db, "INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES(?1, ?2, ?3, ?4)", -1,
-                       SQLITE_PREPARE_PERSISTENT, &insert, nullptr);
+    auto prepareInsert = [db](std::size_t rows) {
+        std::string sql = "INSERT INTO PEO(ID, FIRSTNAME, LASTNAME, GENDER) VALUES";
+        for (std::size_t r = 0; r < rows; ++r)
+            sql += r > 0 ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        return stmt;
+    };
+    sqlite3_stmt *insert = prepareInsert(1);
+    sqlite3_stmt *insertRows = prepareInsert(rowsPerStatement);
     sqlite3_stmt *addRun = nullptr;
     sqlite3_prepare_v3(db, "INSERT INTO CARGASREG(CARGA, PRIMERO, CUANTOS, HUELLAS) VALUES(1, ?1, ?2, ?3)", -1,
                        SQLITE_PREPARE_PERSISTENT, &addRun, nullptr);
@@ -180,19 +200,29 @@ int main(int argc, char **argv)
             sqlite3_reset(addRun);
         }
     };
-    for (std::size_t i = 0; i < people.size(); ++i) {
-        const Person &p = people[i];
-        sqlite3_bind_int64(insert, 1, p.id);
-        sqlite3_bind_text(insert, 2, p.first.data(), int(p.first.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 3, p.last.data(), int(p.last.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, p.gender.data(), int(p.gender.size()), SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE)
+    for (std::size_t i = 0; i < people.size();) {
+        // A whole statement's rows where they are left, one at a time at the end.
+        const std::size_t rows = i + rowsPerStatement <= people.size() ? rowsPerStatement : 1;
+        sqlite3_stmt *stmt = rows > 1 ? insertRows : insert;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const Person &p = people[i + r];
+            const int at = int(4 * r);
+            sqlite3_bind_int64(stmt, at + 1, p.id);
+            sqlite3_bind_text(stmt, at + 2, p.first.data(), int(p.first.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, at + 3, p.last.data(), int(p.last.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, at + 4, p.gender.data(), int(p.gender.size()), SQLITE_STATIC);
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE)
             return 1;
-        sqlite3_reset(insert);
-        if (journal && (i + 1) % (kPerRow * kRowsPerWrite) == 0)
-            writeRuns((i + 1) / kPerRow);
+        sqlite3_reset(stmt);
+        for (std::size_t r = 0; r < rows; ++r) {
+            ++i;
+            if (journal && i % (kPerRow * kRowsPerWrite) == 0)
+                writeRuns(i / kPerRow);
+        }
     }
     sqlite3_finalize(insert);
+    sqlite3_finalize(insertRows);
     if (journal) {
         writeRuns(runs.size());
         const std::string figures = std::to_string(people.size());

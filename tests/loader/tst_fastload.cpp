@@ -209,24 +209,35 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing_data()
     QTest::addColumn<Observer>("during");
     QTest::addColumn<LoadEnd>("end");
     QTest::addColumn<QString>("damage"); // SQL run on PEO.db before the load
+    QTest::addColumn<int>("failedLine");
+    QTest::addColumn<bool>("holding"); // people 1 and 2 in the table before
     const QByteArray many = peopleLines(5000);
     QTest::newRow("stopped part-way") << many
                                       << Observer([](long long, std::stop_source &stop) { stop.request_stop(); })
-                                      << LoadEnd::Stopped << QString();
+                                      << LoadEnd::Stopped << QString() << 0 << true;
     QTest::newRow("the file cut short under the load")
         << many << Observer([](long long, std::stop_source &) { QFile::resize(QStringLiteral("gente.txt"), 100); })
-        << LoadEnd::FileChanged << QString();
-    QTest::newRow("a line the table refuses, near the end")
-        << many << Observer() << LoadEnd::TableFailed
-        << (teststore::onServer()
-                ? QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                 "IF NEW.firstname = 'Nombre4990' THEN RAISE EXCEPTION 'refused'; END IF; "
-                                 "RETURN NEW; END $$; CREATE TRIGGER refuse BEFORE INSERT ON peo "
-                                 "FOR EACH ROW EXECUTE FUNCTION refuse()")
-                : QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PEO WHEN NEW.FIRSTNAME = 'Nombre4990' "
-                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        << LoadEnd::FileChanged << QString() << 0 << true;
+    // Into the empty table, refused inside a group of records written
+    // together and among the last few, written at the commit; into the table
+    // that holds people, where each record has a statement of its own.
+    for (const auto &[refused, holding] : {std::pair{4990, false}, {4999, false}, {4990, true}}) {
+        const QString name = QStringLiteral("Nombre%1").arg(refused);
+        QTest::addRow("a line the table refuses: %d, %s", refused, holding ? "table holding people" : "empty table")
+            << many << Observer() << LoadEnd::TableFailed
+            << (teststore::onServer()
+                    ? QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                     "IF NEW.firstname = '%1' THEN RAISE EXCEPTION 'refused'; END IF; "
+                                     "RETURN NEW; END $$; CREATE TRIGGER refuse BEFORE INSERT ON peo "
+                                     "FOR EACH ROW EXECUTE FUNCTION refuse()")
+                          .arg(name)
+                    : QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PEO WHEN NEW.FIRSTNAME = '%1' "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                          .arg(name))
+            << refused << holding;
+    }
     QTest::newRow("identifiers run out") << many << Observer() << LoadEnd::NumbersExhausted
-                                         << QStringLiteral("UPDATE PEO SET ID = 2147480000 WHERE ID = 2");
+                                         << QStringLiteral("UPDATE PEO SET ID = 2147480000 WHERE ID = 2") << 0 << true;
 }
 
 // Whatever ends the load before its commit, the table is exactly as it was
@@ -237,7 +248,9 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
     QFETCH(Observer, during);
     QFETCH(LoadEnd, end);
     QFETCH(QString, damage);
-    addPeopleWithIds(*m_t, {1, 2});
+    QFETCH(int, failedLine);
+    QFETCH(bool, holding);
+    addPeopleWithIds(*m_t, holding ? std::vector<int>{1, 2} : std::vector<int>{}); // none: the table made empty
     if (!damage.isEmpty()) {
         Db db(QStringLiteral("PEO.db"));
         QVERIFY(db.exec(damage.toUtf8()));
@@ -261,7 +274,7 @@ void TestFastLoad::loadThatDoesNotEndStoresNothing()
     QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
     QCOMPARE(peopleIntegrity(), QStringLiteral("ok"));
     if (end == LoadEnd::TableFailed) {
-        QCOMPARE(out.failedLine, 4990);
+        QCOMPARE(out.failedLine, failedLine);
         QVERIFY(out.failure.driverText.contains(QLatin1String("refused")));
     }
 }

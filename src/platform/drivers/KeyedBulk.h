@@ -31,9 +31,12 @@ class StoreBulkInsert;
 // - Between begin() and the first add() the file may be read through its
 //   handle, in file order: it shows the table as the load found it, which
 //   nobody can change before the load ends.
-// - add() writes one record image (the SQLite store through one prepared
-//   statement); numbers are stored as the image holds them (the caller
-//   numbers the records).
+// - add() hands on one record image; numbers are stored as the image holds
+//   them (the caller numbers the records). A store may write a few records
+//   at once after their add()s have returned (the SQLite store writes 32 to
+//   a statement into a table whose indexes it set aside, a server streams
+//   them), and tells of a record it refuses at
+//   a later add() or at commit(): refusedRecord().
 // - commit() builds the indexes set aside and commits; a failure of either
 //   rolls everything back. The destructor rolls back what was not committed,
 //   and a process killed in between leaves the file as it was. Work a store
@@ -70,8 +73,8 @@ public:
     Result rollback();
     bool active() const;
     // After an add() or commit() that failed: the record the table refused,
-    // counted from 1 in this load's add() calls, when the store streams the
-    // records and told of it after that record's own add() had returned.
+    // counted from 1 in this load's add() calls, when the store wrote it
+    // after that record's own add() had returned.
     std::optional<std::int64_t> refusedRecord() const;
 
 private:

@@ -243,12 +243,16 @@ std::string Count(const TableDef &def, std::string_view schema)
     return "SELECT count(*) FROM " + tableName(def, schema);
 }
 
-std::string insert(const TableDef &def, std::string_view schema)
+std::string insert(const TableDef &def, std::string_view schema, std::size_t rows)
 {
-    std::string params;
-    for (std::size_t i = 1; i <= def.fields.size(); ++i)
-        params += (i > 1 ? ", ?" : "?") + std::to_string(i);
-    return "INSERT INTO " + tableName(def, schema) + "(" + columnList(def) + ") VALUES(" + params + ")";
+    std::string row = "(";
+    for (std::size_t i = 0; i < def.fields.size(); ++i)
+        row += i > 0 ? ", ?" : "?";
+    row += ")";
+    std::string out = "INSERT INTO " + tableName(def, schema) + "(" + columnList(def) + ") VALUES";
+    for (std::size_t r = 0; r < rows; ++r)
+        out += (r > 0 ? ", " : "") + row;
+    return out;
 }
 
 std::string update(const TableDef &def, std::string_view schema)

@@ -2,6 +2,7 @@
 
 #include "platform/drivers/DriverTypes.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,8 @@ std::string select(const TableDef &def, std::string_view schema, int key, Read r
 std::string indexWalk(const TableDef &def, std::string_view schema, int key);
 std::string selectByRowid(const TableDef &def, std::string_view schema);
 std::string Count(const TableDef &def, std::string_view schema);
-std::string insert(const TableDef &def, std::string_view schema);
+// `rows` rows of every field, their values bound in order from ?1 on.
+std::string insert(const TableDef &def, std::string_view schema, std::size_t rows = 1);
 // SET every field from ?1..?n WHERE rowid = ?n+1.
 std::string update(const TableDef &def, std::string_view schema);
 std::string deleteRow(const TableDef &def, std::string_view schema);

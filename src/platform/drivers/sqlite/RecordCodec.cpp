@@ -71,21 +71,6 @@ void bindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef 
     }
 }
 
-void bindConverted(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
-                   std::span<const std::string_view> texts)
-{
-    int param = firstParam;
-    for (std::size_t i = 0; i < def.fields.size(); ++i, ++param) {
-        const FieldDef &field = def.fields[i];
-        if (!isText(field.type)) {
-            sql::check(db, sqlite3_bind_int64(stmt, param, readNumber(field, image)));
-            continue;
-        }
-        const std::string_view text = texts[i];
-        sql::check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
-    }
-}
-
 void readFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image)
 {
     const FieldDef *identifier = numberedField(def);

@@ -31,10 +31,6 @@ using KeyValues = std::vector<KeyValue>;
 // must stay as they are until the statement has run.
 void bindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
                 std::vector<std::string> &texts);
-// The same with the texts made already (one per field, UTF-8, unpadded; a
-// number's entry is not read), bound where they lie.
-void bindConverted(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
-                   std::span<const std::string_view> texts);
 // Reads columns firstColumn, firstColumn + 1, ... into the image; column
 // firstColumn - 1 is the row's rowid, as every read selects it first. What
 // another program may have stored is read by the README's rule ("Values

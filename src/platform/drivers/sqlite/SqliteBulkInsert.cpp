@@ -3,7 +3,6 @@
 #include "platform/drivers/sqlite/KeyedErrors.h"
 #include "platform/drivers/sqlite/KeyedSchema.h"
 #include "platform/drivers/sqlite/KeyedSql.h"
-#include "platform/drivers/sqlite/RecordCodec.h"
 #include "platform/drivers/sqlite/SqliteFile.h"
 #include "platform/drivers/sqlite/SqliteSession.h"
 
@@ -21,6 +20,22 @@ namespace {
 // out and read back. A bound, not a share of the rows: the memory stays the
 // same however long the file.
 constexpr int kLoadCacheKiB = 64 * 1024;
+
+// Records one statement writes into a table whose indexes are set aside:
+// past a few dozen nothing more is gained, and their parameters stay far
+// inside what any SQLite allows.
+constexpr std::size_t kGroupRows = 32;
+constexpr std::size_t kMostParameters = 999;
+
+// Into a table that keeps its indexes, one record a statement: a statement
+// of several that a unique key may refuse keeps a copy of every index page
+// it changes, to take back only itself, and that costs more than it saves.
+std::size_t groupRows(const TableDef &def, bool indexesSetAside)
+{
+    if (!indexesSetAside)
+        return 1;
+    return std::clamp<std::size_t>(kMostParameters / std::max<std::size_t>(def.fields.size(), 1), 1, kGroupRows);
+}
 
 // Helper threads SQLite may sort an index's entries with while it builds it.
 int sortThreads()
@@ -40,7 +55,10 @@ int autoNumberKey(const TableDef &def)
 
 } // namespace
 
-SqliteBulkInsert::SqliteBulkInsert(SqliteSession &session, StoreFile &file) : m_session(session), m_file(file) { }
+SqliteBulkInsert::SqliteBulkInsert(SqliteSession &session, StoreFile &file)
+    : m_session(session), m_file(file), m_held(file.def())
+{
+}
 
 SqliteBulkInsert::~SqliteBulkInsert()
 {
@@ -111,7 +129,9 @@ void SqliteBulkInsert::prepare()
     } else {
         schema::dropKeys(db(), schema(), t);
     }
+    m_groupRows = groupRows(t, m_empty);
     m_insert = sql::prepare(db(), keyedsql::insert(t, schema()), true);
+    m_insertGroup = sql::prepare(db(), keyedsql::insert(t, schema(), m_groupRows), true);
     if (schema::isWal(db(), schema())) {
         m_checkpointsBefore = int(sql::queryInt(db(), "PRAGMA wal_autocheckpoint"));
         sqlite3_wal_autocheckpoint(db(), 0);
@@ -156,13 +176,8 @@ Result SqliteBulkInsert::add(const void *image)
 {
     if (!m_active)
         return fail(DriverError, "no load is active");
-    return guarded([&]() -> Result {
-        sqlite3_stmt *stmt = m_insert.get();
-        sql::ResetOnExit reset(stmt);
-        codec::bindFields(db(), stmt, 1, def(), static_cast<const char *>(image), m_texts);
-        sql::Step(db(), stmt);
-        return {};
-    });
+    m_held.add(static_cast<const char *>(image));
+    return held();
 }
 
 Result SqliteBulkInsert::addConverted(const void *image, std::span<const std::string_view> texts)
@@ -171,20 +186,67 @@ Result SqliteBulkInsert::addConverted(const void *image, std::span<const std::st
         return fail(DriverError, "no load is active");
     if (texts.size() != def().fields.size())
         return fail(DriverError, "a text for each field of the record is wanted");
-    return guarded([&]() -> Result {
-        sqlite3_stmt *stmt = m_insert.get();
+    m_held.add(static_cast<const char *>(image), texts);
+    return held();
+}
+
+Result SqliteBulkInsert::held()
+{
+    return m_held.size() < m_groupRows ? Result{} : writeHeld();
+}
+
+// The records held go into the table: a whole group with one statement, the
+// rest (at the commit) one by one. A group the table refuses leaves none of
+// its records there, and while the transaction lasts they go in again one by
+// one, to name the record refused.
+Result SqliteBulkInsert::writeHeld()
+{
+    const bool group = m_held.size() == m_groupRows;
+    Result r = guarded([&]() -> Result {
+        if (!group) {
+            writeOneByOne();
+            return {};
+        }
+        sqlite3_stmt *stmt = m_insertGroup.get();
         sql::ResetOnExit reset(stmt);
-        codec::bindConverted(db(), stmt, 1, def(), static_cast<const char *>(image), texts);
+        m_held.bind(db(), stmt, 0, m_groupRows);
         sql::Step(db(), stmt);
+        m_written += std::int64_t(m_groupRows);
         return {};
     });
+    if (!r && group && !sqlite3_get_autocommit(db())) {
+        r = guarded([&]() -> Result {
+            writeOneByOne();
+            return {};
+        });
+    }
+    m_held.clear();
+    return r;
+}
+
+void SqliteBulkInsert::writeOneByOne()
+{
+    sqlite3_stmt *stmt = m_insert.get();
+    for (std::size_t i = 0; i < m_held.size(); ++i) {
+        sql::ResetOnExit reset(stmt);
+        m_held.bind(db(), stmt, i, 1);
+        m_refused = m_written + 1; // kept if the record does not go in
+        sql::Step(db(), stmt);
+        m_refused.reset();
+        ++m_written;
+    }
 }
 
 Result SqliteBulkInsert::commit()
 {
     if (!m_active)
         return fail(DriverError, "no load is active");
+    if (Result r = writeHeld(); !r) {
+        rollback();
+        return r;
+    }
     m_insert.reset();
+    m_insertGroup.reset();
     Result r = guarded([&]() -> Result {
         if (m_empty)
             buildIndexes();
@@ -206,7 +268,9 @@ Result SqliteBulkInsert::rollback()
 {
     if (!m_active)
         return {};
+    m_held.clear();
     m_insert.reset();
+    m_insertGroup.reset();
     m_active = false;
     restoreCache();
     Result r = m_session.rollback();

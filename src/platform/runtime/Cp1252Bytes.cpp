@@ -75,8 +75,10 @@ unsigned char upper(unsigned char byte)
 void appendUtf8(std::string &out, const char *bytes, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i) {
-        // A run of ASCII goes over as it is, in one piece.
+        // A run of ASCII goes over as it is, in one piece, found eight bytes at a time.
         std::size_t run = i;
+        while (size - run >= 8 && !hasHighBit(reinterpret_cast<const unsigned char *>(bytes) + run))
+            run += 8;
         while (run < size && static_cast<unsigned char>(bytes[run]) < 0x80)
             ++run;
         if (run > i) {

@@ -55,14 +55,6 @@ SqliteFile::~SqliteFile()
         m_session->forget(this);
 }
 
-sqlite3_stmt *SqliteFile::prepared(sql::StmtPtr &slot, const std::string &sql)
-{
-    if (!slot)
-        slot = sql::prepare(db(), sql, true);
-    sqlite3_reset(slot.get());
-    sqlite3_clear_bindings(slot.get());
-    return slot.get();
-}
 
 void SqliteFile::remember(const char *image)
 {
@@ -406,7 +398,7 @@ Result SqliteFile::reset(int key, RecordPosition position)
     if (!hasKey(key, true))
         return noSuchKey(key);
     return guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::selectByRowid(def(), m_schema));
+        sqlite3_stmt *stmt = prepared(m_byRowid, [&] { return keyedsql::selectByRowid(def(), m_schema); });
         sql::ResetOnExit reset(stmt);
         sql::check(db(), sqlite3_bind_int64(stmt, 1, position));
         if (!sql::Step(db(), stmt))
@@ -462,7 +454,7 @@ Result SqliteFile::get(RecordPosition position)
     if (!m_open)
         return fail(FileNotOpen);
     return guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::selectByRowid(def(), m_schema));
+        sqlite3_stmt *stmt = prepared(m_byRowid, [&] { return keyedsql::selectByRowid(def(), m_schema); });
         sql::ResetOnExit reset(stmt);
         sql::check(db(), sqlite3_bind_int64(stmt, 1, position));
         if (!sql::Step(db(), stmt))
@@ -480,7 +472,7 @@ Result SqliteFile::records(std::int64_t &count)
     if (!m_open)
         return fail(FileNotOpen);
     return guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_count, keyedsql::Count(def(), m_schema));
+        sqlite3_stmt *stmt = prepared(m_count, [&] { return keyedsql::Count(def(), m_schema); });
         sql::ResetOnExit reset(stmt);
         if (sql::Step(db(), stmt))
             count = sqlite3_column_int64(stmt, 0);
@@ -493,7 +485,7 @@ Result SqliteFile::add()
     if (Result r = startWrite(false); !r)
         return r;
     return guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_insert, keyedsql::insert(def(), m_schema));
+        sqlite3_stmt *stmt = prepared(m_insert, [&] { return keyedsql::insert(def(), m_schema); });
         sql::ResetOnExit reset(stmt);
         codec::bindFields(db(), stmt, 1, def(), record(), m_texts);
         sql::Step(db(), stmt);
@@ -513,7 +505,7 @@ Result SqliteFile::put()
         // changes the record in between.
         sql::WriteScope scope(db());
         {
-            sqlite3_stmt *stmt = prepared(m_byRowid, keyedsql::selectByRowid(def(), m_schema));
+            sqlite3_stmt *stmt = prepared(m_byRowid, [&] { return keyedsql::selectByRowid(def(), m_schema); });
             sql::ResetOnExit reset(stmt);
             sql::check(db(), sqlite3_bind_int64(stmt, 1, m_position));
             if (!sql::Step(db(), stmt))
@@ -523,7 +515,7 @@ Result SqliteFile::put()
             if (stored != m_readImage)
                 return fail(RecordChanged);
         }
-        sqlite3_stmt *stmt = prepared(m_update, keyedsql::update(def(), m_schema));
+        sqlite3_stmt *stmt = prepared(m_update, [&] { return keyedsql::update(def(), m_schema); });
         sql::ResetOnExit reset(stmt);
         codec::bindFields(db(), stmt, 1, def(), record(), m_texts);
         sql::check(db(), sqlite3_bind_int64(stmt, static_cast<int>(def().fields.size()) + 1, m_position));
@@ -540,7 +532,7 @@ Result SqliteFile::remove()
     if (Result r = startWrite(true); !r)
         return r;
     return guarded([&]() -> Result {
-        sqlite3_stmt *stmt = prepared(m_remove, keyedsql::deleteRow(def(), m_schema));
+        sqlite3_stmt *stmt = prepared(m_remove, [&] { return keyedsql::deleteRow(def(), m_schema); });
         sql::ResetOnExit reset(stmt);
         sql::check(db(), sqlite3_bind_int64(stmt, 1, m_position));
         sql::Step(db(), stmt);

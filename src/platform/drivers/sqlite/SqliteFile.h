@@ -58,7 +58,16 @@ public:
 
 private:
     Result step(bool forward);
-    sqlite3_stmt *prepared(sql::StmtPtr &slot, const std::string &sql);
+    // The statement in slot, reset; its SQL made and prepared only the first time.
+    template <typename MakeSql>
+    sqlite3_stmt *prepared(sql::StmtPtr &slot, MakeSql &&makeSql)
+    {
+        if (!slot)
+            slot = sql::prepare(db(), makeSql(), true);
+        sqlite3_reset(slot.get());
+        sqlite3_clear_bindings(slot.get());
+        return slot.get();
+    }
     // Whether the file is there to be reached: FileNotFound, or why it cannot be.
     Result findFile() const;
     // Reaches the file through the session's connection and checks that it

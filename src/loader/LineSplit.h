@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/Records.h"
+#include "platform/runtime/NumericText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -123,8 +126,8 @@ private:
     }
 
     // A line longer than a window: the windows after it, as far as the next
-    // separator. Kept apart, so that the common case stays small.
-    [[gnu::noinline]] std::string_view nextWindow()
+    // separator. Inline: called apart, it kept the splitter out of registers.
+    std::string_view nextWindow()
     {
         for (m_window += kWindow; m_window < m_size; m_window += kWindow) {
             m_bits = separatorsOfWindow(m_window);
@@ -254,8 +257,13 @@ bool assignByNumber(PEO::RECORD &record, int field, std::string_view piece);
 // and false returned.
 inline bool assignPiece(PEO::RECORD &record, int field, std::string_view piece)
 {
-    // The text fields inline, for a load of many lines; the rest by reflection.
+    // The people's fields inline, for a load of many lines; any other by reflection.
     switch (field) {
+    case 1:
+        record.ID = std::int32_t(std::clamp<std::int64_t>(rt::numericValue(piece),
+                                                          std::numeric_limits<std::int32_t>::min(),
+                                                          std::numeric_limits<std::int32_t>::max()));
+        return true;
     case 2:
         detail::assignText(record.FIRSTNAME, piece);
         return true;

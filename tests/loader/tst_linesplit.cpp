@@ -151,6 +151,14 @@ void tst_LineSplit::splitAndAssign_data()
     QTest::newRow("identifier: beyond its range, the largest it holds")
         << QByteArray("99999999999999999999;Ana") << ';' << idFirst << std::numeric_limits<std::int32_t>::max()
         << QByteArray("Ana") << QByteArray("Anterior") << QByteArray("X");
+    QTest::newRow("identifier: below its range, the smallest it holds")
+        << QByteArray("-2147483649;Ana") << ';' << idFirst << std::numeric_limits<std::int32_t>::min()
+        << QByteArray("Ana") << QByteArray("Anterior") << QByteArray("X");
+    QTest::newRow("identifier: a tab and a plus sign before the digits")
+        << QByteArray("\t+8;Ana") << ';' << idFirst << 8 << QByteArray("Ana") << QByteArray("Anterior")
+        << QByteArray("X");
+    QTest::newRow("identifier: a sign alone is 0") << QByteArray("-;Ana") << ';' << idFirst << 0 << QByteArray("Ana")
+                                                   << QByteArray("Anterior") << QByteArray("X");
 }
 
 void tst_LineSplit::splitAndAssign()

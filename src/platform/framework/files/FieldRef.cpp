@@ -1,5 +1,7 @@
 #include "platform/framework/files/FieldRef.h"
 
+#include "platform/runtime/NumericText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -21,25 +23,6 @@ std::int64_t clampTo(drv::FieldType type, std::int64_t v)
     default:
         return v;
     }
-}
-
-// The numeric value of a text: leading blanks skipped, then an optional sign
-// and the digits that follow, up to the first other character ("12abc" is
-// 12); a text without such digits counts as 0.
-std::int64_t numericValue(std::string_view t)
-{
-    std::size_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
-        negative = t[i++] == '-';
-    std::int64_t v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-        if (v < std::numeric_limits<std::int64_t>::max() / 10)
-            v = v * 10 + (t[i] - '0');
-    }
-    return negative ? -v : v;
 }
 
 } // namespace
@@ -68,7 +51,7 @@ std::int64_t FieldRef::number() const
     }
     default: {
         const QByteArray t = text();
-        return numericValue(std::string_view(t.constData(), std::size_t(t.size())));
+        return rt::numericValue(std::string_view(t.constData(), std::size_t(t.size())));
     }
     }
 }
@@ -114,7 +97,7 @@ void FieldRef::assign(std::string_view value)
         return;
     }
     default:
-        assign(numericValue(value));
+        assign(rt::numericValue(value));
         return;
     }
 }

@@ -163,6 +163,8 @@ Result SqliteBulkInsert::begin(int timeoutMs, const std::vector<StoreFile *> &al
         return r;
     m_own = m_session.own(&m_file);
     m_active = true;
+    m_written = 0;
+    m_refused.reset();
     Result r = guarded([&]() -> Result {
         prepare();
         return {};

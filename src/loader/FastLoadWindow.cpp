@@ -157,12 +157,13 @@ void FastLoadWindow::createControls()
     m_checkBar =
         static_cast<QProgressBar *>(c.place(new QProgressBar, QStringLiteral("?PROGRESOREVISION"), {100, 83, 314, 10}));
     fw::Controls::name(m_checkBar, QStringLiteral("Revisión del archivo"));
-    m_summary = c.prompt(QStringLiteral("?RESUMEN"), QString(), {6, 96, 408, 20});
+    // Room for three lines: the summary of a large file checked against a full table.
+    m_summary = c.prompt(QStringLiteral("?RESUMEN"), QString(), {6, 96, 408, 28});
     m_summary->setWordWrap(true);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_kinds = static_cast<QTreeWidget *>(
         c.place(NewList({QStringLiteral("Observación"), QStringLiteral("Líneas"), QStringLiteral("Primeras líneas")}),
-                QStringLiteral("?OBSERVACIONES"), {6, 118, 408, 66}));
+                QStringLiteral("?OBSERVACIONES"), {6, 126, 408, 58}));
     fw::Controls::name(m_kinds, QStringLiteral("Observaciones de la revisión"));
     m_kinds->header()->resizeSection(0, units().x(240));
     m_kinds->header()->resizeSection(1, units().x(40));

@@ -60,6 +60,7 @@ public:
 private slots:
     void opensFromTheBrowseMenuOnAThreadOfItsOwn();
     void checkTellsTheFlaggedLinesBeforeAnythingIsWritten();
+    void longSummaryIsShownWhole();
     void loadStoresEveryLineAndTellsTheTally();
     void openBrowseShowsTheLoadOnceCommitted();
     void stopLeavesTheTableAsItWas();
@@ -122,6 +123,29 @@ void TestFastLoadWindow::checkTellsTheFlaggedLinesBeforeAnythingIsWritten()
     QVERIFY(w.control<QPushButton>("?BCARGAR")->isEnabled());
     QCOMPARE(storedPeople(), QStringList());
     QVERIFY(!QFile::exists(QStringLiteral("gente.observadas.txt")));
+}
+
+// The check's summary at its usual longest (a million lines, the file's Id.
+// set aside, people in the table, flagged lines) has room for every line of
+// it above the list of observations.
+void TestFastLoadWindow::longSummaryIsShownWhole()
+{
+    addPeopleWithIds(*m_t, {1, 2});
+    addFieldMap(*m_t, {{"PEO", 4, 1, "PEO:ID"}});
+    writeFile(QStringLiteral("gente.txt"), peopleLines(1000) + "\n" + peopleLines(1000));
+    RunningFastLoad w(*m_t);
+    QVERIFY(w.check(QStringLiteral("gente.txt")));
+    auto *summary = w.control<QLabel>("?RESUMEN");
+    QVERIFY(summary->text().contains(QStringLiteral("El Id. del archivo no se guarda")));
+    QVERIFY(summary->text().contains(QStringLiteral("las 2 personas de la tabla")));
+    // As many digits as a million lines.
+    summary->setText(summary->text().replace(QStringLiteral("2.001 líneas"), QStringLiteral("1.000.001 líneas")).replace(QStringLiteral("las 2 personas"), QStringLiteral("las 1.000.000 personas")));
+    QVERIFY2(summary->heightForWidth(summary->width()) <= summary->height(),
+             qPrintable(QStringLiteral("%1 px of text in %2 px: %3")
+                            .arg(summary->heightForWidth(summary->width()))
+                            .arg(summary->height())
+                            .arg(summary->text())));
+    QVERIFY(summary->geometry().bottom() < w.control<QWidget>("?OBSERVACIONES")->geometry().top());
 }
 
 void TestFastLoadWindow::loadStoresEveryLineAndTellsTheTally()

@@ -87,6 +87,10 @@ int holdPostgres(const char *table, const std::string &mode)
     std::printf("held\n");
     std::fflush(stdout);
     waitForStdinToClose();
+    // The lock goes with the transaction, answered before this program ends:
+    // a connection that only closes leaves its server process to let go of
+    // it a moment later, after the test has gone on.
+    PQclear(PQexec(conn, "ROLLBACK"));
     PQfinish(conn);
     return 0;
 }

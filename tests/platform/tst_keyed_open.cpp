@@ -411,6 +411,8 @@ private slots:
             }
             file.close();
         }
+        // Once the other program has let go, writes wait as long as the program's do.
+        session.setTimeouts(300, 5000);
         VERIFY_OK(file.open(ReadWrite | DenyNone));
         load(record, Person(3, "Three"));
         VERIFY_OK(file.add());
@@ -432,6 +434,7 @@ private slots:
         QVERIFY2(isLockTimeout(r), qPrintable(describe(r)));
         QVERIFY(!r.driverText.isEmpty());
         holder.release();
+        session.setTimeouts(300, 5000);
         VERIFY_OK(file.add());
     }
 

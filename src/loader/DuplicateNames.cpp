@@ -81,24 +81,26 @@ std::string_view withoutPadding(std::string_view name)
 constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
 
+// The n bytes at p (sizeof(Half) to twice that) from a load of the first
+// and a load of the last sizeof(Half) of them, which may overlap.
+template <typename Half>
+inline std::uint64_t loadHalves(const char *p, std::size_t n)
+{
+    Half low;
+    Half high;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + n - sizeof high, sizeof high);
+    return low | std::uint64_t(high) << (8 * (n - sizeof high));
+}
+
 // The n bytes at p (1 to 8) as a word, in their order, the rest zero: read
 // in at most two loads that may overlap, never past p + n.
 inline std::uint64_t loadWord(const char *p, std::size_t n)
 {
-    if (n >= 4) {
-        std::uint32_t low;
-        std::uint32_t high;
-        std::memcpy(&low, p, 4);
-        std::memcpy(&high, p + n - 4, 4);
-        return low | std::uint64_t(high) << (8 * (n - 4));
-    }
-    if (n >= 2) {
-        std::uint16_t low;
-        std::uint16_t high;
-        std::memcpy(&low, p, 2);
-        std::memcpy(&high, p + n - 2, 2);
-        return low | std::uint64_t(high) << (8 * (n - 2));
-    }
+    if (n >= 4)
+        return loadHalves<std::uint32_t>(p, n);
+    if (n >= 2)
+        return loadHalves<std::uint16_t>(p, n);
     return static_cast<unsigned char>(p[0]);
 }
 

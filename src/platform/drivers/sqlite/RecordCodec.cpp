@@ -53,24 +53,6 @@ void bindText(sqlite3 *db, sqlite3_stmt *stmt, int param, const std::string &tex
 
 } // namespace
 
-void bindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
-                std::vector<std::string> &texts)
-{
-    texts.resize(def.fields.size());
-    int param = firstParam;
-    for (std::size_t i = 0; i < def.fields.size(); ++i, ++param) {
-        const FieldDef &field = def.fields[i];
-        if (!isText(field.type)) {
-            sql::check(db, sqlite3_bind_int64(stmt, param, readNumber(field, image)));
-            continue;
-        }
-        std::string &text = texts[i];
-        text.clear();
-        cp1252::appendUtf8(text, image + field.offset, textLength(field, image));
-        sql::check(db, sqlite3_bind_text64(stmt, param, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
-    }
-}
-
 void readFields(sqlite3_stmt *stmt, int firstColumn, const TableDef &def, char *image)
 {
     const FieldDef *identifier = numberedField(def);

@@ -25,12 +25,6 @@ struct Blob {
 using KeyValue = std::variant<std::monostate, std::int64_t, std::string, double, Blob>;
 using KeyValues = std::vector<KeyValue>;
 
-// Binds every field of the image to parameters firstParam, firstParam + 1,
-// ... Each text is made in texts (one per field, its memory kept from record
-// to record by a caller that writes many) and bound where it lies, so texts
-// must stay as they are until the statement has run.
-void bindFields(sqlite3 *db, sqlite3_stmt *stmt, int firstParam, const TableDef &def, const char *image,
-                std::vector<std::string> &texts);
 // Reads columns firstColumn, firstColumn + 1, ... into the image; column
 // firstColumn - 1 is the row's rowid, as every read selects it first. What
 // another program may have stored is read by the README's rule ("Values

@@ -44,7 +44,7 @@ Result noSuchKey(int key)
 
 SqliteFile::SqliteFile(SqliteSession &session, const TableDef &def, char *record)
     : StoreFile(def, record), m_session(&session), m_cursor(def),
-      m_readImage(static_cast<std::size_t>(def.recordSize), '\0')
+      m_readImage(static_cast<std::size_t>(def.recordSize), '\0'), m_written(def)
 {
 }
 
@@ -55,6 +55,13 @@ SqliteFile::~SqliteFile()
         m_session->forget(this);
 }
 
+
+void SqliteFile::bindRecord(sqlite3_stmt *stmt)
+{
+    m_written.clear();
+    m_written.add(record());
+    m_written.bind(db(), stmt, 0, 1);
+}
 
 void SqliteFile::remember(const char *image)
 {
@@ -487,7 +494,7 @@ Result SqliteFile::add()
     return guarded([&]() -> Result {
         sqlite3_stmt *stmt = prepared(m_insert, [&] { return keyedsql::insert(def(), m_schema); });
         sql::ResetOnExit reset(stmt);
-        codec::bindFields(db(), stmt, 1, def(), record(), m_texts);
+        bindRecord(stmt);
         sql::Step(db(), stmt);
         m_position = sqlite3_last_insert_rowid(db());
         remember(record());
@@ -517,7 +524,7 @@ Result SqliteFile::put()
         }
         sqlite3_stmt *stmt = prepared(m_update, [&] { return keyedsql::update(def(), m_schema); });
         sql::ResetOnExit reset(stmt);
-        codec::bindFields(db(), stmt, 1, def(), record(), m_texts);
+        bindRecord(stmt);
         sql::check(db(), sqlite3_bind_int64(stmt, static_cast<int>(def().fields.size()) + 1, m_position));
         sql::Step(db(), stmt);
         scope.commit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/drivers/Store.h"
+#include "platform/drivers/sqlite/HeldRows.h"
 #include "platform/drivers/sqlite/KeyedConnection.h"
 #include "platform/drivers/sqlite/KeyedCursor.h"
 #include "platform/drivers/sqlite/Sqlite.h"
@@ -58,6 +59,8 @@ public:
 
 private:
     Result step(bool forward);
+    // The record's fields bound to the statement's parameters from 1 on.
+    void bindRecord(sqlite3_stmt *stmt);
     // The statement in slot, reset; its SQL made and prepared only the first time.
     template <typename MakeSql>
     sqlite3_stmt *prepared(sql::StmtPtr &slot, MakeSql &&makeSql)
@@ -104,9 +107,9 @@ private:
     RecordPosition m_position = 0;
     // The record as last read or written: put() refuses when the stored one differs.
     std::vector<char> m_readImage;
-    // The texts of the record last written, bound where they lie: declared
+    // The values of the record last written, bound where they lie: declared
     // before the statements that point into them, so that those go first.
-    std::vector<std::string> m_texts;
+    HeldRows m_written;
 
     sql::StmtPtr m_insert;
     sql::StmtPtr m_update;
